@@ -1,0 +1,43 @@
+// The framework's dynamic value (command payloads, event user data, typed messages, the
+// launch configuration) and the few helpers every module needs to read and write it.
+// "Absent" is never JSON null: a missing member, or a null `const Value*`.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace playdock {
+
+using Value = nlohmann::json;
+using SharedValue = std::shared_ptr<Value>;
+
+// The member `key` of an object, or nullptr when the value is no object or lacks it.
+const Value* member(const Value* object, std::string_view key);
+const Value* member(const Value& object, std::string_view key);
+
+// "Present and not false": absent, null and false are false; everything else is true.
+bool truthy(const Value* value);
+
+// The text of a value: a text unchanged; a number with at most 14 significant digits and
+// no fraction for whole numbers; "true"/"false"; "nil" for absent or null; other values as
+// their JSON text.
+std::string textOf(const Value* value);
+std::string textOf(const Value& value);
+
+// A number with at most 14 significant digits, whole numbers without a fraction part.
+std::string numberText(double number);
+
+// JSON text of a value where every empty list or map is written "{}". Never throws:
+// invalid UTF-8 in texts is replaced rather than rejected.
+std::string writeJson(const Value& value);
+
+// Parses JSON text strictly; throws nlohmann::json::parse_error on malformed text.
+Value readJson(std::string_view text);
+
+// Parses JSON text leniently: a discarded value (is_discarded()) on malformed text.
+Value readJsonOrDiscarded(std::string_view text);
+
+}  // namespace playdock
