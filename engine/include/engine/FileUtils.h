@@ -1,0 +1,65 @@
+// File access for the engine and the framework: the resource search path list, the
+// resolution of relative names through it (with a cache), whole-file reads and writes,
+// and the writable folder. One instance per process, reached through getInstance().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+class FileUtils {
+public:
+    // The process-wide instance, created at the first call.
+    static FileUtils* getInstance();
+    // Drops the instance (tests); the next getInstance() builds a fresh one.
+    static void destroyInstance();
+
+    // Replaces the whole search path list. Each folder is stored ending with "/".
+    void setSearchPaths(const std::vector<std::string>& paths);
+    // Puts one folder at the front of the list, so it is searched first.
+    void addSearchPathAtFront(const std::string& path);
+    // The list, first searched first.
+    const std::vector<std::string>& getSearchPaths() const;
+
+    // Resolves a relative name through the search paths; an absolute path that exists is
+    // returned unchanged. Empty when nothing is found. Results are cached.
+    std::string fullPathForFilename(const std::string& filename);
+    // Forgets every cached resolution (after files appear or search paths change).
+    void purgeCachedEntries();
+
+    // True when the name resolves to an existing regular file.
+    bool isFileExist(const std::string& filename);
+    // True when the path names an existing directory.
+    bool isDirectoryExist(const std::string& path) const;
+
+    // The whole file as text; nullopt when it cannot be found or read.
+    std::optional<std::string> getStringFromFile(const std::string& filename);
+    // The whole file as bytes; nullopt when it cannot be found or read.
+    std::optional<std::vector<std::uint8_t>> getDataFromFile(const std::string& filename);
+
+    // The folder where the engine may write, ending with "/". Defaults to a folder under
+    // the user's data directory ($XDG_DATA_HOME or ~/.local/share) named "playdock".
+    std::string getWritablePath() const;
+    // Overrides the writable folder (hosts and tests).
+    void setWritablePath(const std::string& path);
+
+    // Creates a directory and its missing parents; true when it exists afterwards.
+    bool createDirectory(const std::string& path) const;
+    // Writes text or bytes to a path, replacing the file; true on success.
+    bool writeStringToFile(const std::string& text, const std::string& path) const;
+    bool writeDataToFile(const std::vector<std::uint8_t>& data, const std::string& path) const;
+
+private:
+    FileUtils() = default;
+
+    std::vector<std::string> searchPaths_;
+    std::unordered_map<std::string, std::string> fullPathCache_;
+    std::string writablePath_;
+};
+
+}  // namespace engine
