@@ -1,0 +1,27 @@
+// The framework core's modules in the engine's module registry. Each stateful piece of the
+// core lives behind a registry entry, so emptying the registry's cache really drops it and
+// the next load runs its loader again:
+//   "config"                 writes the defaults of the `config` settings;
+//   "core.GlobalConfig"      writes the defaults of the `GlobalConfig` settings;
+//   "core.CocosManager"      holds the CocosManager singleton (built at getInstance);
+//   "core.NativeInterFace"   loads GlobalConfig and CocosManager, then binds the global
+//                            bridge functions (the plain handleCommand, the event manager);
+//   "core.GloableInterface"  the crash handler's module (it keeps no state).
+#pragma once
+
+namespace playdock {
+
+inline constexpr const char* kConfigModule = "config";
+inline constexpr const char* kGlobalConfigModule = "core.GlobalConfig";
+inline constexpr const char* kCocosManagerModule = "core.CocosManager";
+inline constexpr const char* kNativeInterFaceModule = "core.NativeInterFace";
+inline constexpr const char* kGloableInterfaceModule = "core.GloableInterface";
+
+// Puts the loaders of the core's modules into the registry's preload table (again after
+// the registry itself was destroyed). Loads nothing.
+void registerCoreModules();
+
+// Loads a module through the registry: runs its loader unless it is already loaded.
+void requireModule(const char* name);
+
+}  // namespace playdock

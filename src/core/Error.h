@@ -1,0 +1,30 @@
+// The framework's one exception type, for the few failures that end a call (a malformed
+// launch configuration, a missing game module, a rejected descriptor set, bad arguments
+// to the envelope codec). It records the call stack where it is constructed, that is at
+// the throw site, so the crash handler can show where the failure happened even after
+// the stack has been unwound. Everything else is reported, not thrown.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace playdock {
+
+class Error : public std::runtime_error {
+public:
+    // An error with a message; the current call stack is captured here.
+    explicit Error(const std::string& message);
+
+    // The stack text of the throw site: "stack traceback:" and one "\n\t" line per frame,
+    // innermost first.
+    const std::string& getStack() const { return stack_; }
+
+private:
+    std::string stack_;
+};
+
+// The stack text of the caller of this function, in the form of Error::getStack().
+// `skipFrames` drops that many further frames next to the caller.
+std::string currentStackText(int skipFrames = 0);
+
+}  // namespace playdock
