@@ -19,6 +19,8 @@ function(playdock_test name dir)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main)
+  # Exported symbols give function names in the stack texts of errors.
+  target_link_options(${name} PRIVATE -rdynamic)
   target_compile_definitions(${name} PRIVATE
     PLAYDOCK_RESOURCE_DIR="${PLAYDOCK_RESOURCE_DIR}"
     PLAYDOCK_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"

@@ -2,6 +2,7 @@
 // JSON writer with empty containers as "{}".
 #include "core/Value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -117,11 +118,43 @@ std::string writeJson(const Value& value) {
     return hasEmptyArray(value) ? dump(withEmptyAsObject(value)) : dump(value);
 }
 
+std::size_t jsonNestingDepth(std::string_view text) {
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 Value readJson(std::string_view text) {
+    if (jsonNestingDepth(text) > kMaxJsonDepth) {
+        throw Value::parse_error::create(
+            101, 0, "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels", nullptr);
+    }
     return Value::parse(text);
 }
 
 Value readJsonOrDiscarded(std::string_view text) {
+    if (jsonNestingDepth(text) > kMaxJsonDepth) {
+        return Value(Value::value_t::discarded);
+    }
     return Value::parse(text, nullptr, false);
 }
 

@@ -3,6 +3,7 @@
 // "Absent" is never JSON null: a missing member, or a null `const Value*`.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,10 +35,21 @@ std::string numberText(double number);
 // invalid UTF-8 in texts is replaced rather than rejected.
 std::string writeJson(const Value& value);
 
-// Parses JSON text strictly; throws nlohmann::json::parse_error on malformed text.
+// The deepest nesting of arrays and objects that the readers accept. Deeper text is
+// rejected as malformed, so no value that came from outside is deep enough to exhaust the
+// stack of the recursive writers.
+inline constexpr std::size_t kMaxJsonDepth = 256;
+
+// The nesting depth of the arrays and objects in JSON text (brackets outside strings);
+// 0 for a scalar. Does not validate the text.
+std::size_t jsonNestingDepth(std::string_view text);
+
+// Parses JSON text strictly; throws nlohmann::json::parse_error on malformed text and on
+// nesting deeper than kMaxJsonDepth.
 Value readJson(std::string_view text);
 
-// Parses JSON text leniently: a discarded value (is_discarded()) on malformed text.
+// Parses JSON text leniently: a discarded value (is_discarded()) on malformed text and on
+// nesting deeper than kMaxJsonDepth.
 Value readJsonOrDiscarded(std::string_view text);
 
 }  // namespace playdock

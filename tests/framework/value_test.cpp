@@ -1,0 +1,40 @@
+// The value readers' nesting limit and the text of values.
+#include "core/Value.h"
+
+#include <gtest/gtest.h>
+
+namespace playdock {
+namespace {
+
+std::string nested(std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST(ValueReaders, NestingBeyondTheLimitIsMalformed) {
+    EXPECT_NO_THROW(readJson(nested(kMaxJsonDepth)));
+    EXPECT_FALSE(readJsonOrDiscarded(nested(kMaxJsonDepth)).is_discarded());
+    EXPECT_THROW(readJson(nested(kMaxJsonDepth + 1)), Value::parse_error);
+    EXPECT_TRUE(readJsonOrDiscarded(nested(kMaxJsonDepth + 1)).is_discarded());
+    EXPECT_TRUE(readJsonOrDiscarded(std::string(1000000, '{')).is_discarded());
+}
+
+TEST(ValueReaders, BracketsInsideTextsDoNotCount) {
+    EXPECT_EQ(jsonNestingDepth(R"({"a":"[[[{{\"[[","b":[1,{"c":2}]})"), 3u);
+    EXPECT_EQ(jsonNestingDepth("5"), 0u);
+    EXPECT_EQ(jsonNestingDepth("]]]["), 1u);
+}
+
+TEST(ValueText, TextOfEachKind) {
+    const Value values[] = {"abc", 3, 2.5, 1e15, 0.1, true, false, nullptr};
+    const char* texts[] = {"abc", "3", "2.5", "1e+15", "0.1", "true", "false", "nil"};
+    for (std::size_t index = 0; index < std::size(values); ++index) {
+        EXPECT_EQ(textOf(values[index]), texts[index]);
+    }
+    EXPECT_EQ(textOf(nullptr), "nil");
+    EXPECT_EQ(textOf(Value::object()), "{}");
+    EXPECT_EQ(writeJson({{"a", Value::array()}, {"b", "\xc3"}}),
+              "{\"a\":{},\"b\":\"\xef\xbf\xbd\"}");
+}
+
+}  // namespace
+}  // namespace playdock
