@@ -20,8 +20,7 @@
 #include <type_traits>
 #include <vector>
 
-#include <fmt/printf.h>
-
+#include "core/PrintFormat.h"
 #include "core/Value.h"
 
 namespace playdock {
@@ -74,71 +73,11 @@ void INFTestLuaCallJava(const Value* unused = nullptr);
 // ---- Console channel and small commands ----
 
 namespace detail {
-// Sends one finished text through the console channel's route (DISABLE_LOG checked).
+// Sends one finished text through the console channel's route.
 void printText(const std::string& text);
 // Whether DISABLE_LOG silences the console channel now.
 bool consoleSilenced();
 
-// The text of one value printed alone: texts as they are, other values by textOf.
-template <typename T>
-std::string soleText(const T& value) {
-    if constexpr (std::is_convertible_v<const T&, std::string_view>) {
-        return std::string(std::string_view(value));
-    } else {
-        return textOf(Value(value));
-    }
-}
-inline std::string soleText(const Value& value) {
-    return textOf(value);
-}
-inline std::string soleText(const Value* value) {
-    return textOf(value);
-}
-inline std::string soleText(const char* text) {
-    return text == nullptr ? "nil" : text;
-}
-
-// A printf argument: values and absent texts become their text, everything else as is.
-template <typename T>
-decltype(auto) printfArg(const T& value) {
-    return value;
-}
-inline std::string printfArg(const Value& value) {
-    return textOf(value);
-}
-inline std::string printfArg(const Value* value) {
-    return textOf(value);
-}
-inline const char* printfArg(const char* text) {
-    return text == nullptr ? "nil" : text;
-}
-inline std::string printfArg(const std::optional<std::string>& text) {
-    return text ? *text : "nil";
-}
-inline std::string printfArg(const std::optional<std::string_view>& text) {
-    return text ? std::string(*text) : "nil";
-}
-
-// The format applied to the arguments; the format unchanged when they do not fit it.
-template <typename... Args>
-std::string formatText(std::string_view format, const Args&... args) {
-    try {
-        return fmt::sprintf(format, printfArg(args)...);
-    } catch (const fmt::format_error&) {
-        return std::string(format);
-    }
-}
-
-// What a console or log call shows: one argument alone unchanged, else a printf format
-// applied to the others.
-template <typename First, typename... Rest>
-std::string lineText(const First& first, const Rest&... rest) {
-    if constexpr (sizeof...(Rest) == 0) {
-        return soleText(first);
-    } else {
-        return formatText(std::string_view(first), rest...);
-    }
-}
 }  // namespace detail
 
 // Prints one text line on the platform's console channel (desktop console, Android "clog"
@@ -147,7 +86,7 @@ std::string lineText(const First& first, const Rest&... rest) {
 template <typename First, typename... Rest>
 void ccprint(const First& first, const Rest&... rest) {
     if (!detail::consoleSilenced()) {
-        detail::printText(detail::lineText(first, rest...));
+        detail::printText(lineText(first, rest...));
     }
 }
 
@@ -208,7 +147,7 @@ void cclog(const First& first, const Rest&... rest) {
             cclogCmd(Value(first));
         }
     } else {
-        const std::string text = detail::lineText(first, rest...);
+        const std::string text = lineText(first, rest...);
         ccprint(text);
         cclogCmd(Value(text));
     }
