@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The process-wide instance.
 std::unique_ptr<FileUtils>& instanceSlot() {
     static std::unique_ptr<FileUtils> instance;
     return instance;

@@ -48,8 +48,7 @@ TEST(FakeHost, ReadsTheSameCommandsFromEveryRoute) {
                        json{{"cmd", "memory_info"}, {"params", kParam}}.dump());
         Console::print(R"(executeCommandWithReturn	{"params":"30","cmd":"frame_rate"})");
         Console::print(R"(executeCommand	{"cmd":"ready","params":""})");
-        Console::print(
-            R"(executeCommand	{"cmd":"image_download","params":"http://x/y.png"})");
+        Console::print(R"(executeCommand	{"cmd":"image_download","params":"http://x/y.png"})");
         Console::print("ccprint\t50% {done}");
         Console::print("a line that is no command");
         host.expectCommands(expected);
@@ -97,6 +96,8 @@ TEST(FakeHost, AndroidMethodsOfTheirOwnAreCommandsToo) {
                          {"clog", "5"}});
     EXPECT_THAT(host.commandKeys(), ElementsAre("load_success", "sensor_log", "exit_game", "clog"));
     EXPECT_THAT(host.payloadsOf("sensor_log"), ElementsAre(json{{"e", 1}}));
+    EXPECT_THAT(testsupport::keysOf(host.commandsExcept({"clog", "sensor_log"})),
+                ElementsAre("load_success", "exit_game"));
 
     const auto java = host.calls(HostRoute::Java);
     ASSERT_EQ(java.size(), 5u);

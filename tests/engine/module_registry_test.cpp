@@ -198,9 +198,12 @@ TEST_F(ModuleRegistryTest, LoadersAndSearchersMayChangeTheirOwnTables) {
 
 // A module whose destruction uses the registry, as a singleton cleaning up might.
 struct Reentrant {
+    Reentrant(ModuleRegistry* registryToUse, std::string otherName)
+        : registry(registryToUse), other(std::move(otherName)) {}
+    ~Reentrant() { registry->unload(other); }
+
     ModuleRegistry* registry;
     std::string other;
-    ~Reentrant() { registry->unload(other); }
 };
 
 TEST_F(ModuleRegistryTest, ModuleDestructorsMayUseTheRegistry) {

@@ -25,6 +25,8 @@ HostCommand commandFromText(std::string key, std::string_view parameter) {
     return HostCommand{std::move(key), std::move(payload)};
 }
 
+// The command an Android call carries: the generic message methods and the two methods of
+// their own ("load_success" without payload, "sensor_log").
 std::optional<HostCommand> commandOfJavaCall(const HostCall& call) {
     const auto& args = call.args;
     if ((call.method == "receiveLuaMessage" || call.method == "receiveLuaMessageWithReturnValue") &&
@@ -40,6 +42,7 @@ std::optional<HostCommand> commandOfJavaCall(const HostCall& call) {
     return std::nullopt;
 }
 
+// The command of a {"cmd", "params"} dictionary, as iOS and desktop lines carry it.
 std::optional<HostCommand> commandOfDictionary(const nlohmann::json& dictionary) {
     if (!dictionary.is_object() || !dictionary.contains("cmd") || !dictionary["cmd"].is_string()) {
         return std::nullopt;
@@ -52,6 +55,7 @@ std::optional<HostCommand> commandOfDictionary(const nlohmann::json& dictionary)
     return HostCommand{std::move(key), payloadFromMember(dictionary, "params")};
 }
 
+// The command an iOS call carries: "CocosView" commands and "CocosInterface" console text.
 std::optional<HostCommand> commandOfObjCCall(const HostCall& call) {
     if (call.className == "CocosView" &&
         (call.method == "executeCommand" || call.method == "executeReturnableCommand")) {
@@ -65,6 +69,7 @@ std::optional<HostCommand> commandOfObjCCall(const HostCall& call) {
     return std::nullopt;
 }
 
+// The command of a desktop line: "<tag>\t<rest>" for the two command tags and "ccprint".
 std::optional<HostCommand> commandOfConsoleLine(const HostCall& call) {
     const std::size_t tab = call.line.find('\t');
     if (tab == std::string::npos) {
@@ -94,6 +99,7 @@ std::optional<HostCommand> commandOf(const HostCall& call) {
     return std::nullopt;
 }
 
+// The route's name in failure messages.
 const char* routeName(HostRoute route) {
     switch (route) {
         case HostRoute::Java:
@@ -106,6 +112,7 @@ const char* routeName(HostRoute route) {
     return "?";
 }
 
+// One recorded call as one readable line.
 std::string describeCall(const HostCall& call) {
     std::ostringstream out;
     out << routeName(call.route) << ' ';
@@ -124,6 +131,7 @@ std::string describeCall(const HostCall& call) {
     return out.str();
 }
 
+// A list of commands, one indented line each.
 std::string describeCommands(const std::vector<HostCommand>& commands) {
     std::ostringstream out;
     for (const auto& command : commands) {
@@ -136,6 +144,14 @@ std::string describeCommands(const std::vector<HostCommand>& commands) {
 
 std::ostream& operator<<(std::ostream& out, const HostCommand& command) {
     return out << '{' << command.key << ", " << command.payload.dump() << '}';
+}
+
+std::vector<std::string> keysOf(const std::vector<HostCommand>& commands) {
+    std::vector<std::string> keys;
+    for (const auto& command : commands) {
+        keys.push_back(command.key);
+    }
+    return keys;
 }
 
 HostAnswer HostAnswer::failure() {
@@ -231,12 +247,15 @@ std::vector<HostCommand> FakeHost::commands() const {
     return found;
 }
 
+std::vector<HostCommand> FakeHost::commandsExcept(const std::set<std::string>& ignoredKeys) const {
+    std::vector<HostCommand> kept = commands();
+    std::erase_if(kept,
+                  [&](const HostCommand& command) { return ignoredKeys.contains(command.key); });
+    return kept;
+}
+
 std::vector<std::string> FakeHost::commandKeys() const {
-    std::vector<std::string> keys;
-    for (const auto& command : commands()) {
-        keys.push_back(command.key);
-    }
-    return keys;
+    return keysOf(commands());
 }
 
 std::vector<nlohmann::json> FakeHost::payloadsOf(std::string_view key) const {
@@ -257,17 +276,16 @@ std::vector<std::string> FakeHost::printed() const {
     return texts;
 }
 
-void FakeHost::expectCommands(const std::vector<HostCommand>& expected,
-                              std::source_location where) const {
+void FakeHost::expectCommands(const std::vector<HostCommand>& expected, const char* file,
+                              int line) const {
     const auto actual = commands();
     if (actual == expected) {
         return;
     }
-    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
-        << "host commands differ\nexpected:\n"
-        << describeCommands(expected) << "actual:\n"
-        << describeCommands(actual) << "calls:\n"
-        << describe();
+    ADD_FAILURE_AT(file, line) << "host commands differ\nexpected:\n"
+                               << describeCommands(expected) << "actual:\n"
+                               << describeCommands(actual) << "calls:\n"
+                               << describe();
 }
 
 void FakeHost::clear() {

@@ -11,6 +11,7 @@
 //   host.answerCommand("media_audio", [](const nlohmann::json&) { return "7"; });
 //   ... code under test ...
 //   EXPECT_THAT(host.commandKeys(), ElementsAre("sensor_log", "cocos_clog"));
+//   EXPECT_THAT(keysOf(host.commandsExcept({"clog"})), ElementsAre("load_success"));
 //   host.expectCommands({{"exit_game", {{"exitType", 1}, {"isShowCompleted", false}}}});
 #pragma once
 
@@ -18,7 +19,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
-#include <source_location>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,9 @@ struct HostCommand {
 };
 
 std::ostream& operator<<(std::ostream& out, const HostCommand& command);
+
+// The keys of a list of commands, in order.
+std::vector<std::string> keysOf(const std::vector<HostCommand>& commands);
 
 // What a host method answers: `text`/`number` on the Java route, `value` on the ObjC route.
 struct HostAnswer {
@@ -102,15 +106,17 @@ public:
     std::vector<std::string> consoleLines() const;
     // The commands, in order, read from the calls of every route.
     std::vector<HostCommand> commands() const;
+    // The commands, in order, leaving out those with the given keys (say, "clog").
+    std::vector<HostCommand> commandsExcept(const std::set<std::string>& ignoredKeys) const;
     // The keys of commands().
     std::vector<std::string> commandKeys() const;
     // The payloads of the commands with this key, in order.
     std::vector<nlohmann::json> payloadsOf(std::string_view key) const;
     // The console-channel texts: the payloads of the "clog" commands.
     std::vector<std::string> printed() const;
-    // Reports a test failure unless commands() equals the expected list.
+    // Reports a test failure, at the caller's line, unless commands() equals the list.
     void expectCommands(const std::vector<HostCommand>& expected,
-                        std::source_location where = std::source_location::current()) const;
+                        const char* file = __builtin_FILE(), int line = __builtin_LINE()) const;
     // Forgets the recorded calls; answers stay.
     void clear();
     // Every recorded call, one per line, for failure messages.

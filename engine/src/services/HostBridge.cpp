@@ -11,6 +11,7 @@ namespace {
 constexpr std::string_view kJavaString = "Ljava/lang/String;";
 constexpr std::string_view kPrimitiveTypes = "ZBCSIJFD";
 
+// The installed implementations, one per bridge.
 JavaBridge::Implementation& javaImplementation() {
     static JavaBridge::Implementation implementation;
     return implementation;

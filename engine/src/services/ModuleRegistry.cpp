@@ -9,6 +9,7 @@ namespace engine {
 
 namespace {
 
+// The process-wide instance.
 std::unique_ptr<ModuleRegistry>& instanceSlot() {
     static std::unique_ptr<ModuleRegistry> instance;
     return instance;
@@ -39,6 +40,7 @@ std::string notFoundMessage(const std::string& name, const std::vector<std::stri
     return message;
 }
 
+// The keys of a map, in its (sorted) order.
 template <typename Map>
 std::vector<std::string> keysOf(const Map& map) {
     std::vector<std::string> keys;
@@ -131,6 +133,7 @@ bool ModuleRegistry::unload(const std::string& name) {
 }
 
 void ModuleRegistry::clearLoaded() {
+    // The modules are destroyed once the cache is empty, after this line.
     auto dropped = std::move(loaded_);
     loaded_.clear();
 }
