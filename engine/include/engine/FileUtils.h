@@ -1,6 +1,9 @@
 // File access for the engine and the framework: the resource search path list, the
 // resolution of relative names through it (with a cache), whole-file reads and writes,
 // and the writable folder. One instance per process, reached through getInstance().
+// A search path entry is a folder text used as a prefix: each one ends with "/", except
+// the empty entry, which stands for the current directory (names resolve as given).
+// Names that no file can have (empty, holding a NUL byte, too long) are simply not found.
 #pragma once
 
 #include <cstdint>
@@ -19,17 +22,22 @@ public:
     // Drops the instance (tests); the next getInstance() builds a fresh one.
     static void destroyInstance();
 
-    // Replaces the whole search path list. Each folder is stored ending with "/".
+    // Replaces the whole search path list. Each folder is stored ending with "/"; a folder
+    // listed twice keeps its first place. Forgets the cached resolutions.
     void setSearchPaths(const std::vector<std::string>& paths);
-    // Puts one folder at the front of the list, so it is searched first.
+    // Puts one folder at the front of the list, so it is searched first; a folder already
+    // listed moves to the front. Forgets the cached resolutions.
     void addSearchPathAtFront(const std::string& path);
     // The list, first searched first.
     const std::vector<std::string>& getSearchPaths() const;
 
-    // Resolves a relative name through the search paths; an absolute path that exists is
-    // returned unchanged. Empty when nothing is found. Results are cached.
+    // Resolves a relative name to the first search path entry that holds it as a regular
+    // file (entry followed by the name); an absolute path that names a regular file is
+    // returned unchanged. Empty when nothing is found. Found resolutions are cached and
+    // kept while their file exists, so a file that appears in an earlier entry is only
+    // seen after purgeCachedEntries().
     std::string fullPathForFilename(const std::string& filename);
-    // Forgets every cached resolution (after files appear or search paths change).
+    // Forgets every cached resolution.
     void purgeCachedEntries();
 
     // True when the name resolves to an existing regular file.
@@ -42,15 +50,17 @@ public:
     // The whole file as bytes; nullopt when it cannot be found or read.
     std::optional<std::vector<std::uint8_t>> getDataFromFile(const std::string& filename);
 
-    // The folder where the engine may write, ending with "/". Defaults to a folder under
-    // the user's data directory ($XDG_DATA_HOME or ~/.local/share) named "playdock".
+    // The folder where the engine may write, ending with "/". Defaults to "playdock/" under
+    // the user's data directory ($XDG_DATA_HOME, else $HOME/.local/share, else the system's
+    // temporary folder). The folder may not exist yet: createDirectory() makes it.
     std::string getWritablePath() const;
-    // Overrides the writable folder (hosts and tests).
+    // Overrides the writable folder (hosts and tests); an empty text restores the default.
     void setWritablePath(const std::string& path);
 
     // Creates a directory and its missing parents; true when it exists afterwards.
     bool createDirectory(const std::string& path) const;
-    // Writes text or bytes to a path, replacing the file; true on success.
+    // Writes text or bytes to a path (used as given, not searched), replacing the file; the
+    // folder must exist. True when every byte was written.
     bool writeStringToFile(const std::string& text, const std::string& path) const;
     bool writeDataToFile(const std::vector<std::uint8_t>& data, const std::string& path) const;
 

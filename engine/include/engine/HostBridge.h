@@ -1,0 +1,91 @@
+// Static-call bridges to the host application: Java static methods (Android, named by a
+// JNI signature) and Objective-C class methods (iOS, one dictionary argument). The bridge
+// checks each call and hands it to the installed implementation, which the host glue or
+// the fake host of the tests provides. Without an implementation every call fails, as a
+// call to a missing class would. Implementations must not throw.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+// The parameter and return types of a JNI method signature, e.g. "(Ljava/lang/String;)V".
+struct JniSignature {
+    std::vector<std::string> parameterTypes;
+    std::string returnType;
+
+    // Parses a signature; nullopt when it is malformed.
+    static std::optional<JniSignature> parse(std::string_view signature);
+};
+
+// One Java static call as the implementation receives it.
+struct JavaCall {
+    std::string className;  // as the caller wrote it: slash ("a/b/C") or dot ("a.b.C") form
+    std::string methodName;
+    std::string signature;
+    std::vector<std::string> args;
+
+    // The class name in the slash form that JNI looks classes up by.
+    std::string jniClassName() const;
+};
+
+// The outcome of a Java static call: `text` for methods returning a String (absent for a
+// Java null), `number` for methods returning a primitive number or boolean (1 or 0).
+struct JavaCallResult {
+    bool ok = false;
+    std::optional<std::string> text;
+    std::optional<double> number;
+};
+
+class JavaBridge {
+public:
+    using Implementation = std::function<JavaCallResult(const JavaCall& call)>;
+
+    // Calls a static Java method whose parameters are all java.lang.String, one text per
+    // parameter. Fails without an implementation, with an empty class or method name, or
+    // when the signature is malformed or does not match the arguments. The result keeps
+    // only what the signature's return type can carry.
+    static JavaCallResult callStaticMethod(std::string className, std::string methodName,
+                                           std::string signature,
+                                           std::vector<std::string> args = {});
+    // Installs the implementation; an empty one removes it.
+    static void setImplementation(Implementation implementation);
+    // The installed implementation; empty when none is.
+    static const Implementation& getImplementation();
+};
+
+// One Objective-C class-method call as the implementation receives it.
+struct ObjCCall {
+    std::string className;
+    std::string methodName;    // without the trailing ":" of a one-argument selector
+    nlohmann::json arguments;  // the dictionary (a JSON object), or null for no argument
+};
+
+// The outcome of an Objective-C call: `value` is what the method returned, if anything.
+struct ObjCCallResult {
+    bool ok = false;
+    std::optional<nlohmann::json> value;
+};
+
+class ObjCBridge {
+public:
+    using Implementation = std::function<ObjCCallResult(const ObjCCall& call)>;
+
+    // Calls a class method with one dictionary argument (a JSON object), or with none when
+    // `dictionary` is null. Fails without an implementation, with an empty class or method
+    // name, or when the argument is neither an object nor null.
+    static ObjCCallResult callStaticMethod(std::string className, std::string methodName,
+                                           const nlohmann::json& dictionary = nullptr);
+    // Installs the implementation; an empty one removes it.
+    static void setImplementation(Implementation implementation);
+    // The installed implementation; empty when none is.
+    static const Implementation& getImplementation();
+};
+
+}  // namespace engine

@@ -1,0 +1,35 @@
+// The target platform the engine runs for: a run-time setting, read at each call by code
+// that takes a platform route (desktop console, Android Java calls, iOS class calls), so
+// tests can switch it. The desktop build (Linux, macOS, Windows) is one value, DESKTOP.
+#pragma once
+
+#include <string_view>
+
+namespace engine {
+
+// The platforms a host can embed the engine in. The numbers are the engine's platform
+// numbers, as text in logs for targets without a name of their own.
+enum class TargetPlatform {
+    DESKTOP = 0,
+    ANDROID = 1,
+    IPHONE = 2,
+    IPAD = 3,
+    OTHER = 4,
+};
+
+class Platform {
+public:
+    // The current target platform; DESKTOP until a host or a test sets another.
+    static TargetPlatform getTargetPlatform();
+    // Switches the target platform; takes effect at the next call that reads it.
+    static void setTargetPlatform(TargetPlatform platform);
+
+    // True on the iOS devices (iPhone and iPad).
+    static bool isIOS();
+    // The engine's number for a platform.
+    static int getPlatformNumber(TargetPlatform platform);
+    // A lower-case name for a platform ("desktop", "android", "iphone", "ipad", "other").
+    static std::string_view getPlatformName(TargetPlatform platform);
+};
+
+}  // namespace engine

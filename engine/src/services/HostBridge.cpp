@@ -1,0 +1,156 @@
+// The Java and Objective-C static-call bridges: argument checks, then the installed
+// implementation. A copy of the implementation runs, so it may reinstall itself safely.
+#include "engine/HostBridge.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+
+constexpr std::string_view kJavaString = "Ljava/lang/String;";
+constexpr std::string_view kPrimitiveTypes = "ZBCSIJFD";
+
+// The installed implementations, one per bridge.
+JavaBridge::Implementation& javaImplementation() {
+    static JavaBridge::Implementation implementation;
+    return implementation;
+}
+
+ObjCBridge::Implementation& objCImplementation() {
+    static ObjCBridge::Implementation implementation;
+    return implementation;
+}
+
+// Reads one field type descriptor at the front of `rest`, consuming it; nullopt if none.
+std::optional<std::string> takeFieldType(std::string_view& rest) {
+    std::size_t length = 0;
+    while (length < rest.size() && rest[length] == '[') {
+        ++length;
+    }
+    if (length == rest.size()) {
+        return std::nullopt;
+    }
+    const char kind = rest[length];
+    if (kind == 'L') {
+        const std::size_t end = rest.find(';', length);
+        if (end == std::string_view::npos || end == length + 1) {
+            return std::nullopt;
+        }
+        length = end + 1;
+    } else if (kPrimitiveTypes.find(kind) != std::string_view::npos) {
+        length += 1;
+    } else {
+        return std::nullopt;
+    }
+    std::string type(rest.substr(0, length));
+    rest.remove_prefix(length);
+    return type;
+}
+
+// True when the call's arguments fit the signature: one text per String parameter.
+bool argumentsMatch(const JniSignature& signature, const std::vector<std::string>& args) {
+    return signature.parameterTypes.size() == args.size() &&
+           std::all_of(signature.parameterTypes.begin(), signature.parameterTypes.end(),
+                       [](const std::string& type) { return type == kJavaString; });
+}
+
+// Keeps only the part of the result that the return type can carry.
+JavaCallResult shapedByReturnType(JavaCallResult result, const std::string& returnType) {
+    if (!result.ok) {
+        return {};
+    }
+    const bool returnsText = returnType == kJavaString;
+    const bool returnsNumber =
+        returnType.size() == 1 && kPrimitiveTypes.find(returnType[0]) != std::string_view::npos;
+    if (!returnsText) {
+        result.text.reset();
+    }
+    if (!returnsNumber) {
+        result.number.reset();
+    }
+    return result;
+}
+
+}  // namespace
+
+std::optional<JniSignature> JniSignature::parse(std::string_view signature) {
+    if (signature.empty() || signature.front() != '(') {
+        return std::nullopt;
+    }
+    signature.remove_prefix(1);
+    JniSignature parsed;
+    while (!signature.empty() && signature.front() != ')') {
+        auto type = takeFieldType(signature);
+        if (!type) {
+            return std::nullopt;
+        }
+        parsed.parameterTypes.push_back(std::move(*type));
+    }
+    if (signature.empty()) {
+        return std::nullopt;
+    }
+    signature.remove_prefix(1);
+    if (signature == "V") {
+        parsed.returnType = std::string(signature);
+        return parsed;
+    }
+    auto returnType = takeFieldType(signature);
+    if (!returnType || !signature.empty()) {
+        return std::nullopt;
+    }
+    parsed.returnType = std::move(*returnType);
+    return parsed;
+}
+
+std::string JavaCall::jniClassName() const {
+    std::string name = className;
+    std::replace(name.begin(), name.end(), '.', '/');
+    return name;
+}
+
+JavaCallResult JavaBridge::callStaticMethod(std::string className, std::string methodName,
+                                            std::string signature, std::vector<std::string> args) {
+    const Implementation implementation = javaImplementation();
+    const auto parsed = JniSignature::parse(signature);
+    if (!implementation || className.empty() || methodName.empty() || !parsed ||
+        !argumentsMatch(*parsed, args)) {
+        return {};
+    }
+    JavaCall call{std::move(className), std::move(methodName), std::move(signature),
+                  std::move(args)};
+    return shapedByReturnType(implementation(call), parsed->returnType);
+}
+
+void JavaBridge::setImplementation(Implementation implementation) {
+    javaImplementation() = std::move(implementation);
+}
+
+const JavaBridge::Implementation& JavaBridge::getImplementation() {
+    return javaImplementation();
+}
+
+ObjCCallResult ObjCBridge::callStaticMethod(std::string className, std::string methodName,
+                                            const nlohmann::json& dictionary) {
+    const Implementation implementation = objCImplementation();
+    if (!implementation || className.empty() || methodName.empty() ||
+        !(dictionary.is_object() || dictionary.is_null())) {
+        return {};
+    }
+    ObjCCall call{std::move(className), std::move(methodName), dictionary};
+    ObjCCallResult result = implementation(call);
+    if (!result.ok) {
+        return {};
+    }
+    return result;
+}
+
+void ObjCBridge::setImplementation(Implementation implementation) {
+    objCImplementation() = std::move(implementation);
+}
+
+const ObjCBridge::Implementation& ObjCBridge::getImplementation() {
+    return objCImplementation();
+}
+
+}  // namespace engine

@@ -1,0 +1,203 @@
+// Platform services: the target platform, the console sink, the collector tuning, and the
+// checks the Java and Objective-C bridges make before and after the host is called.
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/Console.h"
+#include "engine/HostBridge.h"
+#include "engine/Platform.h"
+#include "engine/ScriptRuntime.h"
+
+namespace {
+
+using engine::JavaBridge;
+using engine::JavaCall;
+using engine::JavaCallResult;
+using engine::ObjCBridge;
+using engine::ObjCCall;
+using engine::ObjCCallResult;
+using engine::Platform;
+using engine::TargetPlatform;
+using ::testing::ElementsAre;
+
+constexpr const char* kTwoTexts = "(Ljava/lang/String;Ljava/lang/String;)V";
+
+TEST(Platform, IsARunTimeSetting) {
+    const TargetPlatform previous = Platform::getTargetPlatform();
+    struct Case {
+        TargetPlatform platform;
+        bool ios;
+        const char* name;
+    };
+    for (const Case& c :
+         {Case{TargetPlatform::DESKTOP, false, "desktop"},
+          Case{TargetPlatform::ANDROID, false, "android"},
+          Case{TargetPlatform::IPHONE, true, "iphone"}, Case{TargetPlatform::IPAD, true, "ipad"},
+          Case{TargetPlatform::OTHER, false, "other"}}) {
+        Platform::setTargetPlatform(c.platform);
+        EXPECT_EQ(Platform::getTargetPlatform(), c.platform);
+        EXPECT_EQ(Platform::isIOS(), c.ios) << c.name;
+        EXPECT_EQ(Platform::getPlatformName(c.platform), c.name);
+    }
+    Platform::setTargetPlatform(previous);
+}
+
+TEST(Console, WritesLinesToStandardOutputOrTheInstalledSink) {
+    testing::internal::CaptureStdout();
+    engine::Console::print("executeCommand\t{}");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "executeCommand\t{}\n");
+
+    std::vector<std::string> lines;
+    engine::Console::setSink([&](std::string_view line) { lines.emplace_back(line); });
+    engine::Console::print("one");
+    engine::Console::print(std::string_view("two\0bytes", 9));
+    engine::Console::resetSink();
+    EXPECT_THAT(lines, ElementsAre("one", std::string("two\0bytes", 9)));
+
+    testing::internal::CaptureStdout();
+    engine::Console::print("back");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "back\n");
+}
+
+TEST(ScriptRuntime, RemembersTheCollectorTuning) {
+    engine::ScriptRuntime::setCollectorPause(100);
+    engine::ScriptRuntime::setCollectorStepMultiplier(5000);
+    EXPECT_EQ(engine::ScriptRuntime::getCollectorPause(), 100);
+    EXPECT_EQ(engine::ScriptRuntime::getCollectorStepMultiplier(), 5000);
+    engine::ScriptRuntime::resetCollectorTuning();
+    EXPECT_EQ(engine::ScriptRuntime::getCollectorPause(), 0);
+}
+
+class BridgeTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        JavaBridge::setImplementation(nullptr);
+        ObjCBridge::setImplementation(nullptr);
+    }
+
+    // Installs a Java host that records calls and answers with `answer`.
+    void installJava(JavaCallResult answer) {
+        JavaBridge::setImplementation([this, answer](const JavaCall& call) {
+            javaCalls.push_back(call);
+            return answer;
+        });
+    }
+
+    std::vector<JavaCall> javaCalls;
+};
+
+TEST_F(BridgeTest, CallsFailWithoutAnImplementation) {
+    EXPECT_FALSE(JavaBridge::callStaticMethod("a/B", "m", "()V").ok);
+    EXPECT_FALSE(ObjCBridge::callStaticMethod("CocosView", "end", nlohmann::json::object()).ok);
+}
+
+TEST_F(BridgeTest, JavaCallsMustMatchTheirSignature) {
+    installJava({true, "text", 3});
+    struct Case {
+        const char* signature;
+        std::vector<std::string> args;
+        bool ok;
+    };
+    const Case cases[] = {
+        {kTwoTexts, {"key", "param"}, true},
+        {"()V", {}, true},
+        {"(Ljava/lang/String;)Ljava/lang/String;", {"x"}, true},
+        {"()[I", {}, true},
+        {kTwoTexts, {"only one"}, false},
+        {"()V", {"extra"}, false},
+        {"(I)V", {"5"}, false},
+        {"", {}, false},
+        {"()", {}, false},
+        {"(Ljava/lang/String)V", {"x"}, false},
+        {"(L;)V", {"x"}, false},
+        {"()VV", {}, false},
+        {"(V)V", {"x"}, false},
+        {"()Q", {}, false},
+        {"([)V", {"x"}, false},
+        {"Ljava/lang/String;", {}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JavaBridge::callStaticMethod("a/B", "m", c.signature, c.args).ok, c.ok)
+            << c.signature;
+    }
+    EXPECT_FALSE(JavaBridge::callStaticMethod("", "m", "()V").ok);
+    EXPECT_FALSE(JavaBridge::callStaticMethod("a/B", "", "()V").ok);
+    EXPECT_EQ(javaCalls.size(), 4u) << "rejected calls never reach the host";
+}
+
+TEST_F(BridgeTest, JavaResultCarriesWhatTheReturnTypeCan) {
+    installJava({true, "text", 3});
+    const auto none = JavaBridge::callStaticMethod("a/B", "m", "()V");
+    EXPECT_TRUE(none.ok);
+    EXPECT_EQ(none.text, std::nullopt);
+    EXPECT_EQ(none.number, std::nullopt);
+
+    const auto text = JavaBridge::callStaticMethod("a/B", "m", "()Ljava/lang/String;");
+    EXPECT_EQ(text.text, "text");
+    EXPECT_EQ(text.number, std::nullopt);
+
+    for (const char* signature : {"()I", "()Z", "()D", "()J"}) {
+        const auto number = JavaBridge::callStaticMethod("a/B", "m", signature);
+        EXPECT_EQ(number.number, 3) << signature;
+        EXPECT_EQ(number.text, std::nullopt) << signature;
+    }
+
+    installJava({false, "ignored", 1});
+    const auto failed = JavaBridge::callStaticMethod("a/B", "m", "()Ljava/lang/String;");
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.text, std::nullopt);
+}
+
+TEST_F(BridgeTest, JavaClassNameIsFoundFromEitherForm) {
+    installJava({true, std::nullopt, std::nullopt});
+    JavaBridge::callStaticMethod("com/tovik/Iface", "m", "()V");
+    JavaBridge::callStaticMethod("com.tovik.Iface", "m", "()V");
+    ASSERT_EQ(javaCalls.size(), 2u);
+    EXPECT_EQ(javaCalls[1].className, "com.tovik.Iface");
+    EXPECT_EQ(javaCalls[0].jniClassName(), "com/tovik/Iface");
+    EXPECT_EQ(javaCalls[1].jniClassName(), "com/tovik/Iface");
+}
+
+TEST_F(BridgeTest, ObjCArgumentIsADictionaryOrNothing) {
+    std::vector<ObjCCall> calls;
+    ObjCBridge::setImplementation([&](const ObjCCall& call) {
+        calls.push_back(call);
+        return ObjCCallResult{true, nlohmann::json("value")};
+    });
+    EXPECT_TRUE(
+        ObjCBridge::callStaticMethod("CocosView", "executeCommand", {{"cmd", "k"}, {"params", "p"}})
+            .ok);
+    EXPECT_TRUE(ObjCBridge::callStaticMethod("CocosView", "end").ok);
+    for (const auto& wrong :
+         {nlohmann::json::array({1}), nlohmann::json("text"), nlohmann::json(1)}) {
+        EXPECT_FALSE(ObjCBridge::callStaticMethod("CocosView", "end", wrong).ok) << wrong;
+    }
+    EXPECT_FALSE(ObjCBridge::callStaticMethod("", "end").ok);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].arguments, (nlohmann::json{{"params", "p"}, {"cmd", "k"}}));
+    EXPECT_TRUE(calls[1].arguments.is_null());
+
+    ObjCBridge::setImplementation([](const ObjCCall&) {
+        return ObjCCallResult{false, nlohmann::json("stale")};
+    });
+    const auto failed = ObjCBridge::callStaticMethod("CocosView", "end");
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.value, std::nullopt);
+}
+
+TEST_F(BridgeTest, ImplementationMayReplaceItselfDuringACall) {
+    int calls = 0;
+    JavaBridge::setImplementation([&](const JavaCall&) {
+        ++calls;
+        JavaBridge::setImplementation(nullptr);
+        return JavaCallResult{true, std::nullopt, std::nullopt};
+    });
+    EXPECT_TRUE(JavaBridge::callStaticMethod("a/B", "m", "()V").ok);
+    EXPECT_FALSE(JavaBridge::callStaticMethod("a/B", "m", "()V").ok);
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
