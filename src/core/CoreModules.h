@@ -9,6 +9,10 @@
 //   "core.GloableInterface"  the crash handler's module (it keeps no state).
 #pragma once
 
+#include <string>
+
+#include "engine/ModuleRegistry.h"
+
 namespace playdock {
 
 inline constexpr const char* kConfigModule = "config";
@@ -23,5 +27,11 @@ void registerCoreModules();
 
 // Loads a module through the registry: runs its loader unless it is already loaded.
 void requireModule(const char* name);
+
+// The loader of "core.CocosManager": an entry that holds no instance yet.
+engine::ModuleValue loadCocosManagerModule(const std::string& name);
+// The loader of "core.NativeInterFace": loads GlobalConfig and CocosManager, then binds the
+// plain handleCommand and the module manager's event manager.
+engine::ModuleValue loadNativeInterFaceModule(const std::string& name);
 
 }  // namespace playdock

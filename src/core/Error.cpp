@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <typeinfo>
 
 namespace playdock {
 
@@ -55,6 +56,10 @@ Error::Error(const std::string& message) : std::runtime_error(message) {
     void* frames[kMaxFrames];
     const int count = backtrace(frames, kMaxFrames);
     stack_ = formatFrames(frames, count, 1);
+}
+
+std::string typeNameOf(const std::exception& error) {
+    return demangle(typeid(error).name());
 }
 
 // Frame 0 is this function, frame 1 its caller.

@@ -23,6 +23,9 @@ private:
     std::string stack_;
 };
 
+// The readable (demangled) type name of an exception object.
+std::string typeNameOf(const std::exception& error);
+
 // The stack text of the caller of this function, in the form of Error::getStack().
 // `skipFrames` drops that many further frames next to the caller.
 std::string currentStackText(int skipFrames = 0);
