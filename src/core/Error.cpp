@@ -1,14 +1,17 @@
-// The framework error and the call-stack text: frames from backtrace(), names demangled.
-// Function names show for symbols in the dynamic symbol table, so executables link with
-// -rdynamic; other frames show as the binary and the address.
+// The framework error and the call-stack text. Frames come from the unwinder (which,
+// unlike backtrace(), no sanitizer intercepts), names from the dynamic symbol table via
+// dladdr, demangled. Executables link with -rdynamic so that their own functions have
+// names; a frame without one shows as its binary and offset.
 #include "core/Error.h"
 
 #include <cxxabi.h>
-#include <execinfo.h>
+#include <dlfcn.h>
+#include <unwind.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <string_view>
 #include <typeinfo>
 
 namespace playdock {
@@ -17,56 +20,81 @@ namespace {
 
 constexpr int kMaxFrames = 64;
 
-// The demangled name of a mangled symbol, or the symbol itself.
-std::string demangle(const std::string& symbol) {
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> name(
-        abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status), &std::free);
-    return status == 0 && name ? std::string(name.get()) : symbol;
+// The return addresses collected by one unwind.
+struct Frames {
+    std::uintptr_t addresses[kMaxFrames];
+    int count = 0;
+};
+
+// Adds the address of one frame.
+_Unwind_Reason_Code collectFrame(_Unwind_Context* context, void* frames) {
+    auto& collected = *static_cast<Frames*>(frames);
+    if (collected.count == kMaxFrames) {
+        return _URC_END_OF_STACK;
+    }
+    collected.addresses[collected.count++] = _Unwind_GetIP(context);
+    return _URC_NO_REASON;
 }
 
-// One frame of backtrace_symbols ("binary(symbol+0x1f) [0xaddress]") as
-// "function at binary", or the raw text when it names no function.
-std::string describeFrame(std::string_view raw) {
-    const auto open = raw.find('(');
-    const auto plus = raw.find('+', open);
-    if (open == std::string_view::npos || plus == std::string_view::npos || plus == open + 1) {
-        return std::string(raw);
+// The frames of the current stack; frame 0 is this function, frame 1 its caller.
+__attribute__((noinline)) Frames captureFrames() {
+    Frames frames;
+    _Unwind_Backtrace(collectFrame, &frames);
+    return frames;
+}
+
+// The demangled name of a symbol, or the symbol itself.
+std::string demangle(const char* symbol) {
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> name(
+        abi::__cxa_demangle(symbol, nullptr, nullptr, &status), &std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(symbol);
+}
+
+// One frame as "function at binary", or "binary(+0xoffset)" when it has no name. The
+// address looked up is one before the return address, inside the call instruction, so
+// that a call at the very end of a function is not taken for the next function.
+std::string describeFrame(std::uintptr_t returnAddress) {
+    const std::uintptr_t address = returnAddress - 1;
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(address), &info) == 0 || info.dli_fname == nullptr) {
+        char text[32];
+        std::snprintf(text, sizeof text, "0x%jx", static_cast<std::uintmax_t>(address));
+        return text;
     }
-    const std::string symbol(raw.substr(open + 1, plus - open - 1));
-    return demangle(symbol) + " at " + std::string(raw.substr(0, open));
+    if (info.dli_sname != nullptr) {
+        return demangle(info.dli_sname) + " at " + info.dli_fname;
+    }
+    char offset[32];
+    std::snprintf(
+        offset, sizeof offset, "(+0x%jx)",
+        static_cast<std::uintmax_t>(address - reinterpret_cast<std::uintptr_t>(info.dli_fbase)));
+    return info.dli_fname + std::string(offset);
 }
 
 // The stack text of the frames from `first` on.
-std::string formatFrames(void* const* frames, int count, int first) {
-    std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(frames, count),
-                                                         &std::free);
+std::string formatFrames(const Frames& frames, int first) {
     std::string text = "stack traceback:";
-    for (int index = first; index < count; ++index) {
+    for (int index = first; index < frames.count; ++index) {
         text += "\n\t";
-        text += symbols ? describeFrame(symbols.get()[index]) : std::string("?");
+        text += describeFrame(frames.addresses[index]);
     }
     return text;
 }
 
 }  // namespace
 
-// Frame 0 is this constructor, frame 1 the function that throws.
-Error::Error(const std::string& message) : std::runtime_error(message) {
-    void* frames[kMaxFrames];
-    const int count = backtrace(frames, kMaxFrames);
-    stack_ = formatFrames(frames, count, 1);
-}
+// Frames 0 and 1 are the capture and this constructor; frame 2 is the thrower.
+Error::Error(const std::string& message)
+    : std::runtime_error(message), stack_(formatFrames(captureFrames(), 2)) {}
 
 std::string typeNameOf(const std::exception& error) {
     return demangle(typeid(error).name());
 }
 
-// Frame 0 is this function, frame 1 its caller.
+// Frames 0 and 1 are the capture and this function; frame 2 is its caller.
 std::string currentStackText(int skipFrames) {
-    void* frames[kMaxFrames];
-    const int count = backtrace(frames, kMaxFrames);
-    return formatFrames(frames, count, 1 + skipFrames);
+    return formatFrames(captureFrames(), 2 + skipFrames);
 }
 
 }  // namespace playdock
