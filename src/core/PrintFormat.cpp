@@ -14,15 +14,22 @@ namespace {
 
 using ArgStore = fmt::dynamic_format_arg_store<fmt::printf_context>;
 
-// The conversion letters of a format in order ('%%' is none); nullopt when a conversion
-// is incomplete or takes its width or precision from an argument ('*').
-std::optional<std::string> conversionsOf(std::string_view format) {
+// The conversions of a format: their letters in order ('%%' is none), and whether each
+// is a bare "%s" that needs no formatting engine.
+struct Conversions {
     std::string letters;
+    bool onlyBareText = true;
+};
+
+// The conversions of a format; nullopt when one is incomplete or takes its width or
+// precision from an argument ('*').
+std::optional<Conversions> conversionsOf(std::string_view format) {
+    Conversions found;
     for (std::size_t index = 0; index < format.size(); ++index) {
         if (format[index] != '%') {
             continue;
         }
-        ++index;
+        const std::size_t start = ++index;
         while (index < format.size() &&
                std::string_view("-+ #0123456789.hlLqjzt").find(format[index]) !=
                    std::string_view::npos) {
@@ -32,10 +39,28 @@ std::optional<std::string> conversionsOf(std::string_view format) {
             return std::nullopt;
         }
         if (format[index] != '%') {
-            letters += format[index];
+            found.letters += format[index];
+            found.onlyBareText = found.onlyBareText && format[index] == 's' && index == start;
         }
     }
-    return letters;
+    return found;
+}
+
+// The format with each bare "%s" replaced by the next argument's text and "%%" by "%".
+std::string substituteTexts(std::string_view format, const std::vector<PrintfArg>& args) {
+    std::string text;
+    text.reserve(format.size() + 64);
+    std::size_t next = 0;
+    for (std::size_t index = 0; index < format.size(); ++index) {
+        if (format[index] != '%') {
+            text += format[index];
+        } else if (format[++index] == '%') {
+            text += '%';
+        } else {
+            text += args[next++].text;
+        }
+    }
+    return text;
 }
 
 // The number that a text reads as, when the whole text is one.
@@ -126,13 +151,16 @@ PrintfArg printfArg(long long number) {
 }
 
 std::string formatPrintf(std::string_view format, const std::vector<PrintfArg>& args) {
-    const std::optional<std::string> letters = conversionsOf(format);
-    if (!letters || letters->size() > args.size()) {
+    const std::optional<Conversions> conversions = conversionsOf(format);
+    if (!conversions || conversions->letters.size() > args.size()) {
         return std::string(format);
     }
+    if (conversions->onlyBareText) {
+        return substituteTexts(format, args);
+    }
     ArgStore store;
-    for (std::size_t index = 0; index < letters->size(); ++index) {
-        if (!pushArg(store, (*letters)[index], args[index])) {
+    for (std::size_t index = 0; index < conversions->letters.size(); ++index) {
+        if (!pushArg(store, conversions->letters[index], args[index])) {
             return std::string(format);
         }
     }

@@ -26,6 +26,8 @@ TEST(PrintFormat, ConversionsTakeTheTextOrTheNumberOfEachValue) {
     EXPECT_EQ(lineText("%s", static_cast<const char*>(nullptr)), "nil");
     EXPECT_EQ(lineText("%.14g", 0.1), "0.1");
     EXPECT_EQ(lineText("only %s", "one", "extra"), "only one");
+    EXPECT_EQ(lineText("%s%% of %s%s", 50, "x", ""), "50% of x");
+    EXPECT_EQ(lineText("%s|%5s|%-3s|", "a", "b", "c"), "a|    b|c  |");
 }
 
 TEST(PrintFormat, ArgumentsThatDoNotFitLeaveTheFormatUnchanged) {
