@@ -25,10 +25,8 @@ struct Conversions {
 // precision from an argument ('*').
 std::optional<Conversions> conversionsOf(std::string_view format) {
     Conversions found;
-    for (std::size_t index = 0; index < format.size(); ++index) {
-        if (format[index] != '%') {
-            continue;
-        }
+    for (std::size_t index = format.find('%'); index != std::string_view::npos;
+         index = format.find('%', index + 1)) {
         const std::size_t start = ++index;
         while (index < format.size() &&
                std::string_view("-+ #0123456789.hlLqjzt").find(format[index]) !=
@@ -51,15 +49,14 @@ std::string substituteTexts(std::string_view format, const std::vector<PrintfArg
     std::string text;
     text.reserve(format.size() + 64);
     std::size_t next = 0;
-    for (std::size_t index = 0; index < format.size(); ++index) {
-        if (format[index] != '%') {
-            text += format[index];
-        } else if (format[++index] == '%') {
-            text += '%';
-        } else {
-            text += args[next++].text;
-        }
+    std::size_t done = 0;
+    for (std::size_t index = format.find('%'); index != std::string_view::npos;
+         index = format.find('%', done)) {
+        text.append(format.substr(done, index - done));
+        text += format[index + 1] == '%' ? std::string_view("%") : args[next++].text;
+        done = index + 2;
     }
+    text.append(format.substr(done));
     return text;
 }
 
