@@ -52,7 +52,8 @@ public:
     //   "<key>" rc=<holders> id=<id> <width> x <height> @ <bits> bpp => <kilobytes> KB
     //   <count> textures, <megabytes with two decimals> MB
     // Kilobytes are the texture's bytes / 1024 rounded down; megabytes are the total bytes
-    // / 1048576. rc counts the holders outside the cache; id is the order of loading.
+    // / 1048576. rc counts the holders outside the cache; id is the order of loading. Quotes and
+    // control characters in a key are printed as "?".
     std::string getCachedTextureInfo() const;
 
 private:

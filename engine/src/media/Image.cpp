@@ -11,6 +11,8 @@
 #include <fstream>
 #include <new>
 
+#include "FileReading.h"
+
 namespace engine {
 
 namespace {
@@ -118,24 +120,6 @@ bool readRows(PngReadState& state, std::uint8_t* pixels, png_uint_32 width, png_
     return true;
 }
 
-// Reads a whole file, refusing anything over kMaxFileSize.
-std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) {
-        return std::nullopt;
-    }
-    const std::streamoff size = file.tellg();
-    if (size < 0 || static_cast<std::size_t>(size) > kMaxFileSize) {
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), size)) {
-        return std::nullopt;
-    }
-    return bytes;
-}
-
 }  // namespace
 
 bool Image::isAcceptedSize(long long width, long long height) {
@@ -146,8 +130,9 @@ bool Image::isAcceptedSize(long long width, long long height) {
 }
 
 bool Image::initWithImageFile(const std::string& path) {
-    const auto bytes = readFile(path);
-    return bytes && initWithImageData(*bytes);
+    const auto bytes = media::readWholeFile(path, kMaxFileSize);
+    return bytes && initWithImageData(std::span(
+                        reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
 }
 
 bool Image::initWithImageData(std::span<const std::uint8_t> data) {

@@ -6,11 +6,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <unordered_set>
 
+#include "FileReading.h"
 #include "PropertyList.h"
 #include "engine/MediaPaths.h"
 #include "engine/TextureCache.h"
@@ -37,24 +36,6 @@ constexpr std::size_t kMaxPlistSize = std::size_t{64} << 20;
 std::unique_ptr<SpriteFrameCache>& instanceSlot() {
     static std::unique_ptr<SpriteFrameCache> instance;
     return instance;
-}
-
-// Reads a whole text file, refusing anything over kMaxPlistSize.
-std::optional<std::string> readText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file && !file.eof()) {
-        return std::nullopt;
-    }
-    std::string contents = std::move(text).str();
-    if (contents.size() > kMaxPlistSize) {
-        return std::nullopt;
-    }
-    return contents;
 }
 
 // Reads exactly `count` numbers from a text such as "{1,2}" or "{{1,2},{3,4}}".
@@ -310,7 +291,7 @@ bool SpriteFrameCache::addFramesFromFile(const std::string& plistPath,
     if (sources_.contains(fullPath)) {
         return true;
     }
-    const std::optional<std::string> text = readText(fullPath);
+    const std::optional<std::string> text = media::readWholeFile(fullPath, kMaxPlistSize);
     const std::optional<json> root = text ? plist::parse(*text) : std::nullopt;
     const auto records = root ? readFrames(*root) : std::nullopt;
     if (!records) {

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <iterator>
 
 #include "engine/Image.h"
@@ -16,6 +17,15 @@ namespace {
 std::unique_ptr<TextureCache>& instanceSlot() {
     static std::unique_ptr<TextureCache> instance;
     return instance;
+}
+
+// A key as the report prints it: quotes and line breaks would break the line layout.
+std::string printableKey(const std::string& key) {
+    std::string printable = key;
+    std::replace_if(
+        printable.begin(), printable.end(),
+        [](char c) { return c == '"' || static_cast<unsigned char>(c) < 0x20; }, '?');
+    return printable;
 }
 
 }  // namespace
@@ -115,7 +125,7 @@ std::string TextureCache::getCachedTextureInfo() const {
     for (const auto& [key, entry] : textures_) {
         const Texture2D& texture = *entry.texture;
         fmt::format_to(std::back_inserter(info), "\"{}\" rc={} id={} {} x {} @ {} bpp => {} KB\n",
-                       key, entry.texture.use_count() - 1, entry.id, texture.getPixelsWide(),
+                       printableKey(key), entry.texture.use_count() - 1, entry.id, texture.getPixelsWide(),
                        texture.getPixelsHigh(), texture.getBitsPerPixel(),
                        texture.getMemorySize() / 1024);
     }
