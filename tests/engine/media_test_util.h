@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/Geometry.h"
@@ -35,6 +36,12 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The whole contents of a file ("" when it cannot be read).
+inline std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
 
 // An image whose every pixel has its own colour: (x * 16 + 8, y * 16 + 8, 200, 255).
 inline engine::Image patternImage(int width, int height) {
