@@ -25,7 +25,7 @@ struct Affine {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 };
 
-// The source area a quad covers, half-open: [minX, maxX) x [minY, maxY).
+// The part of a source a region covers, half-open: [minX, maxX) x [minY, maxY).
 struct SourceBounds {
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
@@ -100,7 +100,7 @@ Affine localToRegion(const Rect& region, bool rotated, const Size& quadSize) {
     return {scaleX, 0, 0, -scaleY, region.origin.x, double{region.origin.y} + region.size.height};
 }
 
-// The source area of a region within a source of the given size.
+// The part of a source of the given size that a region covers.
 SourceBounds regionBounds(const Rect& region, bool rotated, int sourceWidth, int sourceHeight) {
     const double width = rotated ? region.size.height : region.size.width;
     const double height = rotated ? region.size.width : region.size.height;
@@ -109,20 +109,21 @@ SourceBounds regionBounds(const Rect& region, bool rotated, int sourceWidth, int
             std::min<double>(sourceHeight, region.origin.y + height)};
 }
 
-// Calls `row` with every run of buffer pixels whose centres the quad covers.
+// Calls `row` with every run of buffer pixels whose centres fall inside the quad, that
+// is whose local coordinates lie in [0, width) x [0, height). Coverage depends on the
+// quad and its transform only, never on the source it is filled from.
 template <typename RowFunction>
 void forEachSpan(const FrameBuffer& target, const Size& quadSize, const AffineTransform& toBuffer,
-                 const Affine& localToSource, const SourceBounds& bounds, RowFunction&& row) {
-    if (!(quadSize.width > 0 && quadSize.height > 0) || !(bounds.minX < bounds.maxX) ||
-        !(bounds.minY < bounds.maxY)) {
+                 const Affine& localToSource, RowFunction&& row) {
+    if (!(quadSize.width > 0 && quadSize.height > 0)) {
         return;
     }
-    const std::optional<Affine> inverse = invert(toBuffer);
-    if (!inverse) {
+    const std::optional<Affine> toLocal = invert(toBuffer);
+    if (!toLocal) {
         return;
     }
-    const Affine map = compose(localToSource, *inverse);
-    if (!isFinite(map)) {
+    const Affine toSource = compose(localToSource, *toLocal);
+    if (!isFinite(*toLocal) || !isFinite(toSource)) {
         return;
     }
     const PixelRect clip = target.getDrawableRect();
@@ -136,12 +137,10 @@ void forEachSpan(const FrameBuffer& target, const Size& quadSize, const AffineTr
     }
     for (int y = static_cast<int>(bottom); y < static_cast<int>(top); ++y) {
         const double centreY = y + 0.5;
-        const double offsetX = map.c * centreY + map.tx;
-        const double offsetY = map.d * centreY + map.ty;
         double from = -std::numeric_limits<double>::infinity();
         double to = std::numeric_limits<double>::infinity();
-        if (!narrow(map.a, offsetX, bounds.minX, bounds.maxX, from, to) ||
-            !narrow(map.b, offsetY, bounds.minY, bounds.maxY, from, to)) {
+        if (!narrow(toLocal->a, toLocal->c * centreY + toLocal->tx, 0, quadSize.width, from, to) ||
+            !narrow(toLocal->b, toLocal->d * centreY + toLocal->ty, 0, quadSize.height, from, to)) {
             continue;
         }
         const double begin = std::max(left, std::ceil(from - 0.5));
@@ -151,8 +150,9 @@ void forEachSpan(const FrameBuffer& target, const Size& quadSize, const AffineTr
         }
         const double centreX = begin + 0.5;
         row(Span{y, static_cast<int>(begin), static_cast<int>(end),
-                 toFixed(map.a * centreX + offsetX), toFixed(map.b * centreX + offsetY),
-                 toFixed(map.a), toFixed(map.b)});
+                 toFixed(toSource.a * centreX + toSource.c * centreY + toSource.tx),
+                 toFixed(toSource.b * centreX + toSource.d * centreY + toSource.ty),
+                 toFixed(toSource.a), toFixed(toSource.b)});
     }
 }
 
@@ -161,10 +161,14 @@ struct SampleLimits {
     int minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
 
-SampleLimits sampleLimits(const SourceBounds& bounds) {
-    return {static_cast<int>(std::floor(bounds.minX)), static_cast<int>(std::floor(bounds.minY)),
-            static_cast<int>(std::ceil(bounds.maxX)) - 1,
-            static_cast<int>(std::ceil(bounds.maxY)) - 1};
+// The texels a region may sample, clamped to the source; nullopt when none are left.
+std::optional<SampleLimits> sampleLimits(const SourceBounds& bounds) {
+    if (!(bounds.minX < bounds.maxX) || !(bounds.minY < bounds.maxY)) {
+        return std::nullopt;
+    }
+    return SampleLimits{
+        static_cast<int>(std::floor(bounds.minX)), static_cast<int>(std::floor(bounds.minY)),
+        static_cast<int>(std::ceil(bounds.maxX)) - 1, static_cast<int>(std::ceil(bounds.maxY)) - 1};
 }
 
 // The texel index under a 16.16 coordinate, clamped.
@@ -355,14 +359,16 @@ void drawTexturedQuad(FrameBuffer& target, const Texture2D& texture, const Rect&
     if (options.opacity == 0 || texture.getPixels().empty()) {
         return;
     }
-    const SourceBounds bounds =
-        regionBounds(textureRect, rotated, texture.getPixelsWide(), texture.getPixelsHigh());
+    const std::optional<SampleLimits> limits = sampleLimits(
+        regionBounds(textureRect, rotated, texture.getPixelsWide(), texture.getPixelsHigh()));
+    if (!limits) {
+        return;
+    }
     const TexelSource source{texture.getPixels().data(),
-                             static_cast<std::size_t>(texture.getPixelsWide()),
-                             sampleLimits(bounds)};
+                             static_cast<std::size_t>(texture.getPixelsWide()), *limits};
     const Modulator modulator(options.tint, options.opacity);
     const Sampling sampling = options.sampling.value_or(texture.getSampling());
-    forEachSpan(target, quadSize, toBuffer, localToRegion(textureRect, rotated, quadSize), bounds,
+    forEachSpan(target, quadSize, toBuffer, localToRegion(textureRect, rotated, quadSize),
                 [&](const Span& span) {
                     if (sampling == Sampling::Nearest) {
                         shadeTextureSpanWith<Sampling::Nearest>(target, span, source, modulator);
@@ -385,8 +391,7 @@ void drawSolidQuad(FrameBuffer& target, const Size& quadSize, const AffineTransf
         return;
     }
     const std::uint32_t source = premultipliedPixel(color);
-    const SourceBounds bounds{0, 0, quadSize.width, quadSize.height};
-    forEachSpan(target, quadSize, toBuffer, Affine{}, bounds, [&](const Span& span) {
+    forEachSpan(target, quadSize, toBuffer, Affine{}, [&](const Span& span) {
         std::uint32_t* row = target.rowAt(span.y);
         if (color.a == 255) {
             std::fill(row + span.begin, row + span.end, source);
@@ -412,16 +417,14 @@ void drawAlphaBitmap(FrameBuffer& target, const AlphaBitmap& bitmap,
     const std::uint32_t source = premultipliedPixel(color);
     const Size size(static_cast<float>(bitmap.width), static_cast<float>(bitmap.height));
     const Rect region(Vec2(), size);
-    const SourceBounds bounds = regionBounds(region, false, bitmap.width, bitmap.height);
-    const SampleLimits limits = sampleLimits(bounds);
-    forEachSpan(target, size, toBuffer, localToRegion(region, false, size), bounds,
-                [&](const Span& span) {
-                    if (sampling == Sampling::Nearest) {
-                        shadeCoverageSpan<Sampling::Nearest>(target, span, bitmap, limits, source);
-                    } else {
-                        shadeCoverageSpan<Sampling::Bilinear>(target, span, bitmap, limits, source);
-                    }
-                });
+    const SampleLimits limits{0, 0, bitmap.width - 1, bitmap.height - 1};
+    forEachSpan(target, size, toBuffer, localToRegion(region, false, size), [&](const Span& span) {
+        if (sampling == Sampling::Nearest) {
+            shadeCoverageSpan<Sampling::Nearest>(target, span, bitmap, limits, source);
+        } else {
+            shadeCoverageSpan<Sampling::Bilinear>(target, span, bitmap, limits, source);
+        }
+    });
 }
 
 Rect defaultCapInsets(const Size& contentSize) {
