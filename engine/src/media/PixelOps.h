@@ -34,14 +34,24 @@ constexpr std::uint32_t scalePixel(std::uint32_t pixel, std::uint32_t factor) {
     return redBlue | (greenAlpha << 8);
 }
 
-// Mixes two pixels: weight 0 gives `from`, 256 gives `to`.
-constexpr std::uint32_t mixPixels(std::uint32_t from, std::uint32_t to, std::uint32_t weight) {
-    const std::uint32_t keep = 256 - weight;
+// Mixes a 2 x 2 block of pixels by the horizontal and vertical weights (0..255) of the
+// right column and the bottom row; weights of 0 give the top-left pixel exactly.
+constexpr std::uint32_t mixFourPixels(std::uint32_t topLeft, std::uint32_t topRight,
+                                      std::uint32_t bottomLeft, std::uint32_t bottomRight,
+                                      std::uint32_t weightX, std::uint32_t weightY) {
+    const std::uint32_t right = (weightX * (256 - weightY)) >> 8;
+    const std::uint32_t bottom = ((256 - weightX) * weightY) >> 8;
+    const std::uint32_t diagonal = (weightX * weightY) >> 8;
+    const std::uint32_t first = 256 - right - bottom - diagonal;
     const std::uint32_t redBlue =
-        (((from & kLaneMask) * keep + (to & kLaneMask) * weight) >> 8) & kLaneMask;
+        ((topLeft & kLaneMask) * first + (topRight & kLaneMask) * right +
+         (bottomLeft & kLaneMask) * bottom + (bottomRight & kLaneMask) * diagonal) >>
+        8;
     const std::uint32_t greenAlpha =
-        ((((from >> 8) & kLaneMask) * keep + ((to >> 8) & kLaneMask) * weight) >> 8) & kLaneMask;
-    return redBlue | (greenAlpha << 8);
+        (((topLeft >> 8) & kLaneMask) * first + ((topRight >> 8) & kLaneMask) * right +
+         ((bottomLeft >> 8) & kLaneMask) * bottom + ((bottomRight >> 8) & kLaneMask) * diagonal) >>
+        8;
+    return (redBlue & kLaneMask) | ((greenAlpha & kLaneMask) << 8);
 }
 
 // Source-over blend of a premultiplied source onto a premultiplied destination.

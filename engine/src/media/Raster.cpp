@@ -250,12 +250,15 @@ void shadeTextureSpan(FrameBuffer& target, const Span& span, const TexelSource& 
         } else {
             const BilinearTap tapX = bilinearTap(sourceX, limits.minX, limits.maxX);
             const BilinearTap tapY = bilinearTap(sourceY, limits.minY, limits.maxY);
-            const std::uint32_t upper = pixel::mixPixels(
-                source.at(tapX.first, tapY.first), source.at(tapX.second, tapY.first), tapX.weight);
-            const std::uint32_t lower =
-                pixel::mixPixels(source.at(tapX.first, tapY.second),
-                                 source.at(tapX.second, tapY.second), tapX.weight);
-            texel = pixel::mixPixels(upper, lower, tapY.weight);
+            const std::uint32_t topLeft = source.at(tapX.first, tapY.first);
+            const std::uint32_t topRight = source.at(tapX.second, tapY.first);
+            const std::uint32_t bottomLeft = source.at(tapX.first, tapY.second);
+            const std::uint32_t bottomRight = source.at(tapX.second, tapY.second);
+            if ((topLeft | topRight | bottomLeft | bottomRight) == 0) {
+                continue;
+            }
+            texel = pixel::mixFourPixels(topLeft, topRight, bottomLeft, bottomRight, tapX.weight,
+                                         tapY.weight);
         }
         row[x] = pixel::blendOver(row[x], modulator.apply<modulation>(texel));
     }

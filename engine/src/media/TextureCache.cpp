@@ -125,8 +125,8 @@ std::string TextureCache::getCachedTextureInfo() const {
     for (const auto& [key, entry] : textures_) {
         const Texture2D& texture = *entry.texture;
         fmt::format_to(std::back_inserter(info), "\"{}\" rc={} id={} {} x {} @ {} bpp => {} KB\n",
-                       printableKey(key), entry.texture.use_count() - 1, entry.id, texture.getPixelsWide(),
-                       texture.getPixelsHigh(), texture.getBitsPerPixel(),
+                       printableKey(key), entry.texture.use_count() - 1, entry.id,
+                       texture.getPixelsWide(), texture.getPixelsHigh(), texture.getBitsPerPixel(),
                        texture.getMemorySize() / 1024);
     }
     fmt::format_to(std::back_inserter(info), "{} textures, {:.2f} MB\n", textures_.size(),
