@@ -8,6 +8,8 @@
 #include <iterator>
 #include <string>
 
+#include <unistd.h>
+
 #include "engine/Geometry.h"
 #include "engine/Image.h"
 
@@ -19,7 +21,8 @@ public:
     ScratchFolder() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         path_ = std::filesystem::temp_directory_path() / "playdock-media-tests" /
-                (std::string(info->test_suite_name()) + "." + info->name());
+                (std::string(info->test_suite_name()) + "." + info->name() + "." +
+                 std::to_string(::getpid()));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }

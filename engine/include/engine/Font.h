@@ -57,7 +57,8 @@ struct PlacedGlyph {
     float baseline = 0;
 };
 
-// The result of laying out a text block.
+// The result of laying out a text block. Its glyph and font pointers stay valid while
+// those fonts live (fallback fonts live in the font cache).
 struct TextLayout {
     // Width of the widest line and the height of all lines, outline included.
     Size size;
@@ -119,6 +120,7 @@ public:
     Image renderText(std::string_view text, const TextStyle& style = {});
 
 private:
+    // The shared FreeType library, and this font's face and stroker.
     struct Library;
     struct Face;
 
@@ -169,10 +171,12 @@ public:
     void removeAllFonts();
 
 private:
+    // The fontconfig configuration the lookups use.
     struct Fontconfig;
 
     FontCache();
 
+    // Asks fontconfig for a font file with a glyph for the code point.
     std::optional<FontFile> findFileCovering(char32_t codepoint);
 
     std::unique_ptr<Fontconfig> fontconfig_;

@@ -65,8 +65,11 @@ public:
 private:
     SkeletonData() = default;
 
+    // Reads the names of JSON data and keeps the document.
     bool readJson(std::string_view text);
+    // Checks the header of binary data and keeps the bytes.
     bool readBinaryHeader(std::span<const std::uint8_t> bytes);
+    // Checks that the atlas is readable and lists its pages.
     bool readAtlas(const std::string& atlasPath);
 
     bool binary_ = false;

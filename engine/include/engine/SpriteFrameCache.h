@@ -54,14 +54,18 @@ public:
     // Forgets the frames nothing outside the cache holds.
     void removeUnusedSpriteFrames();
 
+    // One frame as an atlas list describes it (defined with the reader).
     struct FrameRecord;
 
 private:
     SpriteFrameCache() = default;
 
+    // Reads a list file and adds its frames on its own texture or the given one.
     bool addFramesFromFile(const std::string& plistPath, const std::string* texturePath);
+    // Adds checked frame records on a texture, recording them under a source name.
     bool addFrames(const std::vector<FrameRecord>& records,
                    const std::shared_ptr<Texture2D>& texture, const std::string& sourceName);
+    // Drops removed frame names from the per-file records.
     void forgetNames(const std::vector<std::string>& names);
 
     std::unordered_map<std::string, std::shared_ptr<SpriteFrame>> frames_;

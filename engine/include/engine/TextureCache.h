@@ -65,6 +65,7 @@ private:
         unsigned id = 0;
     };
 
+    // The cache key of a name: itself when cached under it, else its resolved full path.
     std::string keyFor(const std::string& name) const;
 
     std::map<std::string, Entry> textures_;

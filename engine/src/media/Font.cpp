@@ -56,11 +56,12 @@ struct Font::Face {
 
 namespace {
 
-// 26.6 fixed point to pixels, rounded up or down.
+// 26.6 fixed point to pixels, rounded up.
 int ceilPixels(FT_Pos value) {
     return static_cast<int>((value + 63) >> 6);
 }
 
+// 26.6 fixed point to pixels, rounded down.
 int floorPixels(FT_Pos value) {
     return static_cast<int>(value >> 6);
 }

@@ -22,6 +22,7 @@ struct FontCache::Fontconfig {
 
 namespace {
 
+// The slot holding the process-wide instance.
 std::unique_ptr<FontCache>& instanceSlot() {
     static std::unique_ptr<FontCache> instance;
     return instance;

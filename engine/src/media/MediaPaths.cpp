@@ -7,6 +7,7 @@ namespace engine {
 
 namespace {
 
+// The resolver installed last (empty for identity).
 PathResolver& installedResolver() {
     static PathResolver resolver;
     return resolver;

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 
+// True when an element has the given name.
 bool isNamed(const pugi::xml_node& node, const char* name) {
     return std::string_view(node.name()) == name;
 }
@@ -50,6 +51,7 @@ std::optional<nlohmann::json> parseReal(const std::string& text) {
 
 std::optional<nlohmann::json> parseValue(const pugi::xml_node& node, int depth);
 
+// A <dict>: alternating <key> elements and values.
 std::optional<nlohmann::json> parseDict(const pugi::xml_node& node, int depth) {
     nlohmann::json object = nlohmann::json::object();
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
@@ -76,6 +78,7 @@ std::optional<nlohmann::json> parseDict(const pugi::xml_node& node, int depth) {
     return object;
 }
 
+// An <array> of values.
 std::optional<nlohmann::json> parseArray(const pugi::xml_node& node, int depth) {
     nlohmann::json array = nlohmann::json::array();
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
@@ -91,6 +94,7 @@ std::optional<nlohmann::json> parseArray(const pugi::xml_node& node, int depth) 
     return array;
 }
 
+// Any value element, refusing nesting beyond kMaxDepth.
 std::optional<nlohmann::json> parseValue(const pugi::xml_node& node, int depth) {
     if (depth > kMaxDepth) {
         return std::nullopt;

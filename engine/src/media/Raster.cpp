@@ -2,8 +2,9 @@
 // is mapped to a source space (texels of a texture region, pixels of a coverage bitmap),
 // the buffer-to-source map is the composition of that with the inverse of the quad's
 // transform, and each buffer row inside the transformed bounding box is cut down to the
-// run of pixels whose centres map inside the source area. Within a run the source
-// coordinates advance by a constant 16.16 fixed-point step.
+// run of pixels whose centres fall inside the quad. Within a run the source coordinates
+// advance by a constant 16.16 fixed-point step; sampling clamps them to the source
+// region, so no read ever leaves the texture whatever the transform.
 #include "engine/Raster.h"
 
 #include <algorithm>
@@ -67,6 +68,7 @@ std::optional<Affine> invert(const AffineTransform& t) {
                   (double{t.b} * t.tx - double{t.a} * t.ty) * inv};
 }
 
+// True when every coefficient is a finite number.
 bool isFinite(const Affine& m) {
     return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
            std::isfinite(m.tx) && std::isfinite(m.ty);
@@ -85,6 +87,7 @@ bool narrow(double slope, double offset, double low, double high, double& from, 
     return from < to;
 }
 
+// A coordinate in 16.16 fixed point.
 std::int64_t toFixed(double value) {
     return std::llround(std::clamp(value, -kFixedLimit, kFixedLimit) * kFixedScale);
 }
@@ -173,7 +176,7 @@ std::optional<SampleLimits> sampleLimits(const SourceBounds& bounds) {
 
 // The texel index under a 16.16 coordinate, clamped.
 inline int nearestIndex(std::int64_t coordinate, int low, int high) {
-    return std::clamp(static_cast<int>(coordinate >> 16), low, high);
+    return static_cast<int>(std::clamp<std::int64_t>(coordinate >> 16, low, high));
 }
 
 // The two texel indices around a 16.16 coordinate (texel centres at +0.5) and the
@@ -184,10 +187,12 @@ struct BilinearTap {
     std::uint32_t weight;
 };
 
+// The bilinear taps of a 16.16 coordinate, clamped to [low, high].
 inline BilinearTap bilinearTap(std::int64_t coordinate, int low, int high) {
     const std::int64_t shifted = coordinate - 32768;
-    const int index = static_cast<int>(shifted >> 16);
-    return {std::clamp(index, low, high), std::clamp(index + 1, low, high),
+    const std::int64_t index = shifted >> 16;
+    return {static_cast<int>(std::clamp<std::int64_t>(index, low, high)),
+            static_cast<int>(std::clamp<std::int64_t>(index + 1, low, high)),
             static_cast<std::uint32_t>((shifted >> 8) & 0xFF)};
 }
 
@@ -198,12 +203,14 @@ enum class Modulation { None, Opacity, Tint };
 struct Modulator {
     std::uint32_t red = 256, green = 256, blue = 256, alpha = 256;
 
+    // The factors that scale a texel by the tint and the opacity (255 -> 256).
     Modulator(const Color3B& tint, std::uint8_t opacity) : alpha(opacity + (opacity >> 7u)) {
         red = (tint.r * alpha + 127) / 255;
         green = (tint.g * alpha + 127) / 255;
         blue = (tint.b * alpha + 127) / 255;
     }
 
+    // The cheapest modulation that gives the same result.
     Modulation kind() const {
         if (red == alpha && green == alpha && blue == alpha) {
             return alpha == 256 ? Modulation::None : Modulation::Opacity;
@@ -211,6 +218,8 @@ struct Modulator {
         return Modulation::Tint;
     }
 
+    // Scales a premultiplied texel; colour factors never exceed the alpha factor, so the
+    // result stays premultiplied.
     template <Modulation kind>
     std::uint32_t apply(std::uint32_t pixel) const {
         if constexpr (kind == Modulation::None) {
@@ -230,11 +239,13 @@ struct TexelSource {
     std::size_t stride;
     SampleLimits limits;
 
+    // The texel at (x, y), both within the limits.
     std::uint32_t at(int x, int y) const {
         return pixels[static_cast<std::size_t>(y) * stride + x];
     }
 };
 
+// Samples, modulates and blends the texels of one run of pixels.
 template <Sampling sampling, Modulation modulation>
 void shadeTextureSpan(FrameBuffer& target, const Span& span, const TexelSource& source,
                       const Modulator& modulator) {
@@ -264,6 +275,7 @@ void shadeTextureSpan(FrameBuffer& target, const Span& span, const TexelSource& 
     }
 }
 
+// Shades one run with the loop specialised for the modulator's kind.
 template <Sampling sampling>
 void shadeTextureSpanWith(FrameBuffer& target, const Span& span, const TexelSource& source,
                           const Modulator& modulator) {
@@ -302,6 +314,7 @@ std::uint32_t sampleCoverage(const AlphaBitmap& bitmap, const SampleLimits& limi
     }
 }
 
+// Blends a colour by the bitmap's coverage over one run of pixels.
 template <Sampling sampling>
 void shadeCoverageSpan(FrameBuffer& target, const Span& span, const AlphaBitmap& bitmap,
                        const SampleLimits& limits, std::uint32_t color) {
@@ -323,6 +336,8 @@ struct AxisSlices {
     float destination[4];
 };
 
+// Splits one axis of the content and of the quad into start border, middle and end
+// border; borders shrink in proportion when the quad is shorter than both together.
 AxisSlices sliceAxis(float contentLength, float startBorder, float endBorder, float quadLength) {
     startBorder = std::clamp(startBorder, 0.0f, contentLength);
     endBorder = std::clamp(endBorder, 0.0f, contentLength - startBorder);
@@ -439,6 +454,9 @@ void drawNineSlice(FrameBuffer& target, const Texture2D& texture, const Rect& te
                    bool rotated, const Rect& capInsets, const Size& quadSize,
                    const AffineTransform& toBuffer, const DrawOptions& options) {
     const Size content = textureRect.size;
+    if (!(content.width > 0 && content.height > 0 && quadSize.width > 0 && quadSize.height > 0)) {
+        return;
+    }
     const Rect insets = capInsets == Rect() ? defaultCapInsets(content) : capInsets;
     const AxisSlices columns = sliceAxis(content.width, insets.getMinX(),
                                          content.width - insets.getMaxX(), quadSize.width);

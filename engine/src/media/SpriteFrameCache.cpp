@@ -33,6 +33,7 @@ using FrameRecord = SpriteFrameCache::FrameRecord;
 // Property lists larger than this are not read.
 constexpr std::size_t kMaxPlistSize = std::size_t{64} << 20;
 
+// The slot holding the process-wide instance.
 std::unique_ptr<SpriteFrameCache>& instanceSlot() {
     static std::unique_ptr<SpriteFrameCache> instance;
     return instance;

@@ -14,6 +14,7 @@ namespace engine {
 
 namespace {
 
+// The slot holding the process-wide instance.
 std::unique_ptr<TextureCache>& instanceSlot() {
     static std::unique_ptr<TextureCache> instance;
     return instance;
