@@ -21,9 +21,9 @@ using Bytes = std::vector<std::uint8_t>;
 // deflate blocks, optional Adam7 interlacing, any colour type and bit depth.
 class PngWriter {
 public:
-    struct Spec {
-        Spec(int w, int h, int depth, int type, bool interlace = false, Bytes plte = {},
-             Bytes trns = {})
+    struct Layout {
+        Layout(int w, int h, int depth, int type, bool interlace = false, Bytes plte = {},
+               Bytes trns = {})
             : width(w),
               height(h),
               bitDepth(depth),
@@ -40,25 +40,25 @@ public:
         Bytes palette;       // RGB triples, for colour type 3
         Bytes transparency;  // raw tRNS chunk contents
     };
-    // The samples of pixel (x, y), one value per channel at the spec's bit depth.
+    // The samples of pixel (x, y), one value per channel at the layout's bit depth.
     using Samples = std::function<std::vector<std::uint32_t>(int x, int y)>;
 
-    static Bytes write(const Spec& spec, const Samples& samples) {
+    static Bytes write(const Layout& layout, const Samples& samples) {
         Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
         Bytes header;
-        appendBigEndian(header, static_cast<std::uint32_t>(spec.width));
-        appendBigEndian(header, static_cast<std::uint32_t>(spec.height));
-        header.insert(header.end(), {static_cast<std::uint8_t>(spec.bitDepth),
-                                     static_cast<std::uint8_t>(spec.colorType), 0, 0,
-                                     static_cast<std::uint8_t>(spec.interlaced ? 1 : 0)});
+        appendBigEndian(header, static_cast<std::uint32_t>(layout.width));
+        appendBigEndian(header, static_cast<std::uint32_t>(layout.height));
+        header.insert(header.end(), {static_cast<std::uint8_t>(layout.bitDepth),
+                                     static_cast<std::uint8_t>(layout.colorType), 0, 0,
+                                     static_cast<std::uint8_t>(layout.interlaced ? 1 : 0)});
         appendChunk(png, "IHDR", header);
-        if (!spec.palette.empty()) {
-            appendChunk(png, "PLTE", spec.palette);
+        if (!layout.palette.empty()) {
+            appendChunk(png, "PLTE", layout.palette);
         }
-        if (!spec.transparency.empty()) {
-            appendChunk(png, "tRNS", spec.transparency);
+        if (!layout.transparency.empty()) {
+            appendChunk(png, "tRNS", layout.transparency);
         }
-        appendChunk(png, "IDAT", storedZlib(scanlines(spec, samples)));
+        appendChunk(png, "IDAT", storedZlib(scanlines(layout, samples)));
         appendChunk(png, "IEND", {});
         return png;
     }
@@ -110,7 +110,7 @@ private:
         return row;
     }
 
-    static Bytes scanlines(const Spec& spec, const Samples& samples) {
+    static Bytes scanlines(const Layout& layout, const Samples& samples) {
         static constexpr std::array<std::array<int, 4>, 7> kAdam7 = {{{0, 0, 8, 8},
                                                                       {4, 0, 8, 8},
                                                                       {0, 4, 4, 8},
@@ -119,21 +119,21 @@ private:
                                                                       {1, 0, 2, 2},
                                                                       {0, 1, 1, 2}}};
         const std::vector<std::array<int, 4>> passes =
-            spec.interlaced ? std::vector<std::array<int, 4>>(kAdam7.begin(), kAdam7.end())
-                            : std::vector<std::array<int, 4>>{{0, 0, 1, 1}};
+            layout.interlaced ? std::vector<std::array<int, 4>>(kAdam7.begin(), kAdam7.end())
+                              : std::vector<std::array<int, 4>>{{0, 0, 1, 1}};
         Bytes data;
         for (const auto& [x0, y0, dx, dy] : passes) {
-            if (x0 >= spec.width) {
+            if (x0 >= layout.width) {
                 continue;
             }
-            for (int y = y0; y < spec.height; y += dy) {
+            for (int y = y0; y < layout.height; y += dy) {
                 std::vector<std::uint32_t> values;
-                for (int x = x0; x < spec.width; x += dx) {
+                for (int x = x0; x < layout.width; x += dx) {
                     const auto pixel = samples(x, y);
                     values.insert(values.end(), pixel.begin(), pixel.end());
                 }
                 data.push_back(0);
-                const Bytes row = packRow(values, spec.bitDepth);
+                const Bytes row = packRow(values, layout.bitDepth);
                 data.insert(data.end(), row.begin(), row.end());
             }
         }
@@ -169,7 +169,7 @@ private:
 // One decoding case: how the file is written and what every pixel must decode to.
 struct DecodeCase {
     const char* name;
-    PngWriter::Spec spec;
+    PngWriter::Layout layout;
     PngWriter::Samples samples;
     std::function<Color4B(int x, int y)> expected;
 };
@@ -317,13 +317,13 @@ std::vector<DecodeCase> decodeCases() {
 TEST(ImageDecodeTest, EveryColourTypeAndBitDepthDecodesToStraightRgba8) {
     for (const DecodeCase& decodeCase : decodeCases()) {
         SCOPED_TRACE(decodeCase.name);
-        const Bytes png = PngWriter::write(decodeCase.spec, decodeCase.samples);
+        const Bytes png = PngWriter::write(decodeCase.layout, decodeCase.samples);
         Image image;
         ASSERT_TRUE(image.initWithImageData(png));
-        ASSERT_EQ(image.getWidth(), decodeCase.spec.width);
-        ASSERT_EQ(image.getHeight(), decodeCase.spec.height);
+        ASSERT_EQ(image.getWidth(), decodeCase.layout.width);
+        ASSERT_EQ(image.getHeight(), decodeCase.layout.height);
         ASSERT_EQ(image.getData().size(),
-                  std::size_t(decodeCase.spec.width * decodeCase.spec.height * 4));
+                  std::size_t(decodeCase.layout.width * decodeCase.layout.height * 4));
         for (int y = 0; y < image.getHeight(); ++y) {
             for (int x = 0; x < image.getWidth(); ++x) {
                 ASSERT_EQ(image.getPixel(x, y), decodeCase.expected(x, y))
