@@ -1,6 +1,7 @@
 // The runtime's descriptor pool and type cache. A descriptor set is read record by record
 // so that a failure can say at which byte offset reading stopped; libprotobuf's own log
-// lines during a parse are captured into the error text instead of reaching stderr.
+// lines (the packaged library also checks proto2 texts for UTF-8 and logs) are captured into
+// the error text, or dropped, instead of reaching stderr.
 #include "proto/MessageRuntime.h"
 
 #include <climits>
@@ -180,6 +181,8 @@ Outcome<Value::binary_t> MessageRuntime::encode(std::string_view typeName, const
     }
     Value::binary_t bytes;
     bytes.resize(size);
+    std::string ignored;
+    const LogCapture capture(ignored);
     message.SerializeWithCachedSizesToArray(bytes.data());
     return {std::move(bytes), {}};
 }
