@@ -7,6 +7,7 @@
 #include <climits>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/io/coded_stream.h>
@@ -140,9 +141,8 @@ MessageRuntime::TypeEntry* MessageRuntime::findEntry(std::string_view typeName) 
     if (descriptor == nullptr) {
         return nullptr;
     }
-    TypeEntry entry{descriptor,
-                    std::unique_ptr<pb::Message>(factory_.GetPrototype(descriptor)->New())};
-    return &types_.emplace(std::string(typeName), std::move(entry)).first->second;
+    const TypeEntry entry{descriptor, factory_.GetPrototype(descriptor)};
+    return &types_.emplace(std::string(typeName), entry).first->second;
 }
 
 const pb::Descriptor* MessageRuntime::findMessageType(std::string_view fullName) {
@@ -165,8 +165,8 @@ Outcome<Value::binary_t> MessageRuntime::encode(std::string_view typeName, const
     if (entry == nullptr) {
         return {std::nullopt, "unknown message type '" + std::string(typeName) + "'"};
     }
-    pb::Message& message = *entry->scratch;
-    message.Clear();
+    const std::unique_ptr<pb::Message> made(entry->prototype->New());
+    pb::Message& message = *made;
     if (std::string error = valueToMessage(value, message); !error.empty()) {
         return {std::nullopt, std::move(error)};
     }
@@ -187,24 +187,54 @@ Outcome<Value::binary_t> MessageRuntime::encode(std::string_view typeName, const
     return {std::move(bytes), {}};
 }
 
-Outcome<Value> MessageRuntime::decode(std::string_view typeName, std::string_view bytes) {
+Outcome<std::unique_ptr<pb::Message>> MessageRuntime::parse(std::string_view typeName,
+                                                            std::string_view bytes) {
     TypeEntry* entry = findEntry(typeName);
     if (entry == nullptr) {
         return {std::nullopt, "unknown message type '" + std::string(typeName) + "'"};
     }
-    pb::Message& message = *entry->scratch;
+    std::unique_ptr<pb::Message> message(entry->prototype->New());
     std::string reason;
     bool parsed = false;
     if (bytes.size() <= INT_MAX) {
         const LogCapture capture(reason);
-        parsed = message.ParseFromArray(bytes.data(), static_cast<int>(bytes.size()));
+        parsed = message->ParseFromArray(bytes.data(), static_cast<int>(bytes.size()));
     }
     if (!parsed) {
         return {std::nullopt, "cannot decode " + std::string(typeName) +
                                   ": not a valid encoding (" + std::to_string(bytes.size()) +
                                   " bytes)" + (reason.empty() ? "" : ": " + reason)};
     }
-    return {messageToValue(message), {}};
+    return {std::move(message), {}};
+}
+
+Outcome<Value> MessageRuntime::decode(std::string_view typeName, std::string_view bytes) {
+    auto parsed = parse(typeName, bytes);
+    if (!parsed) {
+        return {std::nullopt, std::move(parsed.error)};
+    }
+    return {messageToValue(**parsed.value), {}};
+}
+
+Outcome<MessageRuntime::Envelope> MessageRuntime::decodeEnvelope(std::string_view envelopeType,
+                                                                 std::string_view bytes) {
+    auto parsed = parse(envelopeType, bytes);
+    if (!parsed) {
+        return {std::nullopt, std::move(parsed.error)};
+    }
+    const pb::Message& message = **parsed.value;
+    const pb::Descriptor* descriptor = message.GetDescriptor();
+    Envelope envelope;
+    if (const pb::FieldDescriptor* type = descriptor->FindFieldByName("type")) {
+        envelope.type = fieldToValue(message, type);
+    }
+    const pb::FieldDescriptor* payload = descriptor->FindFieldByName("payload");
+    if (payload != nullptr && !payload->is_repeated() &&
+        payload->cpp_type() == pb::FieldDescriptor::CPPTYPE_STRING &&
+        message.GetReflection()->HasField(message, payload)) {
+        envelope.payload = message.GetReflection()->GetString(message, payload);
+    }
+    return {std::move(envelope), {}};
 }
 
 }  // namespace playdock

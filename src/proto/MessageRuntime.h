@@ -1,9 +1,8 @@
 // The message types that the framework knows: a descriptor pool learnt at run time from
 // descriptor set files (protoc --descriptor_set_out --include_imports), and encoding and
 // decoding of message values (MessageValue.h) by full type name in the published wire
-// format. Enum fields always decode as their numbers. Each known type keeps one dynamic
-// message that every conversion of that type reuses, so the runtime is not reentrant
-// (nothing it calls calls back into it) and belongs to one thread.
+// format. Enum fields always decode as their numbers. Known types are cached by name, so a
+// conversion costs one hash lookup beyond the message work itself. Single-threaded.
 #pragma once
 
 #include <memory>
@@ -54,14 +53,24 @@ public:
     // The message value that wire-format bytes of the given type hold; no bytes give `{}`.
     Outcome<Value> decode(std::string_view typeName, std::string_view bytes);
 
+    // The two fields of an envelope that the channel reads, decoded without building the
+    // envelope's message value: `type` (absent when not set, which for a proto3 enum is
+    // number 0) and `payload` (absent when not set or not a singular bytes or string field).
+    struct Envelope {
+        std::optional<Value> type;
+        std::optional<std::string> payload;
+    };
+    // Decodes an envelope of the given type, as `decode` does but reading only those fields.
+    Outcome<Envelope> decodeEnvelope(std::string_view envelopeType, std::string_view bytes);
+
     // The pool of learnt types, for callers that work with descriptors directly.
     const google::protobuf::DescriptorPool& pool() const { return pool_; }
 
 private:
-    // A known type: its descriptor, and a message of it reused for every conversion.
+    // A known type: its descriptor and the prototype that makes its messages.
     struct TypeEntry {
         const google::protobuf::Descriptor* descriptor = nullptr;
-        std::unique_ptr<google::protobuf::Message> scratch;
+        const google::protobuf::Message* prototype = nullptr;
     };
     struct NameHash {
         using is_transparent = void;
@@ -71,6 +80,8 @@ private:
     };
 
     TypeEntry* findEntry(std::string_view typeName);
+    Outcome<std::unique_ptr<google::protobuf::Message>> parse(std::string_view typeName,
+                                                              std::string_view bytes);
     LoadResult buildFile(std::string_view record, std::size_t offset);
 
     google::protobuf::DescriptorPool pool_;

@@ -560,24 +560,30 @@ std::string encodeError(const std::string& typeName, const Failure& failure) {
 
 }  // namespace
 
+std::optional<Value> fieldToValue(const pb::Message& message, const pb::FieldDescriptor* field) {
+    const pb::Reflection* reflection = message.GetReflection();
+    if (!field->is_repeated()) {
+        if (!reflection->HasField(message, field)) {
+            return std::nullopt;
+        }
+        return fieldValue(message, reflection, field, -1);
+    }
+    const int size = reflection->FieldSize(message, field);
+    if (size == 0) {
+        return std::nullopt;
+    }
+    return field->is_map() ? mapValue(message, reflection, field, size)
+                           : listValue(message, reflection, field, size);
+}
+
 Value messageToValue(const pb::Message& message) {
     const pb::Descriptor* descriptor = message.GetDescriptor();
-    const pb::Reflection* reflection = message.GetReflection();
     Value out = Value::object();
     auto& members = out.get_ref<Value::object_t&>();
     for (int i = 0; i < descriptor->field_count(); ++i) {
         const pb::FieldDescriptor* field = descriptor->field(i);
-        if (!field->is_repeated()) {
-            if (reflection->HasField(message, field)) {
-                members.emplace(field->name(), fieldValue(message, reflection, field, -1));
-            }
-            continue;
-        }
-        const int size = reflection->FieldSize(message, field);
-        if (size > 0) {
-            members.emplace(field->name(), field->is_map()
-                                               ? mapValue(message, reflection, field, size)
-                                               : listValue(message, reflection, field, size));
+        if (std::optional<Value> value = fieldToValue(message, field)) {
+            members.emplace(field->name(), std::move(*value));
         }
     }
     return out;

@@ -53,6 +53,11 @@ inline std::string_view byteView(std::span<const std::uint8_t> bytes) {
 // The message value of a message: its set fields, as described above.
 Value messageToValue(const google::protobuf::Message& message);
 
+// The value of one field of a message (singular, list or map), or nullopt when it is not
+// set.
+std::optional<Value> fieldToValue(const google::protobuf::Message& message,
+                                  const google::protobuf::FieldDescriptor* field);
+
 // Sets the fields of `message` (added to what it holds) from a message value; an empty
 // text on success, otherwise the error, with `message` left partly filled.
 std::string valueToMessage(const Value& value, google::protobuf::Message& message);

@@ -501,6 +501,29 @@ TEST_F(MessageRuntimeTest, EnvelopeCarriesTheInnerMessage) {
                                         byteView((*opened.value)["payload"].get_binary()));
     ASSERT_TRUE(payload) << payload.error;
     EXPECT_EQ(*payload.value, action);
+
+    const auto fields = runtime.decodeEnvelope("nimbra.h5.send.tdx.NimbraH5To2dxMessage", *bytes);
+    ASSERT_TRUE(fields) << fields.error;
+    EXPECT_EQ(fields.value->type, Value(6));
+    EXPECT_EQ(fields.value->payload, std::string(byteView(*inner.value)));
+}
+
+TEST_F(MessageRuntimeTest, EnvelopeFieldsThatAreNotSetAreAbsent) {
+    const std::string envelope = "nimbra.tdx.receive.native.NimbraNativeTo2dxMessage";
+    const auto empty = runtime.decodeEnvelope(envelope, "");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty.value->type, std::nullopt);
+    EXPECT_EQ(empty.value->payload, std::nullopt);
+
+    // Type 9 with an empty payload: an empty bytes field is not set in proto3.
+    const auto typed = runtime.decodeEnvelope(envelope, std::string("\x08\x09\x12\x00", 4));
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(typed.value->type, Value(9));
+    EXPECT_EQ(typed.value->payload, std::nullopt);
+
+    EXPECT_THAT(runtime.decodeEnvelope(envelope, "\x12\x05").error,
+                HasSubstr("cannot decode " + envelope));
+    EXPECT_FALSE(runtime.decodeEnvelope("no.Such", ""));
 }
 
 }  // namespace
