@@ -83,6 +83,25 @@ TEST_F(DirectorTest, SceneSwitchRequestedDuringTheSwitchWaitsForTheNextFrame) {
     EXPECT_TRUE(third->isRunning());
 }
 
+class CountingScene : public Scene {
+public:
+    void onExit() override {
+        Scene::onExit();
+        ++exits;
+    }
+    int exits = 0;
+};
+
+TEST_F(DirectorTest, ReplacedSceneExitsEvenWhenItsExitHookWasCalledBefore) {
+    auto scene = createNode<CountingScene>();
+    director->runWithScene(scene);
+    scene->onExit();  // a framework's own tear-down may call the hook directly
+    EXPECT_FALSE(scene->isRunning());
+    director->replaceScene(Scene::create());
+    director->mainLoop(0.1f);
+    EXPECT_EQ(scene->exits, 2);
+}
+
 TEST_F(DirectorTest, PauseStopsActionsAndCallsButNotFrameCallbacks) {
     auto scene = runScene();
     auto node = Node::create();

@@ -29,7 +29,7 @@ public:
     static Director* getInstance();
     // Drops the instance with its scene, view, scheduler, actions and listeners (tests);
     // the next getInstance() builds a fresh one. The running scene is taken off the stage
-    // and cleaned up first.
+    // and cleaned up first. Refused from inside a frame.
     static void destroyInstance();
     // The instance if there is one, without creating it.
     static Director* getInstanceIfCreated();

@@ -94,8 +94,11 @@ private:
     void sweepIdleLists();
     void eraseCustomListIfUnused(const std::string& eventName);
     void stampDrawingOrder(bool visibleOnly);
+    // Delivers to the list in order; true when the list was swept afterwards.
     template <class Deliver>
-    void dispatchToList(ListenerList& list, Event& event, bool visibleOnly, Deliver deliver);
+    bool dispatchToList(ListenerList& list, Event& event, bool visibleOnly, Deliver deliver);
+    template <class Deliver>
+    void deliverInOrder(ListenerList& list, Event& event, bool visibleOnly, Deliver& deliver);
     void dispatchCustom(EventCustom& event);
     void dispatchKeyboardEvent(EventKeyboard& event);
     void dispatchTouchEvent(EventTouch& event);

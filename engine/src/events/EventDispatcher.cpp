@@ -304,15 +304,24 @@ void EventDispatcher::stampDrawingOrder(bool visibleOnly) {
 }
 
 template <class Deliver>
-void EventDispatcher::dispatchToList(ListenerList& list, Event& event, bool visibleOnly,
+bool EventDispatcher::dispatchToList(ListenerList& list, Event& event, bool visibleOnly,
                                      Deliver deliver) {
+    bool swept = false;
     ++list.dispatching;
-    const detail::ScopeExit finish([this, &list, &event] {
+    const detail::ScopeExit finish([this, &list, &event, &swept] {
         event.currentTarget_ = nullptr;
         if (--list.dispatching == 0 && (list.needsCompaction || !list.pending.empty())) {
+            swept = true;
             compact(list);
         }
     });
+    deliverInOrder(list, event, visibleOnly, deliver);
+    return swept;
+}
+
+template <class Deliver>
+void EventDispatcher::deliverInOrder(ListenerList& list, Event& event, bool visibleOnly,
+                                     Deliver& deliver) {
     auto callable = [](const EventListener& listener) {
         return listener.registered_ && listener.enabled_ &&
                (listener.node_ == nullptr || listener.node_->isRunning());
@@ -321,14 +330,14 @@ void EventDispatcher::dispatchToList(ListenerList& list, Event& event, bool visi
         event.currentTarget_ = listener.node_;
         return deliver(listener) || event.stopped_;
     };
-    bool stopped = false;
     std::size_t index = 0;
-    for (; index < list.fixed.size() && list.fixed[index]->fixedPriority_ < 0 && !stopped;
-         ++index) {
+    for (; index < list.fixed.size() && list.fixed[index]->fixedPriority_ < 0; ++index) {
         EventListener& listener = *list.fixed[index];
-        stopped = callable(listener) && call(listener);
+        if (callable(listener) && call(listener)) {
+            return;
+        }
     }
-    if (!stopped && !list.sceneGraph.empty()) {
+    if (!list.sceneGraph.empty()) {
         stampDrawingOrder(visibleOnly);
         const std::uint64_t stamp = stamp_;
         std::vector<EventListener*> ordered;
@@ -344,14 +353,15 @@ void EventDispatcher::dispatchToList(ListenerList& list, Event& event, bool visi
                          });
         for (EventListener* listener : ordered) {
             if (callable(*listener) && call(*listener)) {
-                stopped = true;
-                break;
+                return;
             }
         }
     }
-    for (; index < list.fixed.size() && !stopped; ++index) {
+    for (; index < list.fixed.size(); ++index) {
         EventListener& listener = *list.fixed[index];
-        stopped = callable(listener) && call(listener);
+        if (callable(listener) && call(listener)) {
+            return;
+        }
     }
 }
 
@@ -387,14 +397,17 @@ void EventDispatcher::dispatchCustom(EventCustom& event) {
     if (found == customLists_.end()) {
         return;
     }
-    dispatchToList(found->second, event, false, [&event](EventListener& listener) {
-        const auto& callback = static_cast<EventListenerCustom&>(listener).onCustomEvent;
-        if (callback) {
-            callback(&event);
-        }
-        return false;
-    });
-    eraseCustomListIfUnused(name);
+    const bool swept =
+        dispatchToList(found->second, event, false, [&event](EventListener& listener) {
+            const auto& callback = static_cast<EventListenerCustom&>(listener).onCustomEvent;
+            if (callback) {
+                callback(&event);
+            }
+            return false;
+        });
+    if (swept) {
+        eraseCustomListIfUnused(name);
+    }
 }
 
 void EventDispatcher::dispatchKeyboard(KeyCode keyCode, bool pressed) {

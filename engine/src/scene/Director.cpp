@@ -36,6 +36,10 @@ void Director::destroyInstance() {
     if (instance == nullptr) {
         return;
     }
+    if (instance->inMainLoop_) {
+        detail::warn("destroyInstance: refused inside a frame");
+        return;
+    }
     instance->purge();
     // Nodes destroyed with the director's members find no instance and leave it alone.
     Director* dying = instance;
@@ -58,9 +62,7 @@ void Director::purge() {
     nextScene_.reset();
     if (const std::shared_ptr<Scene> scene = runningScene_) {
         scene->onExitTransitionDidStart();
-        if (scene->isRunning()) {
-            scene->onExit();
-        }
+        scene->onExit();
         scene->cleanup();
         runningScene_.reset();
     }
@@ -198,9 +200,7 @@ void Director::switchToNextScene() {
     const std::shared_ptr<Scene> old = runningScene_;
     if (old) {
         old->onExitTransitionDidStart();
-        if (old->isRunning()) {
-            old->onExit();
-        }
+        old->onExit();
         old->cleanup();
     }
     runningScene_ = next;
