@@ -1,8 +1,8 @@
 // The director: the one object that runs the engine. It owns the running scene, the view,
 // the scheduler, the action manager and the event dispatcher, and advances time, only
 // through mainLoop(dt). One frame is, in order: the scheduler (which steps the actions)
-// unless paused; the pending scene switch; the frame callbacks (every frame, paused or
-// not: engine services such as the audio engine keep their clock with them).
+// unless paused; the pending scene switch; the audio engine's clock and the frame callbacks
+// (both every frame, paused or not: a paused game pauses its sounds itself).
 #pragma once
 
 #include <cstdint>

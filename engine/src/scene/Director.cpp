@@ -8,6 +8,7 @@
 #include "EngineLog.h"
 #include "ScopeExit.h"
 #include "engine/ActionManager.h"
+#include "engine/AudioEngine.h"
 #include "engine/EventDispatcher.h"
 #include "engine/GLView.h"
 #include "engine/Scene.h"
@@ -94,6 +95,7 @@ void Director::mainLoop(float dt) {
     if (nextScene_) {
         switchToNextScene();
     }
+    AudioEngine::update(frameTime);
     runFrameCallbacks(frameTime);
 }
 
