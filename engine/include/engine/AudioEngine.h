@@ -97,7 +97,7 @@ public:
     // True while an audio device is open and being fed.
     static bool isOutputActive();
 
-    // Sets how file names become full paths (default: FileUtils::fullPathForFilename).
+    // Sets how file names become full paths (default: the media loaders' resolver).
     static void setPathResolver(PathResolver resolver);
 
     // Stops every sound, empties the cache and closes the device. Settings (output,

@@ -6,7 +6,7 @@
 // the cursor back to the clock when the two drift apart by more than kResyncSeconds, so the
 // speaker follows the engine's clock without clicking at every frame.
 #include "engine/AudioEngine.h"
-#include "engine/FileUtils.h"
+#include "engine/MediaPaths.h"
 
 #include <fmt/core.h>
 
@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -89,22 +88,12 @@ float clampVolume(float volume, float fallback) {
     return std::isnan(volume) ? fallback : std::clamp(volume, 0.0f, 1.0f);
 }
 
-// The full path of a name by default: through the file utilities' search paths; an absolute
-// name stays as given, so a preloaded sound stays usable after its file has gone.
-std::string defaultFullPath(const std::string& filePath) {
-    std::string fullPath = FileUtils::getInstance()->fullPathForFilename(filePath);
-    if (fullPath.empty() && std::filesystem::path(filePath).is_absolute()) {
-        return filePath;
-    }
-    return fullPath;
-}
-
 // The full path of a file name through the resolver; empty when it does not resolve.
 std::string resolvePath(const State& s, const std::string& filePath) {
     if (filePath.empty()) {
         return {};
     }
-    return s.resolver ? s.resolver(filePath) : defaultFullPath(filePath);
+    return s.resolver ? s.resolver(filePath) : resolveMediaPath(filePath);
 }
 
 // The decoded sound of a file (named filePath, found at fullPath), from the cache or freshly

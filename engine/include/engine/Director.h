@@ -1,0 +1,122 @@
+// The director: the one object that runs the engine. It owns the running scene, the view,
+// the scheduler, the action manager and the event dispatcher, and advances time, only
+// through mainLoop(dt). One frame is, in order: the scheduler (which steps the actions)
+// unless paused; the pending scene switch; the audio engine's clock and the frame callbacks
+// (both every frame, paused or not: a paused game pauses its sounds itself).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/Geometry.h"
+
+namespace engine {
+
+class ActionManager;
+class EventDispatcher;
+class GLView;
+class Scene;
+class Scheduler;
+
+// The handle of a frame callback; 0 is never issued.
+using FrameCallbackId = std::uint64_t;
+
+class Director {
+public:
+    // The process-wide instance, created at the first call.
+    static Director* getInstance();
+    // Drops the instance with its scene, view, scheduler, actions and listeners (tests);
+    // the next getInstance() builds a fresh one. The running scene is taken off the stage
+    // and cleaned up first. Refused from inside a frame.
+    static void destroyInstance();
+    // The instance if there is one, without creating it.
+    static Director* getInstanceIfCreated();
+
+    ~Director();
+    Director(const Director&) = delete;
+    Director& operator=(const Director&) = delete;
+
+    // Advances the engine by one frame of dt seconds (negative or not finite: 0).
+    void mainLoop(float dt);
+
+    // Makes the scene the running scene at once: it enters the stage. With a scene
+    // already running it acts as replaceScene.
+    void runWithScene(const std::shared_ptr<Scene>& scene);
+    // Makes the scene the running scene at the next frame boundary: then the old scene
+    // gets ExitTransitionStarted, Exit and Cleanup, and the new one Enter and
+    // EnterTransitionFinished. A second call before that replaces the pending scene.
+    void replaceScene(const std::shared_ptr<Scene>& scene);
+    std::shared_ptr<Scene> getRunningScene() const { return runningScene_; }
+    // The scene waiting for the next frame boundary, if any.
+    std::shared_ptr<Scene> getNextScene() const { return nextScene_; }
+
+    // While paused, no scheduled call fires and no action moves.
+    void pause() { paused_ = true; }
+    void resume() { paused_ = false; }
+    bool isPaused() const { return paused_; }
+
+    // The intended time between frames, in seconds (default 1/60).
+    void setAnimationInterval(float seconds);
+    float getAnimationInterval() const { return animationInterval_; }
+    // Frames per second of the last frame, to two decimals; before the first frame (or
+    // after one of zero length) the rate the animation interval asks for.
+    float getFrameRate() const;
+    // The length of the last frame, in seconds.
+    float getDeltaTime() const { return deltaTime_; }
+    // Frames run so far.
+    std::uint64_t getTotalFrames() const { return totalFrames_; }
+
+    // The view; nullptr until one is set.
+    GLView* getOpenGLView() const { return view_.get(); }
+    void setOpenGLView(const std::shared_ptr<GLView>& view);
+    // The design resolution as fitted by the view (zero without a view).
+    Size getWinSize() const;
+    // The visible part of the design area (the window size without a view).
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
+
+    void setDisplayStats(bool display) { displayStats_ = display; }
+    bool isDisplayStats() const { return displayStats_; }
+
+    Scheduler* getScheduler() const { return scheduler_.get(); }
+    ActionManager* getActionManager() const { return actionManager_.get(); }
+    EventDispatcher* getEventDispatcher() const { return eventDispatcher_.get(); }
+
+    // Adds a function called at the end of every frame with the frame time, also while
+    // paused. One added from inside a frame callback is first called at the next frame.
+    FrameCallbackId addFrameCallback(std::function<void(float)> callback);
+    // Removes it; it is not called again, even later in the current frame.
+    void removeFrameCallback(FrameCallbackId id);
+
+private:
+    Director();
+    void purge();
+    void switchToNextScene();
+    void runFrameCallbacks(float dt);
+
+    std::unique_ptr<Scheduler> scheduler_;
+    std::unique_ptr<ActionManager> actionManager_;
+    std::unique_ptr<EventDispatcher> eventDispatcher_;
+    std::shared_ptr<GLView> view_;
+    std::shared_ptr<Scene> runningScene_;
+    std::shared_ptr<Scene> nextScene_;
+
+    bool paused_ = false;
+    bool displayStats_ = false;
+    bool inMainLoop_ = false;
+    float animationInterval_ = 1.0f / 60;
+    float deltaTime_ = 0;
+    std::uint64_t totalFrames_ = 0;
+
+    struct FrameCallback {
+        FrameCallbackId id;
+        std::shared_ptr<std::function<void(float)>> function;
+    };
+    std::vector<FrameCallback> frameCallbacks_;
+    FrameCallbackId nextFrameCallbackId_ = 1;
+    int runningFrameCallbacks_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+// An RGBA8 bitmap in memory with PNG decoding and encoding (libpng).
+// Pixels are stored top row first, four bytes per pixel (R, G, B, A), with straight
+// (non-premultiplied) alpha: what a PNG file holds is what the bytes hold. Textures
+// premultiply when they are made from an image.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/Geometry.h"
+
+namespace engine {
+
+class Image {
+public:
+    // Largest accepted width or height, in pixels.
+    static constexpr int kMaxDimension = 16384;
+    // Largest accepted pixel store, in bytes (64 megapixels).
+    static constexpr std::size_t kMaxByteSize = std::size_t{256} << 20;
+
+    // True when an image of this size may be held: both sides positive, within
+    // kMaxDimension, and the byte size within kMaxByteSize.
+    static bool isAcceptedSize(long long width, long long height);
+
+    // Decodes a PNG file from a full path; false (image unchanged) on any failure.
+    bool initWithImageFile(const std::string& path);
+    // Decodes PNG bytes of any colour type and bit depth into RGBA8; false (image
+    // unchanged) when the bytes are empty, corrupt, truncated or too large.
+    bool initWithImageData(std::span<const std::uint8_t> data);
+    // Takes a copy of RGBA8 pixels (straight alpha, top row first).
+    bool initWithRawData(std::span<const std::uint8_t> rgba, int width, int height);
+    // Makes an image of the given size filled with one colour.
+    bool initWithSize(int width, int height, Color4B fill = Color4B::TRANSPARENT);
+
+    int getWidth() const { return width_; }
+    int getHeight() const { return height_; }
+    bool isEmpty() const { return width_ == 0 || height_ == 0; }
+    // The pixel bytes, width * height * 4 of them.
+    const std::vector<std::uint8_t>& getData() const { return data_; }
+    std::vector<std::uint8_t>& getData() { return data_; }
+    // Always false: images keep straight alpha.
+    bool hasPremultipliedAlpha() const { return false; }
+
+    // The colour at (x, y), y counted from the top; transparent black outside.
+    Color4B getPixel(int x, int y) const;
+    // Sets the colour at (x, y), y counted from the top; ignored outside.
+    void setPixel(int x, int y, Color4B color);
+
+    // Encodes the image as an RGBA PNG; nullopt when it is empty or encoding fails.
+    std::optional<std::vector<std::uint8_t>> encodePNG() const;
+    // Writes the image as an RGBA PNG with alpha to a path; true on success.
+    bool saveToPNG(const std::string& path) const;
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint8_t> data_;
+};
+
+}  // namespace engine

@@ -1,0 +1,76 @@
+// The software rasteriser's drawing primitives: textured quads (whole textures or atlas
+// regions, possibly stored rotated), solid quads, alpha coverage bitmaps (glyphs) and
+// nine-slice quads. Each quad lives in its own local space, origin at its bottom-left
+// corner with y up, and a full affine transform maps it to frame buffer pixels. A pixel
+// is drawn when its centre falls inside the quad (no edge anti-aliasing); colours blend
+// source-over with premultiplied alpha. Only the transformed quad's bounding box within
+// the buffer (and its scissor) is visited.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/FrameBuffer.h"
+#include "engine/Geometry.h"
+#include "engine/Texture2D.h"
+
+namespace engine::raster {
+
+// Colour and sampling settings of a textured draw.
+struct DrawOptions {
+    // Multiplies every texel's colour.
+    Color3B tint = Color3B::WHITE;
+    // Multiplies every texel's alpha (255 leaves it).
+    std::uint8_t opacity = 255;
+    // Overrides the texture's own sampling when set.
+    std::optional<Sampling> sampling;
+};
+
+// An 8-bit coverage bitmap (0 = empty, 255 = fully covered), top row first.
+struct AlphaBitmap {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> coverage;
+
+    bool isEmpty() const { return width == 0 || height == 0; }
+    // The coverage at (x, y), y counted from the top; 0 outside.
+    std::uint8_t at(int x, int y) const;
+};
+
+// Draws a region of a texture stretched over a quad of the given size. The region is in
+// texture pixels with the origin at the texture's top-left; its size is the unrotated
+// content size. A rotated region is stored turned 90 degrees clockwise, so it occupies
+// rect.size.height x rect.size.width texels from rect.origin. Sampling is clamped to the
+// region, so neighbouring atlas frames never bleed in.
+void drawTexturedQuad(FrameBuffer& target, const Texture2D& texture, const Rect& textureRect,
+                      bool rotated, const Size& quadSize, const AffineTransform& toBuffer,
+                      const DrawOptions& options = {});
+
+// Draws a whole texture stretched over a quad of the given size.
+void drawTexture(FrameBuffer& target, const Texture2D& texture, const Size& quadSize,
+                 const AffineTransform& toBuffer, const DrawOptions& options = {});
+
+// Fills a quad with a straight-alpha colour whose alpha is further scaled by the opacity.
+void drawSolidQuad(FrameBuffer& target, const Size& quadSize, const AffineTransform& toBuffer,
+                   Color4B color, std::uint8_t opacity = 255);
+
+// Draws a coverage bitmap in a colour. The bitmap's local space has one unit per bitmap
+// pixel, its bottom-left corner at the origin.
+void drawAlphaBitmap(FrameBuffer& target, const AlphaBitmap& bitmap,
+                     const AffineTransform& toBuffer, Color4B color, std::uint8_t opacity = 255,
+                     Sampling sampling = Sampling::Bilinear);
+
+// The cap insets used when none are given: the middle third of the content both ways.
+Rect defaultCapInsets(const Size& contentSize);
+
+// Draws a texture region as a nine-slice quad. The cap insets are the stretchable
+// centre rectangle in the region's unrotated content, origin at its top-left (x = left
+// border, y = top border); an empty rectangle at the origin means defaultCapInsets.
+// Corners keep their size (shrinking proportionally when the quad is smaller than two
+// corners), edges stretch along one axis and the centre along both.
+void drawNineSlice(FrameBuffer& target, const Texture2D& texture, const Rect& textureRect,
+                   bool rotated, const Rect& capInsets, const Size& quadSize,
+                   const AffineTransform& toBuffer, const DrawOptions& options = {});
+
+}  // namespace engine::raster

@@ -1,0 +1,14 @@
+// Whole-file reads for the media loaders, with a size cap so a huge or endless file
+// cannot exhaust memory.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace engine::media {
+
+// The file's bytes; nullopt when it cannot be opened or read, or is larger than maxBytes.
+std::optional<std::string> readWholeFile(const std::string& path, std::size_t maxBytes);
+
+}  // namespace engine::media

@@ -1,0 +1,93 @@
+// Textures: premultiplied RGBA8 pixel stores made from images and frame buffers.
+#include "engine/Texture2D.h"
+
+#include <algorithm>
+
+#include "PixelOps.h"
+#include "engine/FrameBuffer.h"
+#include "engine/Image.h"
+
+namespace engine {
+
+std::uint32_t premultipliedPixel(Color4B color) {
+    return packPixel(pixel::divideBy255(std::uint32_t{color.r} * color.a),
+                     pixel::divideBy255(std::uint32_t{color.g} * color.a),
+                     pixel::divideBy255(std::uint32_t{color.b} * color.a), color.a);
+}
+
+Color4B straightColor(std::uint32_t value) {
+    const std::uint32_t alpha = value >> 24;
+    if (alpha == 0) {
+        return Color4B::TRANSPARENT;
+    }
+    const auto unpremultiply = [alpha](std::uint32_t channel) {
+        return static_cast<std::uint8_t>(
+            std::min<std::uint32_t>(255, (channel * 255 + alpha / 2) / alpha));
+    };
+    return {unpremultiply(value & 0xFF), unpremultiply((value >> 8) & 0xFF),
+            unpremultiply((value >> 16) & 0xFF), static_cast<std::uint8_t>(alpha)};
+}
+
+std::shared_ptr<Texture2D> Texture2D::createWithImage(const Image& image, const std::string& path) {
+    auto texture = std::make_shared<Texture2D>();
+    texture->width_ = image.getWidth();
+    texture->height_ = image.getHeight();
+    texture->path_ = path;
+    const std::vector<std::uint8_t>& bytes = image.getData();
+    texture->pixels_.resize(bytes.size() / 4);
+    for (std::size_t i = 0; i < texture->pixels_.size(); ++i) {
+        const std::uint8_t* p = &bytes[i * 4];
+        texture->pixels_[i] = premultipliedPixel({p[0], p[1], p[2], p[3]});
+    }
+    return texture;
+}
+
+std::shared_ptr<Texture2D> Texture2D::createWithFrameBuffer(const FrameBuffer& buffer) {
+    auto texture = std::make_shared<Texture2D>();
+    texture->updateWithFrameBuffer(buffer);
+    return texture;
+}
+
+void Texture2D::updateWithFrameBuffer(const FrameBuffer& buffer) {
+    width_ = buffer.getWidth();
+    height_ = buffer.getHeight();
+    pixels_ = buffer.getPixels();
+}
+
+std::size_t Texture2D::getMemorySize() const {
+    return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) *
+           static_cast<std::size_t>(getBitsPerPixel() / 8);
+}
+
+Color4B Texture2D::getPixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) {
+        return Color4B::TRANSPARENT;
+    }
+    return straightColor(pixels_[static_cast<std::size_t>(y) * width_ + x]);
+}
+
+Image Texture2D::toImage() const {
+    return pixel::imageFromPremultiplied(pixels_, width_, height_);
+}
+
+namespace pixel {
+
+Image imageFromPremultiplied(std::span<const std::uint32_t> pixels, int width, int height) {
+    Image image;
+    if (!image.initWithSize(width, height)) {
+        return image;
+    }
+    std::vector<std::uint8_t>& bytes = image.getData();
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const Color4B color = straightColor(pixels[i]);
+        bytes[i * 4] = color.r;
+        bytes[i * 4 + 1] = color.g;
+        bytes[i * 4 + 2] = color.b;
+        bytes[i * 4 + 3] = color.a;
+    }
+    return image;
+}
+
+}  // namespace pixel
+
+}  // namespace engine

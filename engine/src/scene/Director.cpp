@@ -1,0 +1,233 @@
+// The director: the frame loop, the running scene and its replacement at frame
+// boundaries, and the engine services it owns.
+#include "engine/Director.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "EngineLog.h"
+#include "ScopeExit.h"
+#include "engine/ActionManager.h"
+#include "engine/AudioEngine.h"
+#include "engine/EventDispatcher.h"
+#include "engine/GLView.h"
+#include "engine/Scene.h"
+#include "engine/Scheduler.h"
+
+namespace engine {
+
+namespace {
+
+Director* instance = nullptr;
+
+}  // namespace
+
+Director* Director::getInstance() {
+    if (instance == nullptr) {
+        instance = new Director();
+    }
+    return instance;
+}
+
+Director* Director::getInstanceIfCreated() {
+    return instance;
+}
+
+void Director::destroyInstance() {
+    if (instance == nullptr) {
+        return;
+    }
+    if (instance->inMainLoop_) {
+        detail::warn("destroyInstance: refused inside a frame");
+        return;
+    }
+    instance->purge();
+    // Nodes destroyed with the director's members find no instance and leave it alone.
+    Director* dying = instance;
+    instance = nullptr;
+    delete dying;
+}
+
+Director::Director()
+    : scheduler_(std::make_unique<Scheduler>()),
+      actionManager_(std::make_unique<ActionManager>()),
+      eventDispatcher_(std::make_unique<EventDispatcher>()) {
+    ActionManager* actions = actionManager_.get();
+    scheduler_->scheduleUpdate([actions](float dt) { actions->update(dt); }, actions,
+                               Scheduler::PRIORITY_SYSTEM, false);
+}
+
+Director::~Director() = default;
+
+void Director::purge() {
+    nextScene_.reset();
+    if (const std::shared_ptr<Scene> scene = runningScene_) {
+        scene->onExitTransitionDidStart();
+        scene->onExit();
+        scene->cleanup();
+        runningScene_.reset();
+    }
+    nextScene_.reset();
+    std::vector<FrameCallback> callbacks = std::move(frameCallbacks_);
+    frameCallbacks_.clear();
+    callbacks.clear();
+    eventDispatcher_->removeAllEventListeners();
+    actionManager_->removeAllActions();
+    scheduler_->unscheduleAll();
+    view_.reset();
+}
+
+// ---- Frames --------------------------------------------------------------------------
+
+void Director::mainLoop(float dt) {
+    if (inMainLoop_) {
+        detail::warn("mainLoop: called from inside a frame");
+        return;
+    }
+    inMainLoop_ = true;
+    const detail::ScopeExit finish([this] { inMainLoop_ = false; });
+    const float frameTime = std::isfinite(dt) && dt > 0 ? dt : 0;
+    deltaTime_ = frameTime;
+    ++totalFrames_;
+    if (!paused_) {
+        scheduler_->update(frameTime);
+    }
+    if (nextScene_) {
+        switchToNextScene();
+    }
+    AudioEngine::update(frameTime);
+    runFrameCallbacks(frameTime);
+}
+
+void Director::runFrameCallbacks(float dt) {
+    ++runningFrameCallbacks_;
+    const detail::ScopeExit finish([this] {
+        if (--runningFrameCallbacks_ == 0) {
+            std::erase_if(frameCallbacks_,
+                          [](const FrameCallback& entry) { return !entry.function; });
+        }
+    });
+    const std::size_t count = frameCallbacks_.size();
+    for (std::size_t index = 0; index < count; ++index) {
+        const auto function = frameCallbacks_[index].function;
+        if (function) {
+            (*function)(dt);
+        }
+    }
+}
+
+FrameCallbackId Director::addFrameCallback(std::function<void(float)> callback) {
+    if (!callback) {
+        detail::warn("addFrameCallback: the callback is empty");
+        return 0;
+    }
+    const FrameCallbackId id = nextFrameCallbackId_++;
+    frameCallbacks_.push_back(
+        {id, std::make_shared<std::function<void(float)>>(std::move(callback))});
+    return id;
+}
+
+void Director::removeFrameCallback(FrameCallbackId id) {
+    auto found = std::find_if(frameCallbacks_.begin(), frameCallbacks_.end(),
+                              [id](const FrameCallback& entry) { return entry.id == id; });
+    if (found == frameCallbacks_.end()) {
+        return;
+    }
+    if (runningFrameCallbacks_ > 0) {
+        found->function.reset();  // swept when the callbacks of this frame are done
+    } else {
+        frameCallbacks_.erase(found);
+    }
+}
+
+void Director::setAnimationInterval(float seconds) {
+    if (!std::isfinite(seconds) || seconds <= 0) {
+        detail::warn("setAnimationInterval: the interval must be positive");
+        return;
+    }
+    animationInterval_ = seconds;
+}
+
+float Director::getFrameRate() const {
+    const double interval = totalFrames_ > 0 && deltaTime_ > 0 ? deltaTime_ : animationInterval_;
+    return static_cast<float>(std::round(100.0 / interval) / 100.0);
+}
+
+// ---- Scenes --------------------------------------------------------------------------
+
+void Director::runWithScene(const std::shared_ptr<Scene>& scene) {
+    if (!scene) {
+        detail::warn("runWithScene: the scene is null");
+        return;
+    }
+    if (runningScene_) {
+        replaceScene(scene);
+        return;
+    }
+    if (scene->getParent() != nullptr || scene->isRunning()) {
+        detail::warn("runWithScene: the scene is already in use");
+        return;
+    }
+    nextScene_.reset();
+    runningScene_ = scene;
+    scene->onEnter();
+    if (runningScene_ == scene && scene->isRunning()) {
+        scene->onEnterTransitionDidFinish();
+    }
+}
+
+void Director::replaceScene(const std::shared_ptr<Scene>& scene) {
+    if (!scene) {
+        detail::warn("replaceScene: the scene is null");
+        return;
+    }
+    if (scene == runningScene_) {
+        nextScene_.reset();
+        return;
+    }
+    if (scene->getParent() != nullptr || scene->isRunning()) {
+        detail::warn("replaceScene: the scene is already in use");
+        return;
+    }
+    nextScene_ = scene;
+}
+
+void Director::switchToNextScene() {
+    const std::shared_ptr<Scene> next = std::move(nextScene_);
+    nextScene_.reset();
+    if (next->getParent() != nullptr || next->isRunning()) {
+        detail::warn("replaceScene: the scene went into use before the switch");
+        return;
+    }
+    const std::shared_ptr<Scene> old = runningScene_;
+    if (old) {
+        old->onExitTransitionDidStart();
+        old->onExit();
+        old->cleanup();
+    }
+    runningScene_ = next;
+    next->onEnter();
+    if (runningScene_ == next && next->isRunning()) {
+        next->onEnterTransitionDidFinish();
+    }
+}
+
+// ---- View ----------------------------------------------------------------------------
+
+void Director::setOpenGLView(const std::shared_ptr<GLView>& view) {
+    view_ = view;
+}
+
+Size Director::getWinSize() const {
+    return view_ ? view_->getDesignResolutionSize() : Size();
+}
+
+Size Director::getVisibleSize() const {
+    return view_ ? view_->getVisibleSize() : getWinSize();
+}
+
+Vec2 Director::getVisibleOrigin() const {
+    return view_ ? view_->getVisibleOrigin() : Vec2();
+}
+
+}  // namespace engine

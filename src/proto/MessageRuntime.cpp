@@ -1,0 +1,240 @@
+// The runtime's descriptor pool and type cache. A descriptor set is read record by record
+// so that a failure can say at which byte offset reading stopped; libprotobuf's own log
+// lines (the packaged library also checks proto2 texts for UTF-8 and logs) are captured into
+// the error text, or dropped, instead of reaching stderr.
+#include "proto/MessageRuntime.h"
+
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include <google/protobuf/descriptor.pb.h>
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/stubs/logging.h>
+#include <google/protobuf/wire_format_lite.h>
+
+namespace playdock {
+
+namespace pb = google::protobuf;
+
+namespace {
+
+// While alive, collects what libprotobuf would log instead of printing it.
+class LogCapture {
+public:
+    explicit LogCapture(std::string& sink) : outer_(sink_) {
+        sink_ = &sink;
+        previous_ = pb::SetLogHandler(&collect);
+    }
+    ~LogCapture() {
+        pb::SetLogHandler(previous_);
+        sink_ = outer_;
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+private:
+    static void collect(pb::LogLevel, const char*, int, const std::string& message) {
+        if (sink_ != nullptr) {
+            const std::size_t end = message.find_last_not_of(" \n");
+            sink_->append(sink_->empty() ? "" : "; ").append(message.substr(0, end + 1));
+        }
+    }
+
+    static inline std::string* sink_ = nullptr;
+    std::string* outer_;
+    pb::LogHandler* previous_ = nullptr;
+};
+
+// Gathers the errors of building one file descriptor.
+class BuildErrors : public pb::DescriptorPool::ErrorCollector {
+public:
+    void AddError(const std::string& filename, const std::string& element, const pb::Message*,
+                  ErrorLocation, const std::string& message) override {
+        text.append(text.empty() ? "" : "; ")
+            .append(filename.empty() ? "a file without a name" : filename)
+            .append(": ")
+            .append(element.empty() ? "" : element + ": ")
+            .append(message);
+    }
+
+    std::string text;
+};
+
+}  // namespace
+
+MessageRuntime& MessageRuntime::shared() {
+    static MessageRuntime runtime;
+    return runtime;
+}
+
+MessageRuntime::MessageRuntime() : factory_(&pool_) {}
+
+MessageRuntime::~MessageRuntime() = default;
+
+MessageRuntime::LoadResult MessageRuntime::loadDescriptorSetFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return {false, 0, "cannot open " + path};
+    }
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad()) {
+        return {false, 0, "cannot read " + path};
+    }
+    return loadDescriptorSet(bytes);
+}
+
+MessageRuntime::LoadResult MessageRuntime::loadDescriptorSet(std::string_view bytes) {
+    using pb::internal::WireFormatLite;
+    if (bytes.size() > INT_MAX) {
+        return {false, 0, "the descriptor set is too large"};
+    }
+    pb::io::CodedInputStream input(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                   static_cast<int>(bytes.size()));
+    std::size_t files = 0;
+    while (true) {
+        const auto start = static_cast<std::size_t>(input.CurrentPosition());
+        const std::uint32_t tag = input.ReadTag();
+        if (tag == 0 && start == bytes.size()) {
+            break;
+        }
+        std::uint32_t length = 0;
+        if (tag != WireFormatLite::MakeTag(pb::FileDescriptorSet::kFileFieldNumber,
+                                           WireFormatLite::WIRETYPE_LENGTH_DELIMITED) ||
+            !input.ReadVarint32(&length) ||
+            length > bytes.size() - static_cast<std::size_t>(input.CurrentPosition())) {
+            return {false, start, "not a descriptor set: malformed record"};
+        }
+        const auto body = static_cast<std::size_t>(input.CurrentPosition());
+        LoadResult built = buildFile(bytes.substr(body, length), start);
+        if (!built.ok) {
+            return built;
+        }
+        input.Skip(static_cast<int>(length));
+        ++files;
+    }
+    if (files == 0) {
+        return {false, 0, "not a descriptor set: it holds no file"};
+    }
+    return {true, bytes.size(), {}};
+}
+
+MessageRuntime::LoadResult MessageRuntime::buildFile(std::string_view record, std::size_t offset) {
+    BuildErrors errors;
+    const LogCapture capture(errors.text);
+    pb::FileDescriptorProto file;
+    if (!file.ParseFromArray(record.data(), static_cast<int>(record.size()))) {
+        return {false, offset, "not a descriptor set: malformed file descriptor"};
+    }
+    if (pool_.BuildFileCollectingErrors(file, &errors) == nullptr) {
+        return {false, offset, errors.text.empty() ? "cannot build " + file.name() : errors.text};
+    }
+    return {true, offset + record.size(), {}};
+}
+
+MessageRuntime::TypeEntry* MessageRuntime::findEntry(std::string_view typeName) {
+    if (const auto found = types_.find(typeName); found != types_.end()) {
+        return &found->second;
+    }
+    const pb::Descriptor* descriptor = pool_.FindMessageTypeByName(std::string(typeName));
+    if (descriptor == nullptr) {
+        return nullptr;
+    }
+    const TypeEntry entry{descriptor, factory_.GetPrototype(descriptor)};
+    return &types_.emplace(std::string(typeName), entry).first->second;
+}
+
+const pb::Descriptor* MessageRuntime::findMessageType(std::string_view fullName) {
+    const TypeEntry* entry = findEntry(fullName);
+    return entry == nullptr ? nullptr : entry->descriptor;
+}
+
+std::optional<int> MessageRuntime::enumNumber(std::string_view enumFullName,
+                                              std::string_view valueName) const {
+    const pb::EnumDescriptor* type = pool_.FindEnumTypeByName(std::string(enumFullName));
+    if (type == nullptr) {
+        return std::nullopt;
+    }
+    const pb::EnumValueDescriptor* value = type->FindValueByName(std::string(valueName));
+    return value == nullptr ? std::nullopt : std::optional<int>(value->number());
+}
+
+Outcome<Value::binary_t> MessageRuntime::encode(std::string_view typeName, const Value& value) {
+    TypeEntry* entry = findEntry(typeName);
+    if (entry == nullptr) {
+        return {std::nullopt, "unknown message type '" + std::string(typeName) + "'"};
+    }
+    const std::unique_ptr<pb::Message> made(entry->prototype->New());
+    pb::Message& message = *made;
+    if (std::string error = valueToMessage(value, message); !error.empty()) {
+        return {std::nullopt, std::move(error)};
+    }
+    if (!message.IsInitialized()) {
+        return {std::nullopt,
+                "cannot encode " + std::string(typeName) +
+                    ": missing required fields: " + message.InitializationErrorString()};
+    }
+    const std::size_t size = message.ByteSizeLong();
+    if (size > INT_MAX) {
+        return {std::nullopt, "cannot encode " + std::string(typeName) + ": it exceeds 2 GiB"};
+    }
+    Value::binary_t bytes;
+    bytes.resize(size);
+    std::string ignored;
+    const LogCapture capture(ignored);
+    message.SerializeWithCachedSizesToArray(bytes.data());
+    return {std::move(bytes), {}};
+}
+
+Outcome<std::unique_ptr<pb::Message>> MessageRuntime::parse(std::string_view typeName,
+                                                            std::string_view bytes) {
+    TypeEntry* entry = findEntry(typeName);
+    if (entry == nullptr) {
+        return {std::nullopt, "unknown message type '" + std::string(typeName) + "'"};
+    }
+    std::unique_ptr<pb::Message> message(entry->prototype->New());
+    std::string reason;
+    bool parsed = false;
+    if (bytes.size() <= INT_MAX) {
+        const LogCapture capture(reason);
+        parsed = message->ParseFromArray(bytes.data(), static_cast<int>(bytes.size()));
+    }
+    if (!parsed) {
+        return {std::nullopt, "cannot decode " + std::string(typeName) +
+                                  ": not a valid encoding (" + std::to_string(bytes.size()) +
+                                  " bytes)" + (reason.empty() ? "" : ": " + reason)};
+    }
+    return {std::move(message), {}};
+}
+
+Outcome<Value> MessageRuntime::decode(std::string_view typeName, std::string_view bytes) {
+    auto parsed = parse(typeName, bytes);
+    if (!parsed) {
+        return {std::nullopt, std::move(parsed.error)};
+    }
+    return {messageToValue(**parsed.value), {}};
+}
+
+Outcome<MessageRuntime::Envelope> MessageRuntime::decodeEnvelope(std::string_view envelopeType,
+                                                                 std::string_view bytes) {
+    auto parsed = parse(envelopeType, bytes);
+    if (!parsed) {
+        return {std::nullopt, std::move(parsed.error)};
+    }
+    const pb::Message& message = **parsed.value;
+    const pb::Descriptor* descriptor = message.GetDescriptor();
+    Envelope envelope;
+    if (const pb::FieldDescriptor* type = descriptor->FindFieldByName("type")) {
+        envelope.type = fieldToValue(message, type);
+    }
+    const pb::FieldDescriptor* payload = descriptor->FindFieldByName("payload");
+    if (payload != nullptr && !payload->is_repeated() &&
+        payload->cpp_type() == pb::FieldDescriptor::CPPTYPE_STRING &&
+        message.GetReflection()->HasField(message, payload)) {
+        envelope.payload = message.GetReflection()->GetString(message, payload);
+    }
+    return {std::move(envelope), {}};
+}
+
+}  // namespace playdock

@@ -1,0 +1,201 @@
+// Skeleton data: names from JSON data in both skin layouts, binary headers of both
+// layouts, atlas checks, and clean failures on malformed or missing files.
+#include <gtest/gtest.h>
+
+#include "engine/MediaPaths.h"
+#include "engine/SkeletonData.h"
+#include "media_test_util.h"
+
+namespace {
+
+using engine::SkeletonData;
+using Bytes = std::vector<std::uint8_t>;
+
+const char* const kAtlas =
+    "\n"
+    "hero.png\n"
+    "size: 64,64\n"
+    "format: RGBA8888\n"
+    "filter: Linear,Linear\n"
+    "repeat: none\n"
+    "head\n"
+    "  rotate: false\n"
+    "  xy: 0, 0\n"
+    "  size: 32, 32\n"
+    "\n"
+    "hero2.png\n"
+    "size: 32,32\n"
+    "arm\n"
+    "  xy: 0, 0\n";
+
+// Skeleton JSON with the skins written as an object (older exports).
+const char* const kJsonSkinObject = R"({
+  "skeleton": {"hash": "abc123", "spine": "3.6.53", "width": 120, "height": 200},
+  "bones": [{"name": "root"}, {"name": "body", "parent": "root"}],
+  "slots": [{"name": "head", "bone": "body", "attachment": "head"}],
+  "skins": {"default": {"head": {"head": {"width": 32, "height": 32}}}, "gold": {}},
+  "animations": {
+    "idle": {"bones": {"body": {"rotate": [{"time": 0, "angle": 0}, {"time": 1.5, "angle": 10}]}}},
+    "jump": {"slots": {"head": {"color": [{"time": 0.25, "color": "ffffffff"}]}}},
+    "still": {}
+  }
+})";
+
+// Skeleton JSON with the skins written as a list (newer exports).
+const char* const kJsonSkinList = R"({
+  "skeleton": {"hash": "x", "spine": "3.8.99"},
+  "bones": [{"name": "root"}],
+  "slots": [],
+  "skins": [{"name": "default", "attachments": {}}, {"name": "winter", "attachments": {}}],
+  "animations": {"walk": {"bones": {"root": {"translate": [{"x": 1}, {"time": 0.8, "x": 5}]}}}}
+})";
+
+class SkeletonDataTest : public ::testing::Test {
+protected:
+    void TearDown() override { engine::setMediaPathResolver({}); }
+
+    media_test::ScratchFolder folder;
+    std::string atlas = folder.write("hero.atlas", kAtlas);
+};
+
+TEST_F(SkeletonDataTest, JsonDataListsSkinsAnimationsAndAtlasPages) {
+    struct Case {
+        const char* name;
+        const char* json;
+        std::vector<std::string> skins;
+        std::vector<std::string> animations;
+        std::string version;
+    };
+    const Case cases[] = {
+        {"skins as an object",
+         kJsonSkinObject,
+         {"default", "gold"},
+         {"idle", "jump", "still"},
+         "3.6.53"},
+        {"skins as a list", kJsonSkinList, {"default", "winter"}, {"walk"}, "3.8.99"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto data =
+            SkeletonData::createWithJsonFile(folder.write("hero.json", c.json), atlas, 0.5f);
+        ASSERT_NE(data, nullptr);
+        EXPECT_FALSE(data->isBinary());
+        EXPECT_EQ(data->getSkinNames(), c.skins);
+        EXPECT_EQ(data->getAnimationNames(), c.animations);
+        EXPECT_EQ(data->getVersion(), c.version);
+        EXPECT_EQ(data->getScale(), 0.5f);
+        EXPECT_TRUE(data->hasSkin(c.skins[0]));
+        EXPECT_TRUE(data->hasAnimation(c.animations[0]));
+        EXPECT_FALSE(data->hasSkin("no such skin"));
+        EXPECT_FALSE(data->hasAnimation("no such animation"));
+        EXPECT_FALSE(data->getAnimationDuration("no such animation").has_value());
+        EXPECT_EQ(data->getAtlasPath(), atlas);
+        EXPECT_EQ(data->getAtlasPages(), (std::vector<std::string>{"hero.png", "hero2.png"}));
+        EXPECT_TRUE(data->getJson().is_object());
+    }
+    const auto data = SkeletonData::createWithJsonData(kJsonSkinObject, atlas);
+    EXPECT_EQ(data->getBoneNames(), (std::vector<std::string>{"root", "body"}));
+    EXPECT_EQ(data->getSlotNames(), (std::vector<std::string>{"head"}));
+    EXPECT_EQ(data->getHash(), "abc123");
+    EXPECT_EQ(data->getAnimationDuration("idle"), 1.5f);
+    EXPECT_EQ(data->getAnimationDuration("jump"), 0.25f);
+    EXPECT_EQ(data->getAnimationDuration("still"), 0.0f);
+}
+
+TEST_F(SkeletonDataTest, MalformedJsonIsRejected) {
+    const char* const cases[] = {
+        "",
+        "{",
+        "[]",
+        "\"text\"",
+        R"({"skeleton": 5})",
+        R"({"bones": {"root": {}}})",
+        R"({"bones": [{"parent": "root"}]})",
+        R"({"bones": [7]})",
+        R"({"slots": "head"})",
+        R"({"skins": 3})",
+        R"({"skins": [{"attachments": {}}]})",
+        R"({"animations": []})",
+    };
+    for (const char* json : cases) {
+        EXPECT_EQ(SkeletonData::createWithJsonData(json, atlas), nullptr) << json;
+    }
+    EXPECT_NE(SkeletonData::createWithJsonData("{}", atlas), nullptr) << "an empty skeleton";
+}
+
+// Binary data in the older layout: hash and version as strings.
+Bytes olderBinary(const std::string& hash, const std::string& version) {
+    Bytes bytes;
+    for (const std::string& text : {hash, version}) {
+        bytes.push_back(static_cast<std::uint8_t>(text.size() + 1));
+        bytes.insert(bytes.end(), text.begin(), text.end());
+    }
+    bytes.insert(bytes.end(), {0x42, 0xC8, 0, 0});
+    return bytes;
+}
+
+// Binary data in the newer layout: an eight-byte hash, then the version string.
+Bytes newerBinary(const std::string& version) {
+    Bytes bytes = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+    bytes.push_back(static_cast<std::uint8_t>(version.size() + 1));
+    bytes.insert(bytes.end(), version.begin(), version.end());
+    bytes.insert(bytes.end(), {0, 0, 0, 0});
+    return bytes;
+}
+
+TEST_F(SkeletonDataTest, BinaryHeadersOfBothLayoutsAreRead) {
+    const Bytes older = olderBinary("kV3ZmWyHNMQ", "3.8.95");
+    const auto fromBytes = SkeletonData::createWithBinaryData(older, atlas);
+    ASSERT_NE(fromBytes, nullptr);
+    EXPECT_TRUE(fromBytes->isBinary());
+    EXPECT_EQ(fromBytes->getHash(), "kV3ZmWyHNMQ");
+    EXPECT_EQ(fromBytes->getVersion(), "3.8.95");
+    EXPECT_EQ(fromBytes->getBinaryData(), older);
+    EXPECT_TRUE(fromBytes->getSkinNames().empty());
+    EXPECT_FALSE(fromBytes->hasSkin("default"));
+    EXPECT_FALSE(fromBytes->hasAnimation("walk"));
+    EXPECT_TRUE(fromBytes->getJson().is_null());
+
+    const Bytes newer = newerBinary("4.1.17");
+    const std::string path = folder.write("hero.skel", std::string(newer.begin(), newer.end()));
+    const auto fromFile = SkeletonData::createWithBinaryFile(path, atlas);
+    ASSERT_NE(fromFile, nullptr);
+    EXPECT_EQ(fromFile->getVersion(), "4.1.17");
+    EXPECT_EQ(fromFile->getHash(), "0123456789abcdef");
+}
+
+TEST_F(SkeletonDataTest, UnreadableBinaryHeadersAreRejected) {
+    Bytes truncatedString = olderBinary("hash", "3.8.95");
+    truncatedString.resize(8);
+    const std::vector<std::pair<const char*, Bytes>> cases = {
+        {"empty", {}},
+        {"text instead of a version", olderBinary("hash", "hello")},
+        {"truncated string", truncatedString},
+        {"length past the end", Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 'a'}},
+        {"endless varint", Bytes(12, 0xFF)},
+        {"json text", Bytes{'{', '}'}},
+        {"eight bytes only", Bytes(8, 1)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        EXPECT_EQ(SkeletonData::createWithBinaryData(bytes, atlas), nullptr) << name;
+    }
+}
+
+TEST_F(SkeletonDataTest, MissingFilesAndAtlasesFail) {
+    const std::string json = folder.write("hero.json", kJsonSkinList);
+    EXPECT_EQ(SkeletonData::createWithJsonFile(folder.file("absent.json"), atlas), nullptr);
+    EXPECT_EQ(SkeletonData::createWithJsonFile(json, folder.file("absent.atlas")), nullptr);
+    EXPECT_EQ(SkeletonData::createWithJsonFile(json, ""), nullptr);
+    EXPECT_EQ(SkeletonData::createWithJsonFile(json, folder.write("blank.atlas", "\n  \n")),
+              nullptr);
+    EXPECT_EQ(SkeletonData::createWithJsonFile(json, folder.file("")), nullptr) << "a folder";
+    EXPECT_EQ(SkeletonData::createWithBinaryFile(folder.file("absent.skel"), atlas), nullptr);
+
+    const std::string root = folder.file("");
+    engine::setMediaPathResolver([root](const std::string& name) { return root + name; });
+    const auto resolved = SkeletonData::createWithJsonFile("hero.json", "hero.atlas");
+    ASSERT_NE(resolved, nullptr);
+    EXPECT_EQ(resolved->getAtlasPath(), atlas);
+}
+
+}  // namespace
