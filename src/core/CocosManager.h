@@ -13,6 +13,7 @@
 #include "core/EventManager.h"
 #include "core/LogManager.h"
 #include "core/Value.h"
+#include "engine/GLView.h"
 #include "engine/Geometry.h"
 
 namespace playdock {
@@ -73,8 +74,8 @@ public:
     const std::optional<std::string>& getPath() const { return _path; }
     const engine::Size& getFrameSize() const { return _frameSize; }
     const engine::Size& getDesignResolutionSize() const { return _designResolutionSize; }
-    // The scale policy of the design resolution, as "FIXED_HEIGHT" or "FIXED_WIDTH".
-    const std::string& getAutoScale() const { return _autoScale; }
+    // The scale policy of the design resolution.
+    engine::ResolutionPolicy getAutoScale() const { return _autoScale; }
     const std::optional<bool>& getIsLandscape() const { return _isLandscape; }
     const std::optional<double>& getPixes() const { return _pixes; }
 
@@ -88,7 +89,7 @@ private:
     SharedValue _configJson;
     engine::Size _frameSize;
     engine::Size _designResolutionSize;
-    std::string _autoScale;
+    engine::ResolutionPolicy _autoScale = engine::ResolutionPolicy::UNKNOWN;
     std::optional<bool> _isLandscape;
     std::shared_ptr<EventManager> _eventManager;
     std::shared_ptr<LogManager> _logManager;

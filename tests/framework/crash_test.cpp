@@ -1,0 +1,97 @@
+// The crash handler and protected calls, as the host sees a failure.
+#include "core/GloableInterface.h"
+
+#include <gmock/gmock.h>
+
+#include "CoreFixture.h"
+#include "core/Error.h"
+#include "core/Value.h"
+
+// Outside any anonymous namespace so that the names are in the dynamic symbol table.
+__attribute__((noinline)) void playdockCrashTestFailingHelper() {
+    throw playdock::Error("launch failed: module 'Game.src.Main' not found");
+}
+
+__attribute__((noinline)) void playdockCrashTestCaller() {
+    playdockCrashTestFailingHelper();
+    asm volatile("");
+}
+
+namespace playdock {
+namespace {
+
+using engine::TargetPlatform;
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+using testsupport::HostRoute;
+
+class CrashTest : public CoreFixture {};
+
+TEST_F(CrashTest, FailureInsideAProtectedCallReachesTheHostInOrder) {
+    host.setPlatform(TargetPlatform::IPHONE);
+    EXPECT_FALSE(protectedCall([] { playdockCrashTestCaller(); }));
+
+    const auto calls = host.calls(HostRoute::ObjC);
+    std::vector<std::string> sequence;
+    for (const auto& call : calls) {
+        sequence.push_back(call.className + "." + call.method);
+    }
+    EXPECT_THAT(sequence, ElementsAre("CocosInterface.clog", "CocosInterface.clog",
+                                      "CocosReporter.reportException", "CocosView.executeCommand",
+                                      "CocosInterface.clog", "CocosView.executeCommand",
+                                      "CocosInterface.clog"));
+    EXPECT_THAT(
+        host.printed(),
+        ElementsAre("lua_trackback", "launch failed: module 'Game.src.Main' not found",
+                    "lua -> native success: sensor_log", "lua -> native success: cocos_clog"));
+
+    const Value report = calls[2].dictionary;
+    EXPECT_EQ(report["message"], "launch failed: module 'Game.src.Main' not found");
+    const std::string stack = report["stack"].get<std::string>();
+    EXPECT_THAT(stack, StartsWith("stack traceback:\n\tplaydockCrashTestFailingHelper()"));
+
+    const auto events = host.payloadsOf("sensor_log");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["url"], "d_trigger");
+    EXPECT_EQ(events[0]["extras"]["event_name"], "AIvideoPage_CocosTraceback_Message");
+    EXPECT_EQ(events[0]["extras"]["cocos_stack"], stack);
+    EXPECT_EQ(host.payloadsOf("cocos_clog").at(0)["level"], "ERROR");
+}
+
+TEST_F(CrashTest, AndroidGetsNoExceptionReport) {
+    host.setPlatform(TargetPlatform::ANDROID);
+    EXPECT_FALSE(protectedCall([] { playdockCrashTestCaller(); }));
+    EXPECT_THAT(host.commandKeys(), ElementsAre("clog", "clog", "sensor_log", "cocos_clog"));
+    EXPECT_TRUE(host.calls(HostRoute::ObjC).empty());
+}
+
+TEST_F(CrashTest, ForeignExceptionsReportTheCatchSite) {
+    EXPECT_FALSE(protectedCall([] { throw std::out_of_range("index 9"); }));
+    EXPECT_FALSE(protectedCall([] { throw 42; }));
+    const auto events = host.payloadsOf("sensor_log");
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]["extras"]["cocos_message"], "index 9");
+    EXPECT_THAT(events[0]["extras"]["cocos_stack"].get<std::string>(),
+                StartsWith("std::out_of_range carries no stack; stack where it was caught:\n"
+                           "stack traceback:\n\t"));
+    EXPECT_EQ(events[1]["extras"]["cocos_message"], "unknown exception");
+}
+
+TEST_F(CrashTest, ProtectedCallThatReturnsReportsNothing) {
+    bool ran = false;
+    EXPECT_TRUE(protectedCall([&] { ran = true; }));
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(host.calls().empty());
+}
+
+TEST_F(CrashTest, HandlerCalledDirectlyTakesTheCurrentStack) {
+    __G__TRACKBACK__("direct");
+    const auto events = host.payloadsOf("sensor_log");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_THAT(events[0]["extras"]["cocos_stack"].get<std::string>(),
+                StartsWith("stack traceback:\n\t"));
+    EXPECT_THAT(host.printed(), ElementsAre("lua_trackback", "direct"));
+}
+
+}  // namespace
+}  // namespace playdock
