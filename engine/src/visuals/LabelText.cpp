@@ -21,7 +21,7 @@ bool LabelText::setTrueTypeFont(const std::string& fontFile, float fontSize) {
         return false;
     }
     font_ = std::move(font);
-    dirty_ = true;
+    invalidate();
     return true;
 }
 
@@ -31,21 +31,21 @@ bool LabelText::setSystemFont(const std::string& family, float fontSize) {
         return false;
     }
     font_ = std::move(font);
-    dirty_ = true;
+    invalidate();
     return true;
 }
 
 void LabelText::setString(const std::string& text) {
     if (text != text_) {
         text_ = text;
-        dirty_ = true;
+        invalidate();
     }
 }
 
 void LabelText::setTextColor(Color4B color) {
     if (color != style_.color) {
         style_.color = color;
-        dirty_ = true;
+        invalidate();
     }
 }
 
@@ -54,42 +54,42 @@ void LabelText::setOutline(Color4B color, int width) {
     if (color != style_.outlineColor || width != style_.outlineWidth) {
         style_.outlineColor = color;
         style_.outlineWidth = width;
-        dirty_ = true;
+        invalidate();
     }
 }
 
 void LabelText::setAlignment(TextAlignment alignment) {
     if (alignment != style_.alignment) {
         style_.alignment = alignment;
-        dirty_ = true;
+        invalidate();
     }
 }
 
+void LabelText::invalidate() {
+    sizeDirty_ = true;
+    textureDirty_ = true;
+}
+
 Size LabelText::getSize() {
-    refresh();
+    if (sizeDirty_) {
+        sizeDirty_ = false;
+        size_ = font_ && !text_.empty() ? font_->measureText(text_, style_.outlineWidth) : Size();
+    }
     return size_;
 }
 
 const std::shared_ptr<Texture2D>& LabelText::getTexture() {
-    refresh();
+    if (textureDirty_) {
+        textureDirty_ = false;
+        texture_.reset();
+        if (font_ && !text_.empty()) {
+            const Image image = font_->renderText(text_, style_);
+            if (!image.isEmpty()) {
+                texture_ = Texture2D::createWithImage(image);
+            }
+        }
+    }
     return texture_;
-}
-
-void LabelText::refresh() {
-    if (!dirty_) {
-        return;
-    }
-    dirty_ = false;
-    size_ = Size();
-    texture_.reset();
-    if (!font_ || text_.empty()) {
-        return;
-    }
-    size_ = font_->measureText(text_, style_.outlineWidth);
-    const Image image = font_->renderText(text_, style_);
-    if (!image.isEmpty()) {
-        texture_ = Texture2D::createWithImage(image);
-    }
 }
 
 }  // namespace engine

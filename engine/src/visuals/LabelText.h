@@ -1,7 +1,8 @@
 // The text a label shows, kept as a texture: the font (a TrueType file or a system
 // family, through the font cache), the string, the text and outline colours, and the
-// line alignment. The texture and the block size are rebuilt lazily, only after a
-// setting has changed, so drawing a label every frame costs one textured quad.
+// line alignment. The block size and the texture are rebuilt lazily and separately, only
+// after a setting has changed: measuring never renders, and drawing a label every frame
+// costs one textured quad.
 #pragma once
 
 #include <memory>
@@ -44,13 +45,14 @@ public:
 private:
     // The pixel size a font size asks for, within what fonts accept.
     static int pixelSizeFor(float fontSize);
-    // Renders the text again when a setting has changed since the last time.
-    void refresh();
+    // Marks the size and the texture as out of date.
+    void invalidate();
 
     std::shared_ptr<Font> font_;
     std::string text_;
     TextStyle style_;
-    bool dirty_ = true;
+    bool sizeDirty_ = true;
+    bool textureDirty_ = true;
     Size size_;
     std::shared_ptr<Texture2D> texture_;
 };

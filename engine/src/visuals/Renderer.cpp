@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Node.h"
+
 namespace engine {
 
 namespace {
@@ -42,6 +44,10 @@ Renderer::~Renderer() {
     target_.setScissor(initialScissor_);
     auto& renderers = currentRenderers();
     std::erase(renderers, this);
+}
+
+void Renderer::render(Node& root) {
+    root.visit(*this, AffineTransform::identity());
 }
 
 Renderer* Renderer::getCurrent() {
