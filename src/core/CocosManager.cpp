@@ -23,6 +23,7 @@ struct CocosManagerModule {
 
 CocosManagerModule* loadedModule = nullptr;
 
+// Clears the cached pointer when the registry drops this entry.
 CocosManagerModule::~CocosManagerModule() {
     if (loadedModule == this) {
         loadedModule = nullptr;
@@ -32,6 +33,7 @@ CocosManagerModule::~CocosManagerModule() {
 // The loaded entry, loading it when the registry holds none.
 CocosManagerModule& currentModule() {
     if (loadedModule == nullptr) {
+        requireModule(kCocosManagerModule);
         loadedModule = engine::ModuleRegistry::getInstance()
                            ->requireAs<std::shared_ptr<CocosManagerModule>>(kCocosManagerModule)
                            .get();

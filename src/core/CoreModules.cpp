@@ -23,7 +23,11 @@ void registerCoreModules() {
 }
 
 void requireModule(const char* name) {
-    engine::ModuleRegistry::getInstance()->require(name);
+    engine::ModuleRegistry* registry = engine::ModuleRegistry::getInstance();
+    if (!registry->isLoaded(name) && !registry->hasPreload(name)) {
+        registerCoreModules();
+    }
+    registry->require(name);
 }
 
 }  // namespace playdock

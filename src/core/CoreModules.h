@@ -25,7 +25,9 @@ inline constexpr const char* kGloableInterfaceModule = "core.GloableInterface";
 // the registry itself was destroyed). Loads nothing.
 void registerCoreModules();
 
-// Loads a module through the registry: runs its loader unless it is already loaded.
+// Loads one of the core's modules through the registry: runs its loader unless it is
+// already loaded. Registers the core's loaders first when the registry has none for it,
+// so code and tests that never registered them still find the core.
 void requireModule(const char* name);
 
 // The loader of "core.CocosManager": an entry that holds no instance yet.

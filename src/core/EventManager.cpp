@@ -8,6 +8,7 @@ namespace playdock {
 
 namespace {
 
+// The director's event dispatcher.
 engine::EventDispatcher* dispatcher() {
     return engine::Director::getInstance()->getEventDispatcher();
 }

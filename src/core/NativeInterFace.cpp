@@ -57,6 +57,7 @@ struct Binding {
     std::shared_ptr<EventManager> eventManager;
 };
 
+// The one binding of the bridge's global functions.
 Binding& binding() {
     static Binding current;
     return current;

@@ -37,6 +37,14 @@ TEST_F(ModulesTest, ModuleManagerLivesUntilTheRegistryForgetsIt) {
     EXPECT_NE(CocosManager::getInstance(), second);
 }
 
+TEST_F(ModulesTest, CoreLoadersAreRegisteredOnFirstNeed) {
+    const auto before = CocosManager::getInstance();
+    engine::ModuleRegistry::destroyInstance();
+    const auto after = CocosManager::getInstance();
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(engine::ModuleRegistry::getInstance()->hasPreload(kNativeInterFaceModule));
+}
+
 TEST_F(ModulesTest, GlobalConfigReturnsToItsDefaultsWhenTheBridgeLoadsAgain) {
     globalConfig().ABROAD_VERSION = true;
     globalConfig().DISABLE_LOG = true;
