@@ -55,6 +55,13 @@ public:
     // prints "intCocosV2Data" for scheme 2. Throws Error when the text is no JSON object.
     void decodeConfigJson(std::string_view text);
 
+    // Brings the game module of a launch configuration up: the bridge, the decoded record,
+    // the launch telemetry and summary, the search paths, the resumed director, then the
+    // game manager of "<game folder>.src.<mainScript>" (state GMLOADING, then GMLOADED).
+    // Throws when the text is no JSON object, the module is missing or its creation fails;
+    // the steps done by then stay done.
+    void load(std::string_view configText);
+
     // Forgets the game manager and sets the state to READY.
     void cleanGameManager();
     // Puts a folder at the front of the resource search paths.

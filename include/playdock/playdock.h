@@ -1,0 +1,130 @@
+/* playdock's host interface: the plain C functions that the Android or iOS glue calls.
+ *
+ * The host installs its callbacks (the Java static call, the Objective-C class call, the
+ * console line), tells the framework its writable folder and target platform, starts the
+ * engine once with playdock_start(), then drives it: the entry functions (load, clean,
+ * reload, commands, life-cycle notices) and the frame pump playdock_main_loop().
+ *
+ * Every string is UTF-8 and NUL-terminated; NULL is accepted wherever a string is and
+ * means "absent" (an empty text for the launch configuration). Strings passed in stay
+ * owned by the caller and are copied before the call returns; strings handed to the host's
+ * callbacks are valid only during the callback. Every function returns PLAYDOCK_OK or an
+ * error code; no exception and no crash crosses this interface, whatever the input. All
+ * calls, callbacks included, happen on one thread: the one that calls these functions.
+ */
+#ifndef PLAYDOCK_PLAYDOCK_H
+#define PLAYDOCK_PLAYDOCK_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define PLAYDOCK_API __attribute__((visibility("default")))
+
+/* Results of the entry functions. */
+typedef enum playdock_status {
+    PLAYDOCK_OK = 0,
+    /* An error ended the call; playdock_last_error() tells which. */
+    PLAYDOCK_ERROR = 1,
+    /* An argument is out of range (an unknown platform, a negative frame size). */
+    PLAYDOCK_INVALID_ARGUMENT = 2,
+    /* The engine has not been started with playdock_start() yet. */
+    PLAYDOCK_NOT_STARTED = 3
+} playdock_status;
+
+/* The target platform, which chooses how commands reach the host. */
+typedef enum playdock_platform {
+    PLAYDOCK_PLATFORM_DESKTOP = 0,
+    PLAYDOCK_PLATFORM_ANDROID = 1,
+    PLAYDOCK_PLATFORM_IPHONE = 2,
+    PLAYDOCK_PLATFORM_IPAD = 3,
+    PLAYDOCK_PLATFORM_OTHER = 4
+} playdock_platform;
+
+/* Phases of a touch, for playdock_touch(). */
+typedef enum playdock_touch_phase {
+    PLAYDOCK_TOUCH_BEGAN = 0,
+    PLAYDOCK_TOUCH_MOVED = 1,
+    PLAYDOCK_TOUCH_ENDED = 2,
+    PLAYDOCK_TOUCH_CANCELLED = 3
+} playdock_touch_phase;
+
+/* What a host method gives back, filled by the host's callback through the setters. */
+typedef struct playdock_host_result playdock_host_result;
+
+/* The method returned a text (a Java String; on iOS a string value). Copied. */
+PLAYDOCK_API void playdock_host_result_set_text(playdock_host_result* result, const char* text);
+/* The method returned a number (a Java primitive or boolean as 1 or 0; an iOS number). */
+PLAYDOCK_API void playdock_host_result_set_number(playdock_host_result* result, double number);
+/* The iOS method returned a value of any kind, as JSON text (a dictionary, a list...).
+ * Text that is not JSON is taken as a plain text value. Copied. */
+PLAYDOCK_API void playdock_host_result_set_json(playdock_host_result* result, const char* json);
+
+/* Calls a static Java method whose parameters are all java.lang.String. class_name comes
+ * in slash ("a/b/C") or dot ("a.b.C") form, signature is the JNI signature. Returns
+ * nonzero when the call succeeded, 0 when it failed (missing class or method). */
+typedef int (*playdock_java_static_call_fn)(void* user_data, const char* class_name,
+                                            const char* method_name, const char* signature,
+                                            const char* const* args, size_t arg_count,
+                                            playdock_host_result* result);
+
+/* Calls an Objective-C class method with one dictionary argument, given as the JSON text
+ * of an object, or NULL for a method without argument. Returns nonzero on success. */
+typedef int (*playdock_objc_class_call_fn)(void* user_data, const char* class_name,
+                                           const char* method_name, const char* dictionary_json,
+                                           playdock_host_result* result);
+
+/* Receives one console line (without its newline). */
+typedef void (*playdock_console_line_fn)(void* user_data, const char* line);
+
+/* Install (or, with NULL, remove) the host's callbacks. Without a Java or Objective-C
+ * callback every call on that route fails, as a missing class would; without a console
+ * callback lines go to standard output. */
+PLAYDOCK_API int playdock_set_java_static_call(playdock_java_static_call_fn call, void* user_data);
+PLAYDOCK_API int playdock_set_objc_class_call(playdock_objc_class_call_fn call, void* user_data);
+PLAYDOCK_API int playdock_set_console_line(playdock_console_line_fn line, void* user_data);
+
+/* The folder where the framework may write (ending with "/" or not); NULL or "" restores
+ * the default. */
+PLAYDOCK_API int playdock_set_writable_path(const char* path);
+/* The target platform, read at every call that takes a platform route. */
+PLAYDOCK_API int playdock_set_target_platform(playdock_platform platform);
+
+/* Starts the engine once: a view of the frame size in device pixels, then the entry
+ * script (settings, bridge, crash handler, view set-up). A second call does nothing. */
+PLAYDOCK_API int playdock_start(int frame_width, int frame_height);
+
+/* Launches the game module of a launch configuration (JSON text). On Android an error of
+ * the launch is reported by the crash handler and the call returns PLAYDOCK_OK; on the
+ * other platforms it is returned as PLAYDOCK_ERROR. */
+PLAYDOCK_API int playdock_load(const char* config_json);
+/* Tears the running game down and forgets every loaded module. */
+PLAYDOCK_API int playdock_clean(void);
+/* Does nothing. */
+PLAYDOCK_API int playdock_reload(void);
+
+/* A host command with its parameter text (iOS). */
+PLAYDOCK_API int playdock_handle_command(const char* key, const char* params);
+/* A host command as {"keyStr", "dataStr"} JSON text (Android). */
+PLAYDOCK_API int playdock_ncl_message(const char* json);
+/* The host's life-cycle notices. */
+PLAYDOCK_API int playdock_ncl_enter_background(void);
+PLAYDOCK_API int playdock_ncl_enter_foreground(void);
+PLAYDOCK_API int playdock_ncl_exit_cocos(void);
+
+/* Advances the engine by one frame of dt seconds. */
+PLAYDOCK_API int playdock_main_loop(double dt);
+/* A touch in view coordinates (device pixels, origin at the top left). */
+PLAYDOCK_API int playdock_touch(playdock_touch_phase phase, int touch_id, float x, float y);
+
+/* The message of the last call that returned PLAYDOCK_ERROR (or another error code); ""
+ * when there was none. Valid until the next call into this interface. */
+PLAYDOCK_API const char* playdock_last_error(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PLAYDOCK_PLAYDOCK_H */

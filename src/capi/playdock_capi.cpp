@@ -1,0 +1,319 @@
+// The host-facing C interface. Each entry copies its strings, calls the framework inside a
+// try block and turns whatever escapes into a status code: errors of the launch on the
+// platforms other than Android are the caller's to handle and only recorded; every other
+// failure first goes to the crash handler, as an error in a host call always has.
+#include "playdock/playdock.h"
+
+#include <cmath>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/GloableInterface.h"
+#include "core/NativeInterFace.h"
+#include "core/Value.h"
+#include "engine/Console.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/GLView.h"
+#include "engine/HostBridge.h"
+#include "engine/Platform.h"
+#include "main.h"
+
+struct playdock_host_result {
+    std::optional<std::string> text;
+    std::optional<double> number;
+    std::optional<nlohmann::json> value;
+};
+
+namespace {
+
+// The longest frame the pump accepts, in seconds; longer ones count as this long.
+constexpr double kLongestFrame = 3600;
+
+std::string& lastError() {
+    static std::string message;
+    return message;
+}
+
+bool& engineStarted() {
+    static bool started = false;
+    return started;
+}
+
+// The text of a C string argument: "" for NULL.
+std::string stringArgument(const char* text) {
+    return text != nullptr ? std::string(text) : std::string();
+}
+
+// The message of the exception being handled.
+std::string currentFailureMessage() {
+    try {
+        throw;
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// Hands the exception being handled to the crash handler, which must not let anything out
+// either.
+void reportToCrashHandler() {
+    const std::exception_ptr failure = std::current_exception();
+    try {
+        playdock::__G__TRACKBACK__(failure);
+    } catch (...) {
+        lastError() += " (the crash handler failed too)";
+    }
+}
+
+// Runs an entry: PLAYDOCK_OK when it returns, PLAYDOCK_ERROR (reported to the crash
+// handler unless `reportFailure` is false) when something escapes.
+template <typename Function>
+int runEntry(Function&& function, bool reportFailure = true) {
+    lastError().clear();
+    try {
+        function();
+        return PLAYDOCK_OK;
+    } catch (...) {
+        lastError() = currentFailureMessage();
+        if (reportFailure) {
+            reportToCrashHandler();
+        }
+        return PLAYDOCK_ERROR;
+    }
+}
+
+// Runs an entry that needs the started engine.
+template <typename Function>
+int runStartedEntry(Function&& function, bool reportFailure = true) {
+    if (!engineStarted()) {
+        lastError() = "the engine has not been started (playdock_start)";
+        return PLAYDOCK_NOT_STARTED;
+    }
+    return runEntry(std::forward<Function>(function), reportFailure);
+}
+
+// The installed host callbacks.
+struct HostCallbacks {
+    playdock_java_static_call_fn java = nullptr;
+    void* javaUserData = nullptr;
+    playdock_objc_class_call_fn objc = nullptr;
+    void* objcUserData = nullptr;
+    playdock_console_line_fn console = nullptr;
+    void* consoleUserData = nullptr;
+};
+
+HostCallbacks& callbacks() {
+    static HostCallbacks installed;
+    return installed;
+}
+
+engine::JavaCallResult callJava(const engine::JavaCall& call) {
+    std::vector<const char*> args;
+    args.reserve(call.args.size());
+    for (const std::string& arg : call.args) {
+        args.push_back(arg.c_str());
+    }
+    playdock_host_result result;
+    const HostCallbacks& host = callbacks();
+    const int ok = host.java(host.javaUserData, call.className.c_str(), call.methodName.c_str(),
+                             call.signature.c_str(), args.data(), args.size(), &result);
+    return {ok != 0, std::move(result.text), result.number};
+}
+
+engine::ObjCCallResult callObjC(const engine::ObjCCall& call) {
+    const std::optional<std::string> dictionary =
+        call.arguments.is_null() ? std::nullopt
+                                 : std::optional<std::string>(playdock::writeJson(call.arguments));
+    playdock_host_result result;
+    const HostCallbacks& host = callbacks();
+    const int ok = host.objc(host.objcUserData, call.className.c_str(), call.methodName.c_str(),
+                             dictionary ? dictionary->c_str() : nullptr, &result);
+    std::optional<nlohmann::json> value = std::move(result.value);
+    if (!value && result.text) {
+        value = nlohmann::json(*result.text);
+    } else if (!value && result.number) {
+        value = nlohmann::json(*result.number);
+    }
+    return {ok != 0, std::move(value)};
+}
+
+void printToHost(std::string_view line) {
+    const std::string text(line);
+    const HostCallbacks& host = callbacks();
+    host.console(host.consoleUserData, text.c_str());
+}
+
+bool onAndroid() {
+    return engine::Platform::getTargetPlatform() == engine::TargetPlatform::ANDROID;
+}
+
+}  // namespace
+
+extern "C" {
+
+void playdock_host_result_set_text(playdock_host_result* result, const char* text) {
+    if (result != nullptr) {
+        result->text = text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+    }
+}
+
+void playdock_host_result_set_number(playdock_host_result* result, double number) {
+    if (result != nullptr) {
+        result->number = number;
+    }
+}
+
+void playdock_host_result_set_json(playdock_host_result* result, const char* json) {
+    if (result == nullptr || json == nullptr) {
+        return;
+    }
+    nlohmann::json value = playdock::readJsonOrDiscarded(json);
+    result->value = value.is_discarded() ? nlohmann::json(std::string(json)) : std::move(value);
+}
+
+int playdock_set_java_static_call(playdock_java_static_call_fn call, void* user_data) {
+    return runEntry([&] {
+        callbacks().java = call;
+        callbacks().javaUserData = user_data;
+        engine::JavaBridge::setImplementation(
+            call != nullptr ? callJava : engine::JavaBridge::Implementation());
+    });
+}
+
+int playdock_set_objc_class_call(playdock_objc_class_call_fn call, void* user_data) {
+    return runEntry([&] {
+        callbacks().objc = call;
+        callbacks().objcUserData = user_data;
+        engine::ObjCBridge::setImplementation(
+            call != nullptr ? callObjC : engine::ObjCBridge::Implementation());
+    });
+}
+
+int playdock_set_console_line(playdock_console_line_fn line, void* user_data) {
+    return runEntry([&] {
+        callbacks().console = line;
+        callbacks().consoleUserData = user_data;
+        if (line != nullptr) {
+            engine::Console::setSink(printToHost);
+        } else {
+            engine::Console::resetSink();
+        }
+    });
+}
+
+int playdock_set_writable_path(const char* path) {
+    return runEntry(
+        [&] { engine::FileUtils::getInstance()->setWritablePath(stringArgument(path)); });
+}
+
+int playdock_set_target_platform(playdock_platform platform) {
+    const int number = static_cast<int>(platform);
+    if (number < PLAYDOCK_PLATFORM_DESKTOP || number > PLAYDOCK_PLATFORM_OTHER) {
+        lastError() = "unknown target platform " + std::to_string(number);
+        return PLAYDOCK_INVALID_ARGUMENT;
+    }
+    return runEntry(
+        [&] { engine::Platform::setTargetPlatform(static_cast<engine::TargetPlatform>(number)); });
+}
+
+int playdock_start(int frame_width, int frame_height) {
+    if (frame_width <= 0 || frame_height <= 0) {
+        lastError() = "the frame size must be positive";
+        return PLAYDOCK_INVALID_ARGUMENT;
+    }
+    if (engineStarted()) {
+        lastError().clear();
+        return PLAYDOCK_OK;
+    }
+    return runEntry([&] {
+        engine::Director* director = engine::Director::getInstance();
+        director->setOpenGLView(engine::GLView::create(
+            playdock::kWindowTitle,
+            engine::Size(static_cast<float>(frame_width), static_cast<float>(frame_height))));
+        engineStarted() = true;
+        playdock::runEntryScript();
+    });
+}
+
+int playdock_load(const char* config_json) {
+    const std::string text = stringArgument(config_json);
+    return runStartedEntry([&] { playdock::load(text); }, onAndroid());
+}
+
+int playdock_clean(void) {
+    return runStartedEntry([] { playdock::clean(); });
+}
+
+int playdock_reload(void) {
+    return runStartedEntry([] { playdock::reload(); });
+}
+
+int playdock_handle_command(const char* key, const char* params) {
+    const std::string keyText = stringArgument(key);
+    const std::optional<playdock::Value> parameter =
+        params != nullptr ? std::optional<playdock::Value>(std::string(params)) : std::nullopt;
+    return runStartedEntry(
+        [&] { playdock::handleCommand(keyText, parameter ? &*parameter : nullptr); });
+}
+
+int playdock_ncl_message(const char* json) {
+    const std::string text = stringArgument(json);
+    return runStartedEntry([&] { playdock::NCLMessage(text); });
+}
+
+int playdock_ncl_enter_background(void) {
+    return runStartedEntry([] { playdock::NCLEnterBackground(); });
+}
+
+int playdock_ncl_enter_foreground(void) {
+    return runStartedEntry([] { playdock::NCLEnterForeground(); });
+}
+
+int playdock_ncl_exit_cocos(void) {
+    return runStartedEntry([] { playdock::NCLExitCocos(); });
+}
+
+int playdock_main_loop(double dt) {
+    const double frame = std::isfinite(dt) && dt > 0 ? std::min(dt, kLongestFrame) : 0;
+    return runStartedEntry(
+        [frame] { engine::Director::getInstance()->mainLoop(static_cast<float>(frame)); });
+}
+
+int playdock_touch(playdock_touch_phase phase, int touch_id, float x, float y) {
+    const int number = static_cast<int>(phase);
+    if (number < PLAYDOCK_TOUCH_BEGAN || number > PLAYDOCK_TOUCH_CANCELLED || !std::isfinite(x) ||
+        !std::isfinite(y)) {
+        lastError() = "unknown touch phase or coordinates";
+        return PLAYDOCK_INVALID_ARGUMENT;
+    }
+    return runStartedEntry([&] {
+        engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
+        if (view == nullptr) {
+            return;
+        }
+        switch (phase) {
+            case PLAYDOCK_TOUCH_BEGAN:
+                view->handleTouchBegin(touch_id, x, y);
+                break;
+            case PLAYDOCK_TOUCH_MOVED:
+                view->handleTouchMove(touch_id, x, y);
+                break;
+            case PLAYDOCK_TOUCH_ENDED:
+                view->handleTouchEnd(touch_id, x, y);
+                break;
+            case PLAYDOCK_TOUCH_CANCELLED:
+                view->handleTouchCancel(touch_id, x, y);
+                break;
+        }
+    });
+}
+
+const char* playdock_last_error(void) {
+    return lastError().c_str();
+}
+
+}  // extern "C"

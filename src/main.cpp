@@ -1,0 +1,175 @@
+// The entry script: start-up steps, main(), the view set-up, the desktop debug launch and
+// the global entry functions load, clean, reload and startGame.
+#include "main.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "config.h"
+#include "core/BaseScene.h"
+#include "core/CocosManager.h"
+#include "core/CoreModules.h"
+#include "core/GameManager.h"
+#include "core/GamePlugins.h"
+#include "core/GloableInterface.h"
+#include "core/NativeInterFace.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/GLView.h"
+#include "engine/ModuleRegistry.h"
+#include "engine/Platform.h"
+#include "engine/Scene.h"
+#include "engine/ScriptRuntime.h"
+
+namespace playdock {
+
+namespace {
+
+// The frame size of a view that the entry script creates itself.
+const engine::Size kDefaultFrameSize(750, 1334);
+
+// The collector tuning against memory growth: collect continuously and aggressively.
+constexpr int kCollectorPause = 100;
+constexpr int kCollectorStepMultiplier = 5000;
+
+// Where the IDE debugger client would attach on the desktop build.
+constexpr const char* kDebuggerAddress = "127.0.0.1:7003";
+
+bool onDesktop() {
+    return engine::Platform::getTargetPlatform() == engine::TargetPlatform::DESKTOP;
+}
+
+bool onAndroid() {
+    return engine::Platform::getTargetPlatform() == engine::TargetPlatform::ANDROID;
+}
+
+// Whether the engine is a debug build; it then shows its frame statistics.
+constexpr bool engineDebugBuild() {
+#ifdef NDEBUG
+    return false;
+#else
+    return true;
+#endif
+}
+
+// The IDE debugger client is a development tool outside the framework; this build has none
+// and says so where it would attach.
+void attachDebuggerClient() {
+    ccprint("no IDE debugger client in this build; would attach to %s", kDebuggerAddress);
+}
+
+// The loader of "main": start-up steps 1 to 7.
+engine::ModuleValue loadEntryScript(const std::string&) {
+    requireModule(kConfigModule);
+    requireModule(kNativeInterFaceModule);
+    requireModule(kGloableInterfaceModule);
+    requireModule(kGlobalConfigModule);
+    if (onDesktop() && config().BREAKPOINT_DEBUG) {
+        attachDebuggerClient();
+    }
+    protectedCall(main);
+    return engine::ModuleValue(true);
+}
+
+// The scene whose game manager the clean step asks: the one waiting to replace the running
+// scene, when there is one (it is the game's latest), else the running scene.
+std::shared_ptr<BaseScene> lastShownScene() {
+    engine::Director* director = engine::Director::getInstance();
+    std::shared_ptr<engine::Scene> scene = director->getNextScene();
+    if (!scene) {
+        scene = director->getRunningScene();
+    }
+    return std::dynamic_pointer_cast<BaseScene>(scene);
+}
+
+// Seconds since the Unix epoch, whole.
+std::int64_t nowInSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+void registerFrameworkModules() {
+    registerCoreModules();
+    engine::ModuleRegistry::getInstance()->setPreload(kEntryScriptModule, loadEntryScript);
+    installGamePackageSearchers();
+}
+
+void runEntryScript() {
+    registerFrameworkModules();
+    engine::ModuleRegistry::getInstance()->require(kEntryScriptModule);
+}
+
+void main() {
+    engine::ScriptRuntime::setCollectorPause(kCollectorPause);
+    engine::ScriptRuntime::setCollectorStepMultiplier(kCollectorStepMultiplier);
+    initGLView();
+    if (onDesktop() && config().BREAKPOINT_DEBUG) {
+        desktopDebugLaunch();
+    }
+}
+
+void initGLView() {
+    engine::Director* director = engine::Director::getInstance();
+    if (director->getOpenGLView() == nullptr) {
+        director->setOpenGLView(engine::GLView::create(kWindowTitle, kDefaultFrameSize));
+    }
+    director->setClearColor(engine::Color4B(0, 0, 0, 0));
+    if (engineDebugBuild()) {
+        director->setDisplayStats(true);
+    }
+    setMultipleTouchEnabled(false);
+    director->setAnimationInterval(1.0f / 30);
+    const engine::GLView* view = director->getOpenGLView();
+    cclog("The window size = (%f,%f), scale = %f", view->getFrameSize().width,
+          view->getFrameSize().height, view->getContentScaleFactor());
+}
+
+void desktopDebugLaunch() {
+    if (config().CC_SHOW_FPS) {
+        engine::Director::getInstance()->setDisplayStats(true);
+    }
+    const std::string file = "../" + config().LUMBA_COCOS_MODULE_NAME + "/config.json";
+    const std::optional<std::string> text =
+        engine::FileUtils::getInstance()->getStringFromFile(file);
+    if (!text) {
+        return;
+    }
+    load(*text);
+}
+
+void load(std::string_view configText) {
+    registerFrameworkModules();
+    clean();
+    if (onAndroid()) {
+        engine::ModuleRegistry::getInstance()->require(kEntryScriptModule);
+        protectedCall([configText] { startGame(configText); });
+    } else {
+        startGame(configText);
+    }
+}
+
+void clean() {
+    const std::shared_ptr<BaseScene> scene = lastShownScene();
+    if (const std::shared_ptr<GameManager> manager = scene ? scene->getApp() : nullptr) {
+        newSensorLog(Value("monitor_cocos_clean_last_scene"));
+        manager->clean();
+    }
+    engine::ModuleRegistry::getInstance()->clearLoaded();
+}
+
+void reload() {}
+
+void startGame(std::string_view configText) {
+    Config& settings = config();
+    settings.CC_START_TIME = nowInSeconds();
+    settings.CC_CONFIG_JSON.reset();
+    settings.CC_SCHEME_VERSION = 1;
+    newSensorLog(Value("monitor_cocos_lua_load_start"));
+    CocosManager::getInstance()->load(configText);
+}
+
+}  // namespace playdock
