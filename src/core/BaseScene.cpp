@@ -4,6 +4,7 @@
 
 #include "core/GameManager.h"
 #include "core/NativeInterFace.h"
+#include "core/Utils.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
@@ -58,6 +59,7 @@ void BaseScene::onEnter() {
     udpateSceneState(SceneState::LOADED);
     ccSensorLog(Value("cocos_enter"));
     executeCommand("load_success", "");
+    sendCachedTextureInfo();
     const std::weak_ptr<GameManager> app = _app;
     engine::performWithDelay(
         _actionNode.get(),
@@ -67,6 +69,14 @@ void BaseScene::onEnter() {
             }
         },
         kMemoryRequestDelay);
+}
+
+void BaseScene::sendCachedTextureInfo() {
+    Value report = Utils::getCachedTextureInfo();
+    if (const Value* mainScript = member(_configJson.get(), "mainScript")) {
+        report["mainScript"] = *mainScript;
+    }
+    newSensorLog(Value("monitor_cocos_texture_ram"), &report);
 }
 
 void BaseScene::onExit() {

@@ -86,9 +86,12 @@ public:
     // Hook: the device's back key was released; empty in the base.
     virtual void onKeyBack();
 
-    // Entry to the stage: state LOADED, "cocos_enter", "load_success", and the memory
-    // request 2 s later.
+    // Entry to the stage: state LOADED, "cocos_enter", "load_success", the cached-texture
+    // report, and the memory request 2 s later.
     void onEnter() override;
+    // Sends the cached-texture report, with the configuration's mainScript, as the
+    // telemetry event "monitor_cocos_texture_ram".
+    void sendCachedTextureInfo();
     // Leaving the stage.
     void onExit() override;
     // The engine's clean-up of the scene: state CLEANING.

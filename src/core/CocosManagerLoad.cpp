@@ -16,6 +16,7 @@
 #include "engine/FileUtils.h"
 #include "engine/ModuleRegistry.h"
 #include "engine/Platform.h"
+#include "proto/ProtoManager.h"
 
 namespace playdock {
 
@@ -178,6 +179,7 @@ void CocosManager::load(std::string_view configText) {
     updateFilePath(folders.root);
 
     engine::Director::getInstance()->resume();
+    ProtoManager::getInstance()->initData();
 
     if (!_mainScript) {
         throw Error("CocosManager:load() - the launch configuration names no mainScript");

@@ -7,7 +7,9 @@
 #include "core/CocosManager.h"
 #include "core/Error.h"
 #include "core/NativeInterFace.h"
+#include "core/SoundManager.h"
 #include "core/TextPattern.h"
+#include "core/Utils.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/FileUtils.h"
@@ -24,6 +26,19 @@ namespace {
 double numberMember(const SharedValue& record, std::string_view key) {
     const Value* value = record ? member(*record, key) : nullptr;
     return value != nullptr && value->is_number() ? value->get<double>() : 0;
+}
+
+// The memory figures of the host's answer, by the key they are reported under.
+constexpr std::pair<const char*, const char*> kMemoryFigures[] = {
+    {"cc_memory_size", "memorySize"},        {"cc_used_memory", "usedMemory"},
+    {"cc_free_memory", "freeMemory"},        {"cc_app_max_memory", "appMaxMemory"},
+    {"cc_app_used_memory", "appUsedMemory"}, {"cc_app_free_memory", "appFreeMemory"},
+    {"cc_cocos_times", "cocosTimes"},        {"cc_low_memory", "lowMemory"},
+};
+
+// A memory figure as text: "nil" when absent or false.
+std::string figureText(const Value* figure) {
+    return truthy(figure) ? textOf(*figure) : "nil";
 }
 
 // The message of the failure being handled.
@@ -105,6 +120,7 @@ void GameManager::onRegisterEvent() {
     registerHostEvent("frame_rate", &GameManager::getFrameRate);
     registerHostEvent("frame_dt", &GameManager::getFrameDeltaTime);
     registerHostEvent("cocos_resume", &GameManager::cocosResume);
+    registerHostEvent("memory_info_callback", &GameManager::onMemoryInfoCallback);
     registerHostEvent("scene_transition", &GameManager::onSceneTransitionCallback);
 }
 
@@ -115,11 +131,13 @@ void GameManager::appEnterFore(const Value*) {}
 void GameManager::exitCocos(const Value*) {}
 
 void GameManager::cocosPause() {
+    SoundManager::pauseAll();
     engine::Director::getInstance()->pause();
 }
 
 void GameManager::cocosResume(const Value*) {
     engine::Director::getInstance()->resume();
+    SoundManager::resumeAll();
 }
 
 void GameManager::getFrameRate(const Value*) {
@@ -132,6 +150,27 @@ void GameManager::getFrameDeltaTime(const Value*) {
 
 void GameManager::getMemoryInfo() {
     executeCommand("memory_info", writeJson(Value{{"callbackKey", "memory_info_callback"}}));
+}
+
+void GameManager::onMemoryInfoCallback(const Value* userData) {
+    ccprint("onMemoryInfoCallback");
+    if (userData == nullptr) {
+        ccprint("onMemoryInfoCallback context is error");
+        return;
+    }
+    const Value answer = userData->is_string()
+                             ? readJsonOrDiscarded(userData->get_ref<const std::string&>())
+                             : *userData;
+    if (answer.is_discarded() || !truthy(&answer)) {
+        ccprint("onMemoryInfoCallback jsData is error");
+        return;
+    }
+    Value report = Utils::getCachedTextureInfo();
+    for (const auto& [key, figure] : kMemoryFigures) {
+        report[key] = figureText(member(answer, figure));
+    }
+    report["cc_gm_state"] = numberText(static_cast<int>(_gmState));
+    newSensorLog(Value("monitor_memory_info"), &report);
 }
 
 void GameManager::onSceneTransitionCallback(const Value* userData) {
@@ -242,6 +281,8 @@ void GameManager::clean() {
     engine::TextureCache::getInstance()->removeAllTextures();
     engine::SpriteFrameCache::getInstance()->removeSpriteFrames();
     engine::FileUtils::getInstance()->purgeCachedEntries();
+    SoundManager::stopAll();
+    SoundManager::uncacheAll();
     cocosManager->cleanGameManager();
 }
 

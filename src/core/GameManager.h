@@ -92,6 +92,9 @@ public:
     virtual void getFrameDeltaTime(const Value* userData);
     // Sends "memory_info" with {"callbackKey": "memory_info_callback"}.
     virtual void getMemoryInfo();
+    // Turns the host's memory figures (JSON text, or a record) into the telemetry event
+    // "monitor_memory_info" with the cached-texture report.
+    virtual void onMemoryInfoCallback(const Value* userData);
     // Shows or hides the current scene's AI entry from a {"when"} record.
     virtual void onSceneTransitionCallback(const Value* userData);
 
