@@ -2,7 +2,7 @@
 // scene holds 200 sprite nodes of 64 x 64 discs (scattered, a third turned, a third
 // scaled, a quarter faded), with the clear, the tree visit and the node transforms,
 // next to the floor of copying one frame buffer's worth of bytes. "fps" counts frames
-// per second.
+// per second. An empty scene shows what drawing adds to every frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -83,6 +83,21 @@ void BM_DirectorFrameOf200Sprites(benchmark::State& state) {
     Director::destroyInstance();
 }
 BENCHMARK(BM_DirectorFrameOf200Sprites)->Unit(benchmark::kMillisecond);
+
+// What drawing costs a frame of an empty scene: clearing the view's frame buffer.
+void BM_DirectorFrameOfAnEmptyScene(benchmark::State& state) {
+    Director* director = Director::getInstance();
+    director->setOpenGLView(GLView::create("bench", Size(kWidth, kHeight)));
+    director->runWithScene(Scene::create());
+    for (auto _ : state) {
+        director->mainLoop(1.0f / 60);
+        benchmark::ClobberMemory();
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    Director::destroyInstance();
+}
+BENCHMARK(BM_DirectorFrameOfAnEmptyScene)->Unit(benchmark::kMillisecond);
 
 // The floor: copying one frame buffer's bytes once.
 void BM_FrameBufferMemcpyFloor(benchmark::State& state) {

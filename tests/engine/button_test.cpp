@@ -240,6 +240,26 @@ TEST_F(ButtonTest, SwallowingLayerBlocksTouchesBelowIt) {
     EXPECT_EQ(events.size(), 3u) << "a hidden layer blocks nothing";
 }
 
+TEST_F(ButtonTest, TouchHandlingSurvivesACleanUpAndReturnToTheStage) {
+    auto button = recordingButton("b");
+    auto layer = Layer::create();
+    layer->setTouchEnabled(true);
+    button->removeFromParent();  // with clean-up: the dispatcher drops their listeners
+    scene->addChild(layer);
+    layer->removeFromParent();
+    scene->addChild(button);
+    tap(50, 40);
+    EXPECT_EQ(events, (std::vector<std::string>{"b:0", "b:2", "b:click"}));
+    events.clear();
+    scene->addChild(layer, 10);
+    tap(50, 40);
+    EXPECT_TRUE(events.empty()) << "the layer blocks again once back on the stage";
+    button->setTouchEnabled(false);
+    layer->removeFromParent();
+    tap(50, 40);
+    EXPECT_TRUE(events.empty()) << "touch handling off";
+}
+
 TEST_F(ButtonTest, CallbackMayRemoveTheButton) {
     auto button = recordingButton("b");
     std::weak_ptr<Button> watch = button;

@@ -205,6 +205,10 @@ TEST_F(RenderTextureTest, KeepsItselfAliveUntilTheCallbackAndRefusesEscapingName
     Director::getInstance()->mainLoop(0);
     EXPECT_FALSE(refusedCalled);
     EXPECT_FALSE(std::filesystem::exists(folder.folder() + "outside.png"));
+    // Left pending: dropped with the director when the test ends.
+    EXPECT_TRUE(target->saveToFile("pending.png", true, [](RenderTexture*, const std::string&) {
+        ADD_FAILURE() << "called after the director went";
+    }));
 }
 
 }  // namespace

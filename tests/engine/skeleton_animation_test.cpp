@@ -123,6 +123,13 @@ TEST_F(SkeletonAnimationTest, TracksKeepTimeLoopCompleteAndFollowTheirQueue) {
     EXPECT_EQ(node->getCurrentAnimationName(2), "");
     node->clearTracks();
     EXPECT_EQ(node->getCurrentAnimationName(0), "");
+    completions.clear();
+    node->setAnimation(0, "walk", true);
+    node->update(3e38f);
+    EXPECT_EQ(completions.size(), 16u) << "a burst of loop ends is reported at most 16 times";
+    node->update(3e38f);  // the time overflows to infinity
+    node->update(3e38f);
+    EXPECT_LE(completions.size(), 48u);
 }
 
 TEST_F(SkeletonAnimationTest, QueuedAnimationWithDelayAndListenerChangingTracks) {
