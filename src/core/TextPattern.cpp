@@ -163,6 +163,9 @@ std::optional<std::size_t> Matcher::matchItem(std::size_t s, std::size_t p) {
                 if (const auto end = match(s + 1, *ep + 1)) {
                     return end;
                 }
+                if (!error_.empty()) {
+                    return std::nullopt;
+                }
             }
             p = *ep + 1;
             continue;
@@ -404,11 +407,12 @@ PatternSearch findPattern(std::string_view text, std::string_view pattern) {
     Matcher matcher(text, pattern);
     for (std::size_t start = 0; start <= text.size(); ++start) {
         matcher.reset();
-        if (matcher.match(start, anchored ? 1 : 0)) {
-            return {true, {}};
-        }
+        const bool matched = matcher.match(start, anchored ? 1 : 0).has_value();
         if (!matcher.error().empty()) {
             return {false, matcher.error()};
+        }
+        if (matched) {
+            return {true, {}};
         }
         if (anchored) {
             break;
