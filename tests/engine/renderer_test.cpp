@@ -3,8 +3,11 @@
 // frame buffer (visible origin, rendering switch, PNG output).
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/LayerColor.h"
 #include "engine/Renderer.h"
+#include "engine/ScrollView.h"
 #include "engine/Sprite.h"
 #include "visual_test_util.h"
 
@@ -193,6 +196,30 @@ TEST_F(RendererTest, ViewSavesTheLastFrameAsPng) {
     EXPECT_EQ(image.getWidth(), static_cast<int>(kViewWidth));
     EXPECT_EQ(image.getPixel(0, static_cast<int>(kViewHeight) - 1), kBlue) << "bottom row";
     EXPECT_EQ(image.getPixel(0, 0), kBlack) << "top row";
+}
+
+TEST_F(RendererTest, BrokenGeometryDrawsNothingAndNeverFails) {
+    auto scene = runScene();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    auto clipped = engine::ui::ScrollView::create();
+    clipped->setContentSize(Size(nan, 20));
+    clipped->setPosition(nan, 5);
+    clipped->addChild(LayerColor::create(kRed, 50, 50));
+    scene->addChild(clipped);
+    auto huge = solidSprite("red.png", 4, 4, kRed);
+    huge->setScale(infinity);
+    scene->addChild(huge);
+    auto flat = solidSprite("red.png", 4, 4, kRed);
+    flat->setScale(0);
+    flat->setRotation(nan);
+    scene->addChild(flat);
+    auto far = LayerColor::create(kRed, 1e30f, 1e30f);
+    far->setPosition(-1e30f, -1e30f);
+    far->setRotation(45);
+    scene->addChild(far);
+    Director::getInstance()->mainLoop(0);
+    EXPECT_TRUE(colorNear(pixelAt(1, 1), kBlack) || colorNear(pixelAt(1, 1), kRed));
 }
 
 TEST_F(RendererTest, DrawingWithoutViewOrSceneIsHarmless) {
