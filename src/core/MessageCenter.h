@@ -62,6 +62,8 @@ std::string unescapeMessage(std::string_view text);
 std::optional<std::string> launchConfigFromLoadMessage(const Value& record);
 
 // What the "load" handler starts a launch with: the global `load` of the entry script.
+// The handler calls it at the end of the frame in which the message arrived (also while
+// the director is paused), as a protected call; without an entry it only warns.
 using LaunchEntry = std::function<void(const std::string& configText)>;
 // Installs the launch entry (an empty function removes it).
 void setLaunchEntry(LaunchEntry entry);
