@@ -17,6 +17,8 @@ void registerCoreModules() {
         return engine::ModuleValue(true);
     });
     registry->setPreload(kCocosManagerModule, loadCocosManagerModule);
+    registry->setPreload(kMessageCenterModule,
+                         [](const std::string&) { return engine::ModuleValue(true); });
     registry->setPreload(kNativeInterFaceModule, loadNativeInterFaceModule);
     registry->setPreload(kGloableInterfaceModule,
                          [](const std::string&) { return engine::ModuleValue(true); });

@@ -4,8 +4,10 @@
 //   "config"                 writes the defaults of the `config` settings;
 //   "core.GlobalConfig"      writes the defaults of the `GlobalConfig` settings;
 //   "core.CocosManager"      holds the CocosManager singleton (built at getInstance);
-//   "core.NativeInterFace"   loads GlobalConfig and CocosManager, then binds the global
-//                            bridge functions (the plain handleCommand, the event manager);
+//   "core.MessageCenter"     the message center's module (it keeps no state);
+//   "core.NativeInterFace"   loads GlobalConfig, MessageCenter and CocosManager, then binds
+//                            the global bridge functions (the plain handleCommand, the
+//                            event manager);
 //   "core.GloableInterface"  the crash handler's module (it keeps no state).
 #pragma once
 
@@ -18,6 +20,7 @@ namespace playdock {
 inline constexpr const char* kConfigModule = "config";
 inline constexpr const char* kGlobalConfigModule = "core.GlobalConfig";
 inline constexpr const char* kCocosManagerModule = "core.CocosManager";
+inline constexpr const char* kMessageCenterModule = "core.MessageCenter";
 inline constexpr const char* kNativeInterFaceModule = "core.NativeInterFace";
 inline constexpr const char* kGloableInterfaceModule = "core.GloableInterface";
 
@@ -32,8 +35,8 @@ void requireModule(const char* name);
 
 // The loader of "core.CocosManager": an entry that holds no instance yet.
 engine::ModuleValue loadCocosManagerModule(const std::string& name);
-// The loader of "core.NativeInterFace": loads GlobalConfig and CocosManager, then binds the
-// plain handleCommand and the module manager's event manager.
+// The loader of "core.NativeInterFace": loads GlobalConfig, MessageCenter and CocosManager,
+// then binds the plain handleCommand and the module manager's event manager.
 engine::ModuleValue loadNativeInterFaceModule(const std::string& name);
 
 }  // namespace playdock

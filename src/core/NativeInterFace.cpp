@@ -135,6 +135,7 @@ Value* bodyOf(Value* data, Value& fresh) {
 
 engine::ModuleValue loadNativeInterFaceModule(const std::string&) {
     requireModule(kGlobalConfigModule);
+    requireModule(kMessageCenterModule);
     requireModule(kCocosManagerModule);
     Binding& current = binding();
     current.handleCommand = std::make_shared<const CommandHandler>(plainHandleCommand);
