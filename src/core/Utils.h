@@ -25,7 +25,12 @@
 #include "engine/Scheduler.h"
 
 namespace engine {
+class Layer;
 class Node;
+class Sprite;
+namespace ui {
+class Widget;
+}  // namespace ui
 }  // namespace engine
 
 namespace playdock {
@@ -107,6 +112,18 @@ public:
 
     // ---- Nodes and time --------------------------------------------------------------
 
+    // The listener of addTouchEventListener: called with the widget after a press ended.
+    using PressListener = std::function<void(engine::Node* widget)>;
+
+    // Press feedback on a widget (a button): its x scale now becomes its rest scale
+    // (oriScale); a touch that begins scales it to rest + offset in 0.05 s, and one that
+    // ends or is cancelled scales it back; only an ended touch then calls the listener.
+    // Replaces the widget's touch callback. Nothing without a widget or a listener.
+    static void addTouchEventListener(engine::ui::Widget* widget, PressListener listener,
+                                      float offset = -0.1f);
+    // The rest scale addTouchEventListener stored for the widget; nullopt when none.
+    static std::optional<float> getOriScale(const engine::Node* widget);
+
     // The first node named `name` in the tree (the root first, then each child's subtree
     // in child order); nullptr when none, or when the root or the name is absent.
     static std::shared_ptr<engine::Node> seekNodeByName(engine::Node* root,
@@ -114,6 +131,17 @@ public:
     // Shakes the node left and right for 0.8 s, ending where it began, then calls the
     // callback (if any). Nothing for a null node.
     static void shakeNode(engine::Node* node, std::function<void()> callback = {});
+    // A layer that swallows every touch while it is on the stage, holding a scale-9 sprite
+    // of "pic_black.png" (cap insets 3, 3, 3, 3) of the director's visible size at the
+    // opacity (default 127.5, cut to a whole number within 0..255). The sprite keeps its
+    // default centre anchor at the layer's origin. The root and the colour have no effect.
+    static std::shared_ptr<engine::Layer> createMaskLayer(
+        engine::Node* root = nullptr, std::optional<double> opacity = std::nullopt,
+        std::optional<engine::Color3B> color = std::nullopt);
+    // A new sprite (on no parent) showing the node and its subtree drawn over opaque black
+    // into a render texture of the director's visible size; nullptr without a node or
+    // when the visible size is empty.
+    static std::shared_ptr<engine::Sprite> screenCapture(engine::Node* root);
     // Calls the callback once after `delay` seconds through a scheduler entry that belongs
     // to no node; the handle removes it before it fires.
     static engine::ScheduleId delayDoSomething(std::function<void()> callback, float delay);
