@@ -24,7 +24,7 @@ public:
 
     // Switches the layer's own touch handling on or off (off at creation).
     void setTouchEnabled(bool enabled);
-    bool isTouchEnabled() const;
+    bool isTouchEnabled() const { return touchEnabled_; }
     // Whether a touch the layer claims is kept from the listeners after it (default true).
     void setSwallowsTouches(bool swallow);
     bool isSwallowsTouches() const { return swallowsTouches_; }
@@ -36,8 +36,15 @@ public:
     virtual void onTouchEnded(Touch* touch, Event* event);
     virtual void onTouchCancelled(Touch* touch, Event* event);
 
+    // Registers the touch listener again if a clean-up removed it meanwhile.
+    void onEnter() override;
+
 private:
+    // Registers (or removes) the touch listener to match the touch setting.
+    void updateTouchListener();
+
     std::shared_ptr<EventListenerTouchOneByOne> touchListener_;
+    bool touchEnabled_ = false;
     bool swallowsTouches_ = true;
 };
 

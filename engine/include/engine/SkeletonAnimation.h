@@ -89,7 +89,7 @@ private:
         float duration = 0;
         float time = 0;
         bool complete = false;
-        long long loopsDone = 0;
+        double loopsDone = 0;
     };
     // An animation that reached its end during an update.
     struct Completion {

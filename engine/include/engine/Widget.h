@@ -77,9 +77,8 @@ public:
     // True for widgets that clip their children to their rectangle when drawn.
     virtual bool isClippingChildren() const { return false; }
 
-protected:
-    // Called after the enabled, bright or highlighted state changed.
-    virtual void onPressStateChanged() {}
+    // Registers the touch listener again if a clean-up removed it meanwhile.
+    void onEnter() override;
 
 private:
     // Registers (or removes) the touch listener to match the touch setting.

@@ -1,37 +1,28 @@
 // A layer's own touch handling, and colour layers.
-#include "EngineLog.h"
-#include "engine/Director.h"
-#include "engine/EventDispatcher.h"
-#include "engine/EventListener.h"
+#include "TouchBinding.h"
 #include "engine/LayerColor.h"
 #include "engine/Renderer.h"
 
 namespace engine {
 
 void Layer::setTouchEnabled(bool enabled) {
-    if (enabled == isTouchEnabled()) {
-        return;
-    }
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
-    if (!enabled) {
-        dispatcher->removeEventListener(touchListener_);
-        return;
-    }
-    if (!touchListener_) {
-        touchListener_ = EventListenerTouchOneByOne::create();
-        touchListener_->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-        touchListener_->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-        touchListener_->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-        touchListener_->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
-    }
-    touchListener_->setSwallowTouches(swallowsTouches_);
-    if (!dispatcher->addEventListenerWithSceneGraphPriority(touchListener_, this)) {
-        detail::warn("Layer: cannot register the touch listener");
-    }
+    touchEnabled_ = enabled;
+    updateTouchListener();
 }
 
-bool Layer::isTouchEnabled() const {
-    return touchListener_ && touchListener_->isRegistered();
+void Layer::onEnter() {
+    Node::onEnter();
+    updateTouchListener();
+}
+
+void Layer::updateTouchListener() {
+    if (!touchListener_) {
+        if (!touchEnabled_) {
+            return;
+        }
+        touchListener_ = makeForwardingTouchListener(*this);
+    }
+    bindTouchListener(touchListener_, *this, touchEnabled_, swallowsTouches_, "Layer");
 }
 
 void Layer::setSwallowsTouches(bool swallow) {

@@ -17,11 +17,12 @@ std::vector<Renderer*>& currentRenderers() {
     return renderers;
 }
 
-// The pixels whose centres fall inside a buffer-space box, limited to another rectangle.
+// The pixels whose centres fall inside a buffer-space box, limited to another rectangle;
+// none for a box that is not a number.
 PixelRect pixelsInside(const Rect& box, const PixelRect& limit) {
     const auto edge = [](float value, int low, int high) {
         const double rounded = std::ceil(double{value} - 0.5);
-        return static_cast<int>(std::clamp<double>(rounded, low, high));
+        return std::isnan(rounded) ? low : static_cast<int>(std::clamp<double>(rounded, low, high));
     };
     const int left = edge(box.getMinX(), limit.x, limit.x + limit.width);
     const int right = edge(box.getMaxX(), limit.x, limit.x + limit.width);

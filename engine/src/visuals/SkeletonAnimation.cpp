@@ -13,7 +13,7 @@ namespace engine {
 namespace {
 
 // More completions than this in one update are not reported one by one.
-constexpr long long kMaxLoopReportsPerUpdate = 16;
+constexpr int kMaxLoopReportsPerUpdate = 16;
 constexpr float kPlaceholderSide = 64;
 constexpr Color4B kPlaceholderColor(0, 200, 255, 255);
 
@@ -163,9 +163,12 @@ void SkeletonAnimation::advance(int trackIndex, Track& track, float dt,
     current.time += dt;
     if (current.duration > 0) {
         if (current.loop) {
-            const auto loops = static_cast<long long>(std::floor(current.time / current.duration));
-            const long long reports = std::min(loops - current.loopsDone, kMaxLoopReportsPerUpdate);
-            for (long long i = 0; i < reports; ++i) {
+            const double loops = std::floor(double{current.time} / current.duration);
+            const double fresh =
+                loops > current.loopsDone
+                    ? std::min(loops - current.loopsDone, double{kMaxLoopReportsPerUpdate})
+                    : 0.0;
+            for (int i = 0; i < static_cast<int>(fresh); ++i) {
                 ended.push_back({trackIndex, current.name});
             }
             current.loopsDone = std::max(current.loopsDone, loops);

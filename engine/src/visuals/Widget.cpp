@@ -1,10 +1,7 @@
 // Widgets: states, hit testing and the touch phases they report.
 #include "engine/Widget.h"
 
-#include "EngineLog.h"
-#include "engine/Director.h"
-#include "engine/EventDispatcher.h"
-#include "engine/EventListener.h"
+#include "TouchBinding.h"
 #include "engine/Touch.h"
 
 namespace engine::ui {
@@ -20,19 +17,19 @@ void Widget::setEnabled(bool enabled) {
     if (!enabled) {
         highlighted_ = false;
     }
-    onPressStateChanged();
 }
 
 void Widget::setBright(bool bright) {
     bright_ = bright;
-    onPressStateChanged();
 }
 
 void Widget::setHighlighted(bool highlighted) {
-    if (highlighted != highlighted_) {
-        highlighted_ = highlighted;
-        onPressStateChanged();
-    }
+    highlighted_ = highlighted;
+}
+
+void Widget::onEnter() {
+    Node::onEnter();
+    updateTouchListener();
 }
 
 void Widget::setTouchEnabled(bool enabled) {
@@ -48,25 +45,13 @@ void Widget::setSwallowTouches(bool swallow) {
 }
 
 void Widget::updateTouchListener() {
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
-    if (!touchEnabled_) {
-        if (touchListener_) {
-            dispatcher->removeEventListener(touchListener_);
-        }
-        return;
-    }
     if (!touchListener_) {
-        touchListener_ = EventListenerTouchOneByOne::create();
-        touchListener_->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
-        touchListener_->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
-        touchListener_->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };
-        touchListener_->onTouchCancelled = [this](Touch* t, Event* e) { onTouchCancelled(t, e); };
+        if (!touchEnabled_) {
+            return;
+        }
+        touchListener_ = makeForwardingTouchListener(*this);
     }
-    touchListener_->setSwallowTouches(swallowTouches_);
-    if (!touchListener_->isRegistered() &&
-        !dispatcher->addEventListenerWithSceneGraphPriority(touchListener_, this)) {
-        detail::warn("Widget: cannot register the touch listener");
-    }
+    bindTouchListener(touchListener_, *this, touchEnabled_, swallowTouches_, "Widget");
 }
 
 void Widget::addTouchEventListener(TouchEventCallback callback) {
