@@ -42,6 +42,7 @@ constexpr double kMaskOpacity = 255 * 0.5;
 using RestScales = std::map<std::weak_ptr<const engine::Node>, float,
                             std::owner_less<std::weak_ptr<const engine::Node>>>;
 
+// The table of rest scales, made at its first use.
 RestScales& restScales() {
     static RestScales scales;
     return scales;
@@ -108,6 +109,7 @@ std::optional<double> readNumber(std::string_view text) {
     return number;
 }
 
+// True for the ASCII digits 0 to 9.
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -204,6 +206,7 @@ int compareValues(const Value& left, const Value& right) {
     }
 }
 
+// Orders pointed-to values by compareValues.
 struct ValueLess {
     bool operator()(const Value* left, const Value* right) const {
         return compareValues(*left, *right) < 0;
@@ -215,6 +218,7 @@ struct ValueLess {
 // Copies shared records, handing out one new record per original within one copy.
 class RecordCopier {
 public:
+    // The copy of a record: made at its first request, the same one afterwards.
     SharedValue copy(const SharedValue& record) {
         if (!record) {
             return nullptr;

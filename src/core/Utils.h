@@ -89,12 +89,16 @@ public:
     // ---- Data ------------------------------------------------------------------------
 
     // A new list of the values of a list (in order) or of a map (in key order), each
-    // value once, at its first place. Equal values are the same value: numbers by
-    // numeric value (1 and 1.0 are one), texts by bytes, lists and maps by contents
+    // value once, at its first place. Equal values are the same value: numbers by their
+    // value as doubles (1 and 1.0 are one), texts by bytes, lists and maps by contents
     // (values have no identity), every NaN one value. No list or map gives an empty list.
     static Value table_unique(const Value& list);
 
-    // A deep copy. A Value owns all it holds, so its copy already shares nothing.
+    // A deep copy. A Value owns all it holds: no two members can share one table and no
+    // table can contain itself, so its plain copy is already deep. Sharing exists only
+    // between SharedValue handles (records seen by several owners); the overloads below
+    // copy those, one new record per original within one call, so that handles that
+    // shared a record share its copy. A record cannot hold a handle, so there are no cycles.
     static Value deepcopy(const Value& value);
     // A new record holding a copy of the shared one; null stays null.
     static SharedValue deepcopy(const SharedValue& record);
