@@ -74,7 +74,8 @@ public:
                                   const Value& after);
 
     // True when the dotted version `current` is at least `required`, comparing components
-    // as numbers; false when either is absent or no text, or a component is no number.
+    // as numbers; false when either is absent or no text, or a compared component is no
+    // number (a missing component of `current` counts as 0).
     static bool checkAppVersion(const Value* current, const Value* required);
     static bool checkAppVersion(std::string_view current, std::string_view required);
 
