@@ -25,7 +25,12 @@
 #include "engine/Scheduler.h"
 
 namespace engine {
+class Layer;
 class Node;
+class Sprite;
+namespace ui {
+class Widget;
+}  // namespace ui
 }  // namespace engine
 
 namespace playdock {
@@ -69,7 +74,8 @@ public:
                                   const Value& after);
 
     // True when the dotted version `current` is at least `required`, comparing components
-    // as numbers; false when either is absent or no text, or a component is no number.
+    // as numbers; false when either is absent or no text, or a compared component is no
+    // number (a missing component of `current` counts as 0).
     static bool checkAppVersion(const Value* current, const Value* required);
     static bool checkAppVersion(std::string_view current, std::string_view required);
 
@@ -84,12 +90,16 @@ public:
     // ---- Data ------------------------------------------------------------------------
 
     // A new list of the values of a list (in order) or of a map (in key order), each
-    // value once, at its first place. Equal values are the same value: numbers by
-    // numeric value (1 and 1.0 are one), texts by bytes, lists and maps by contents
+    // value once, at its first place. Equal values are the same value: numbers by their
+    // value as doubles (1 and 1.0 are one), texts by bytes, lists and maps by contents
     // (values have no identity), every NaN one value. No list or map gives an empty list.
     static Value table_unique(const Value& list);
 
-    // A deep copy. A Value owns all it holds, so its copy already shares nothing.
+    // A deep copy. A Value owns all it holds: no two members can share one table and no
+    // table can contain itself, so its plain copy is already deep. Sharing exists only
+    // between SharedValue handles (records seen by several owners); the overloads below
+    // copy those, one new record per original within one call, so that handles that
+    // shared a record share its copy. A record cannot hold a handle, so there are no cycles.
     static Value deepcopy(const Value& value);
     // A new record holding a copy of the shared one; null stays null.
     static SharedValue deepcopy(const SharedValue& record);
@@ -107,6 +117,18 @@ public:
 
     // ---- Nodes and time --------------------------------------------------------------
 
+    // The listener of addTouchEventListener: called with the widget after a press ended.
+    using PressListener = std::function<void(engine::Node* widget)>;
+
+    // Press feedback on a widget (a button): its x scale now becomes its rest scale
+    // (oriScale); a touch that begins scales it to rest + offset in 0.05 s, and one that
+    // ends or is cancelled scales it back; only an ended touch then calls the listener.
+    // Replaces the widget's touch callback. Nothing without a widget or a listener.
+    static void addTouchEventListener(engine::ui::Widget* widget, PressListener listener,
+                                      float offset = -0.1f);
+    // The rest scale addTouchEventListener stored for the widget; nullopt when none.
+    static std::optional<float> getOriScale(const engine::Node* widget);
+
     // The first node named `name` in the tree (the root first, then each child's subtree
     // in child order); nullptr when none, or when the root or the name is absent.
     static std::shared_ptr<engine::Node> seekNodeByName(engine::Node* root,
@@ -114,6 +136,17 @@ public:
     // Shakes the node left and right for 0.8 s, ending where it began, then calls the
     // callback (if any). Nothing for a null node.
     static void shakeNode(engine::Node* node, std::function<void()> callback = {});
+    // A layer that swallows every touch while it is on the stage, holding a scale-9 sprite
+    // of "pic_black.png" (cap insets 3, 3, 3, 3) of the director's visible size at the
+    // opacity (default 127.5, cut to a whole number within 0..255). The sprite keeps its
+    // default centre anchor at the layer's origin. The root and the colour have no effect.
+    static std::shared_ptr<engine::Layer> createMaskLayer(
+        engine::Node* root = nullptr, std::optional<double> opacity = std::nullopt,
+        std::optional<engine::Color3B> color = std::nullopt);
+    // A new sprite (on no parent) showing the node and its subtree drawn over opaque black
+    // into a render texture of the director's visible size; nullptr without a node or
+    // when the visible size is empty.
+    static std::shared_ptr<engine::Sprite> screenCapture(engine::Node* root);
     // Calls the callback once after `delay` seconds through a scheduler entry that belongs
     // to no node; the handle removes it before it fires.
     static engine::ScheduleId delayDoSomething(std::function<void()> callback, float delay);

@@ -319,10 +319,18 @@ TEST(UtilsTextureInfoTest, FiguresComeFromTheLastCompleteLine) {
     }
 }
 
-TEST(UtilsTextureInfoTest, HugeKilobyteFiguresStillFormat) {
-    const Value report =
+TEST(UtilsTextureInfoTest, HugeKilobyteFiguresKeepAllTheirDigits) {
+    const Value infinite =
         Utils::parseCachedTextureInfo("\"/a.png\" " + std::string(400, '9') + " KB\n");
-    EXPECT_EQ(report["cocos_message"], R"(@[{"name":"a.png","ram":"inf"}])");
+    EXPECT_EQ(infinite["cocos_message"], R"(@[{"name":"a.png","ram":"inf"}])");
+
+    // 2048 followed by 120 zeros kilobytes: about 2e120 megabytes, 121 digits and ".00".
+    const Value large =
+        Utils::parseCachedTextureInfo("\"/a.png\" 2048" + std::string(120, '0') + " KB\n");
+    const Value list = Value::parse(large["cocos_message"].get<std::string>().substr(1));
+    const std::string ram = list.at(0).at("ram");
+    EXPECT_EQ(ram.size(), 124u) << ram;
+    EXPECT_TRUE(ram.ends_with(".00")) << ram;
 }
 
 // Real textures loaded through the engine's texture cache from PNG files of chosen sizes.
