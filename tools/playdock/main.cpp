@@ -1,0 +1,362 @@
+// playdock: the desktop runner. `playdock run` starts the framework as a host would on the
+// desktop build, launches a game package and drives its frames, printing every host
+// command on the desktop route (console lines "executeCommand\t{...}").
+//
+// It works in the workspace folder: the folder that holds the common package (src/ and
+// res/) and the game package folders, and from which the relative folders of a launch
+// configuration are taken. The runner changes into it before the launch, so it runs the
+// same from any working directory. See usage() for where the workspace is looked for.
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "config.h"
+#include "core/GloableInterface.h"
+#include "core/Value.h"
+#include "engine/Console.h"
+#include "engine/Director.h"
+#include "engine/FileUtils.h"
+#include "engine/GLView.h"
+#include "engine/ModuleRegistry.h"
+#include "engine/Platform.h"
+#include "main.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Exit statuses.
+enum ExitStatus {
+    kDone = 0,
+    kNoWorkspace = 1,
+    kUsage = 2,
+    kConfigurationMissing = 3,
+    kConfigurationMalformed = 4,
+    kModuleMissing = 5,
+    kModuleFailed = 6,
+    kScreenshotFailed = 7,
+};
+
+// The frame size of the view when the configuration gives none.
+constexpr float kDefaultWidth = 1334;
+constexpr float kDefaultHeight = 750;
+
+constexpr const char* kUsageText =
+    R"(usage: playdock run [--module NAME | --config FILE] [--seconds S] [--screenshot FILE.png]
+
+Launches a game package on the desktop build, as a host would, and runs its frames.
+  (no option)          the desktop debug launch: "../<module>/config.json" through the
+                       search paths src/ and res/ of the workspace, module DemoIP
+  --module NAME        the same for another game package folder of the workspace
+  --config FILE        a launch configuration file
+  --seconds S          run S simulated seconds at 30 frames per second, as fast as
+                       possible; without it, run in real time until interrupted or
+                       until the game exits
+  --screenshot FILE    save the last frame as a PNG file
+
+The workspace holds the common package (src/, res/) and the game packages; relative
+folders in a launch configuration are taken from it. It is $PLAYDOCK_WORKSPACE, else
+the build tree's examples folder next to the runner (<build>/examples), else the
+installed <prefix>/share/playdock.
+
+Exit status: 0 done, 1 no workspace, 2 usage, 3 configuration missing, 4 configuration
+malformed, 5 game module missing, 6 game module failed while it was created, 7 screenshot
+not saved.
+)";
+
+struct Options {
+    std::optional<std::string> module;
+    std::optional<fs::path> configFile;
+    std::optional<double> seconds;
+    std::optional<fs::path> screenshot;
+};
+
+volatile std::sig_atomic_t interrupted = 0;
+bool gameExited = false;
+
+void onInterrupt(int) {
+    interrupted = 1;
+}
+
+// Prints a failure on the error stream.
+void complain(const std::string& message) {
+    std::fprintf(stderr, "playdock: %s\n", message.c_str());
+}
+
+// A number of seconds from an option value; nullopt unless it is finite and not negative.
+std::optional<double> secondsFrom(const std::string& text) {
+    try {
+        std::size_t used = 0;
+        const double seconds = std::stod(text, &used);
+        if (used == text.size() && std::isfinite(seconds) && seconds >= 0) {
+            return seconds;
+        }
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+// The options of `playdock run`; nullopt, with the reason, when they make no sense.
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
+    if (args.empty() || args[0] != "run") {
+        error = args.empty() ? "no command given" : "unknown command '" + args[0] + "'";
+        return std::nullopt;
+    }
+    Options options;
+    for (std::size_t index = 1; index < args.size(); ++index) {
+        const std::string& option = args[index];
+        if (index + 1 >= args.size()) {
+            error = "unknown option or missing value: '" + option + "'";
+            return std::nullopt;
+        }
+        const std::string& value = args[++index];
+        if (option == "--module" && !value.empty()) {
+            options.module = value;
+        } else if (option == "--config") {
+            options.configFile = fs::absolute(value);
+        } else if (option == "--seconds" && secondsFrom(value)) {
+            options.seconds = secondsFrom(value);
+        } else if (option == "--screenshot" && !value.empty()) {
+            options.screenshot = fs::absolute(value);
+        } else {
+            error = "bad option '" + option + " " + value + "'";
+            return std::nullopt;
+        }
+    }
+    if (options.module && options.configFile) {
+        error = "--module and --config exclude each other";
+        return std::nullopt;
+    }
+    return options;
+}
+
+// The workspace folder: $PLAYDOCK_WORKSPACE, the build tree's examples folder or the
+// installed share/playdock, whichever comes first.
+std::optional<fs::path> findWorkspace() {
+    if (const char* chosen = std::getenv("PLAYDOCK_WORKSPACE"); chosen != nullptr && *chosen) {
+        return fs::is_directory(chosen) ? std::optional<fs::path>(fs::absolute(chosen))
+                                        : std::nullopt;
+    }
+    std::error_code error;
+    const fs::path program = fs::canonical("/proc/self/exe", error);
+    if (error) {
+        return std::nullopt;
+    }
+    for (const fs::path& candidate : {program.parent_path() / ".." / ".." / "examples",
+                                      program.parent_path() / ".." / "share" / "playdock"}) {
+        if (fs::is_directory(candidate / "src", error)) {
+            return fs::canonical(candidate, error);
+        }
+    }
+    return std::nullopt;
+}
+
+// The text of a file; nullopt when it cannot be read.
+std::optional<std::string> readFile(const fs::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) {
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+// The launch configuration as a record; nullopt, with the reason, when it is no JSON
+// object.
+std::optional<playdock::Value> parseConfiguration(const std::string& text, std::string& error) {
+    try {
+        playdock::Value record = playdock::readJson(text);
+        if (record.is_object()) {
+            return record;
+        }
+        error = "the text is JSON but no object";
+    } catch (const std::exception& failure) {
+        error = failure.what();
+    }
+    return std::nullopt;
+}
+
+// A positive number member of the record, or the fallback.
+float sizeMember(const playdock::Value& record, const char* key, float fallback) {
+    const playdock::Value* value = playdock::member(record, key);
+    return value != nullptr && value->is_number() && value->get<double>() > 0 &&
+                   value->get<double>() < 100000
+               ? value->get<float>()
+               : fallback;
+}
+
+// Prints each console line and notes the game's exit command.
+void printLine(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    constexpr std::string_view kCommandTag = "executeCommand\t";
+    if (line.starts_with(kCommandTag)) {
+        const playdock::Value command =
+            playdock::readJsonOrDiscarded(line.substr(kCommandTag.size()));
+        const playdock::Value* key = playdock::member(command, "cmd");
+        gameExited = gameExited || (key != nullptr && *key == "exit_game");
+    }
+}
+
+// Runs one frame; an error escaping it goes to the crash handler, as in a host.
+void runFrame(float dt) {
+    try {
+        engine::Director::getInstance()->mainLoop(dt);
+    } catch (...) {
+        playdock::__G__TRACKBACK__(std::current_exception());
+    }
+}
+
+// Runs frames of the animation interval for the simulated seconds, drawing only the last.
+void runSimulated(double seconds) {
+    engine::Director* director = engine::Director::getInstance();
+    const float interval = director->getAnimationInterval();
+    const long long frames = std::llround(seconds / interval);
+    director->setRenderingEnabled(false);
+    for (long long frame = 0; frame < frames && !gameExited && !interrupted; ++frame) {
+        runFrame(interval);
+    }
+    director->setRenderingEnabled(true);
+    director->drawScene();
+}
+
+// Runs frames in real time until interrupted or until the game exits.
+void runRealTime() {
+    using Clock = std::chrono::steady_clock;
+    engine::Director* director = engine::Director::getInstance();
+    const auto interval = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(director->getAnimationInterval()));
+    Clock::time_point last = Clock::now();
+    Clock::time_point next = last;
+    while (!gameExited && !interrupted) {
+        next += interval;
+        std::this_thread::sleep_until(next);
+        const Clock::time_point now = Clock::now();
+        runFrame(std::chrono::duration<float>(now - last).count());
+        last = now;
+    }
+}
+
+// Launches the game; the exit status of the outcome.
+int launch(const Options& options, const std::string& text) {
+    try {
+        if (options.configFile) {
+            playdock::load(text);
+        } else {
+            if (options.module) {
+                playdock::config().LUMBA_COCOS_MODULE_NAME = *options.module;
+            }
+            playdock::desktopDebugLaunch();
+        }
+        return kDone;
+    } catch (const engine::ModuleNotFound& failure) {
+        complain(std::string("game module not found: ") + failure.what());
+        return kModuleMissing;
+    } catch (const std::exception& failure) {
+        complain(std::string("the game module failed while it was created: ") + failure.what());
+        return kModuleFailed;
+    }
+}
+
+// Saves the last frame; the exit status of the outcome.
+int saveScreenshot(const fs::path& file) {
+    const engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
+    if (view == nullptr || !view->saveFrameToPNG(file.string())) {
+        complain("cannot save the screenshot " + file.string());
+        return kScreenshotFailed;
+    }
+    const engine::FrameBuffer* frame = view->getFrameBuffer();
+    std::printf("screenshot: %s (%dx%d)\n", file.c_str(), frame->getWidth(), frame->getHeight());
+    return kDone;
+}
+
+// Reads the launch configuration of the options; nullopt, reported, when there is none.
+std::optional<std::string> configurationText(const Options& options, const fs::path& workspace) {
+    if (options.configFile) {
+        std::optional<std::string> text = readFile(*options.configFile);
+        if (!text) {
+            complain("cannot read the launch configuration " + options.configFile->string());
+        }
+        return text;
+    }
+    const std::string module = options.module.value_or(playdock::Config{}.LUMBA_COCOS_MODULE_NAME);
+    std::optional<std::string> text =
+        engine::FileUtils::getInstance()->getStringFromFile("../" + module + "/config.json");
+    if (!text) {
+        complain("no launch configuration " + (workspace / module / "config.json").string());
+    }
+    return text;
+}
+
+int run(const Options& options) {
+    const std::optional<fs::path> workspace = findWorkspace();
+    std::error_code error;
+    if (workspace) {
+        fs::current_path(*workspace, error);
+    }
+    if (!workspace || error) {
+        complain("cannot find the workspace folder (set PLAYDOCK_WORKSPACE)");
+        return kNoWorkspace;
+    }
+    engine::FileUtils::getInstance()->setSearchPaths({"src/", "res/"});
+    const std::optional<std::string> text = configurationText(options, *workspace);
+    if (!text) {
+        return kConfigurationMissing;
+    }
+    std::string reason;
+    const std::optional<playdock::Value> record = parseConfiguration(*text, reason);
+    if (!record) {
+        complain("malformed launch configuration: " + reason);
+        return kConfigurationMalformed;
+    }
+
+    engine::Console::setSink(printLine);
+    engine::Platform::setTargetPlatform(engine::TargetPlatform::DESKTOP);
+    engine::Director::getInstance()->setOpenGLView(engine::GLView::create(
+        playdock::kWindowTitle, engine::Size(sizeMember(*record, "width", kDefaultWidth),
+                                             sizeMember(*record, "height", kDefaultHeight))));
+    playdock::runEntryScript();
+    const int launched = launch(options, *text);
+    if (launched != kDone) {
+        return launched;
+    }
+    if (options.seconds) {
+        runSimulated(*options.seconds);
+    } else {
+        std::signal(SIGINT, onInterrupt);
+        std::signal(SIGTERM, onInterrupt);
+        runRealTime();
+    }
+    return options.screenshot ? saveScreenshot(*options.screenshot) : kDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+        std::fputs(kUsageText, stdout);
+        return kDone;
+    }
+    std::string error;
+    const std::optional<Options> options = parseOptions(args, error);
+    if (!options) {
+        complain(error);
+        std::fputs(kUsageText, stderr);
+        return kUsage;
+    }
+    const int status = run(*options);
+    std::fflush(stdout);
+    return status;
+}
