@@ -1,0 +1,222 @@
+/* The host interface driven from plain C, the way the Android and the iOS glue drive it:
+ * callbacks installed, the engine started, DemoIP launched from its plugin, commands and
+ * life-cycle notices sent, frames pumped, and malformed or missing input that must come
+ * back as status codes. Every host call is written into one journal, one line per call,
+ * which the checks search in order. */
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "playdock/playdock.h"
+
+static char journal[1 << 22];
+static size_t journalLength;
+static int failures;
+
+/* Appends one line to the journal (cut when it is full). */
+static void note(const char* first, const char* second, const char* third) {
+    const int written = snprintf(journal + journalLength, sizeof journal - journalLength,
+                                 "%s|%s|%s\n", first, second ? second : "", third ? third : "");
+    if (written > 0 && journalLength + (size_t)written < sizeof journal) {
+        journalLength += (size_t)written;
+    }
+}
+
+static void forget(void) {
+    journalLength = 0;
+    journal[0] = '\0';
+}
+
+static void check(int condition, const char* what) {
+    if (!condition) {
+        fprintf(stderr, "FAILED: %s\n", what);
+        ++failures;
+    }
+}
+
+/* Whether the texts occur in the journal in this order (a NULL ends the list). */
+static int inOrder(const char* const* texts) {
+    const char* from = journal;
+    for (; *texts != NULL; ++texts) {
+        from = strstr(from, *texts);
+        if (from == NULL) {
+            fprintf(stderr, "  not found in order: %s\n", *texts);
+            return 0;
+        }
+        from += strlen(*texts);
+    }
+    return 1;
+}
+
+static int contains(const char* text) {
+    return strstr(journal, text) != NULL;
+}
+
+static int javaCall(void* user, const char* className, const char* method, const char* signature,
+                    const char* const* args, size_t count, playdock_host_result* result) {
+    (void)user;
+    (void)className;
+    note(method, count > 0 ? args[0] : NULL, count > 1 ? args[1] : NULL);
+    if (strcmp(signature, "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;") == 0) {
+        playdock_host_result_set_text(result, "7");
+    }
+    return 1;
+}
+
+static int objcCall(void* user, const char* className, const char* method, const char* dictionary,
+                    playdock_host_result* result) {
+    (void)user;
+    note(className, method, dictionary);
+    if (strcmp(method, "executeReturnableCommand") == 0) {
+        playdock_host_result_set_json(result, "{\"id\": 3}");
+    } else if (strcmp(method, "executeCommand") == 0) {
+        playdock_host_result_set_text(result, "done");
+    }
+    return 1;
+}
+
+static void consoleLine(void* user, const char* line) {
+    (void)user;
+    note("console", line, NULL);
+}
+
+/* The launch configuration of DemoIP, with absolute folders. */
+static const char* demoConfig(void) {
+    static char text[4096];
+    snprintf(text, sizeof text,
+             "{\"mainScript\":\"DemoIPManager\",\"path\":\"%s/DemoIP\",\"common\":\"%s/\","
+             "\"width\":1334,\"height\":750,\"cocosid\":\"demo-ip\",\"app_version\":\"2.6.0\","
+             "\"log_params\":{\"cocosid\":\"demo-ip\"}}",
+             PLAYDOCK_WORKSPACE_DIR, PLAYDOCK_WORKSPACE_DIR);
+    return text;
+}
+
+static void pump(double seconds) {
+    for (int frame = 0; frame < (int)(seconds * 30 + 0.5); ++frame) {
+        check(playdock_main_loop(1.0 / 30) == PLAYDOCK_OK, "a frame runs");
+    }
+}
+
+/* Before the engine starts, entries say so; setters already work. */
+static void beforeStart(void) {
+    check(playdock_load(demoConfig()) == PLAYDOCK_NOT_STARTED, "load before start");
+    check(strlen(playdock_last_error()) > 0, "load before start says why");
+    check(playdock_main_loop(0.1) == PLAYDOCK_NOT_STARTED, "frames before start");
+    check(playdock_start(0, 750) == PLAYDOCK_INVALID_ARGUMENT, "an empty frame is refused");
+    check(playdock_set_target_platform((playdock_platform)99) == PLAYDOCK_INVALID_ARGUMENT,
+          "an unknown platform is refused");
+    check(playdock_set_java_static_call(javaCall, NULL) == PLAYDOCK_OK, "java callback");
+    check(playdock_set_objc_class_call(objcCall, NULL) == PLAYDOCK_OK, "objc callback");
+    check(playdock_set_console_line(consoleLine, NULL) == PLAYDOCK_OK, "console callback");
+    check(playdock_set_writable_path(NULL) == PLAYDOCK_OK, "default writable path");
+}
+
+/* An Android host: commands through the Java bridge, errors of a launch reported by the
+ * crash handler while load returns normally. */
+static void androidHost(void) {
+    check(playdock_set_target_platform(PLAYDOCK_PLATFORM_ANDROID) == PLAYDOCK_OK, "android");
+    check(playdock_start(1334, 750) == PLAYDOCK_OK, "start");
+    check(playdock_start(1334, 750) == PLAYDOCK_OK, "a second start does nothing");
+    forget();
+
+    check(playdock_load(demoConfig()) == PLAYDOCK_OK, "android load");
+    const char* const launch[] = {
+        "receiveLuaMessage|set_multiple_touch_enabled|{\"enabled\":false}",
+        "monitor_cocos_lua_load_start",
+        "\"monitor_cocos_lua_load\"",
+        "receiveLuaMessage|clog|rootPath    " PLAYDOCK_WORKSPACE_DIR,
+        "receiveLuaMessage|clog|gamePath    DemoIP",
+        "receiveLuaMessage|memory_info|",
+        "load_success||",
+        "monitor_cocos_load_end",
+        NULL};
+    check(inOrder(launch), "android launch order");
+
+    forget();
+    pump(2.1);
+    check(contains("receiveLuaMessage|memory_info|"), "memory request 2 s after the entry");
+
+    forget();
+    check(playdock_ncl_message("{\"keyStr\":\"frame_rate\",\"dataStr\":\"\"}") == PLAYDOCK_OK,
+          "NCLMessage");
+    check(contains("receiveLuaMessage|frame_rate|30"), "frame rate answered");
+    check(playdock_ncl_enter_background() == PLAYDOCK_OK, "background");
+    check(playdock_ncl_enter_foreground() == PLAYDOCK_OK, "foreground");
+    check(playdock_ncl_exit_cocos() == PLAYDOCK_OK, "exit notice");
+    check(contains("NCLExitCocos----"), "exit notice printed");
+
+    forget();
+    check(playdock_load("{not json") == PLAYDOCK_OK, "a malformed launch returns on android");
+    check(contains("AIvideoPage_CocosTraceback_Message"), "the crash handler reported it");
+    check(playdock_load(NULL) == PLAYDOCK_OK, "a missing configuration returns on android");
+
+    check(playdock_handle_command(NULL, NULL) == PLAYDOCK_OK, "a command without key");
+    check(playdock_ncl_message(NULL) == PLAYDOCK_OK, "NCLMessage without text");
+    check(playdock_ncl_message("[1,2,3]") == PLAYDOCK_OK, "NCLMessage with a list");
+    check(playdock_main_loop(NAN) == PLAYDOCK_OK, "a frame of no time");
+    check(playdock_main_loop(-1) == PLAYDOCK_OK, "a negative frame");
+    check(playdock_main_loop(1e300) == PLAYDOCK_OK, "a huge frame");
+    check(playdock_touch(PLAYDOCK_TOUCH_BEGAN, 1, 10, 10) == PLAYDOCK_OK, "a touch");
+    check(playdock_touch(PLAYDOCK_TOUCH_ENDED, 1, 10, 10) == PLAYDOCK_OK, "a touch ends");
+    check(playdock_touch((playdock_touch_phase)9, 1, 0, 0) == PLAYDOCK_INVALID_ARGUMENT,
+          "an unknown touch phase");
+    check(playdock_reload() == PLAYDOCK_OK, "reload");
+
+    forget();
+    check(playdock_load(demoConfig()) == PLAYDOCK_OK, "android relaunch");
+    pump(0.1);
+    check(contains("load_success||"), "the relaunched scene entered at the next frame");
+    check(playdock_clean() == PLAYDOCK_OK, "clean");
+    check(contains("monitor_cocos_clean_last_scene"), "clean reached the game manager");
+}
+
+/* An iOS host: commands through class methods, errors of a launch returned. */
+static void iosHost(void) {
+    check(playdock_set_target_platform(PLAYDOCK_PLATFORM_IPHONE) == PLAYDOCK_OK, "iphone");
+    forget();
+
+    check(playdock_load(demoConfig()) == PLAYDOCK_OK, "ios load");
+    const char* const launch[] = {"CocosInterface|clog|{\"log\":\"configJson:  ",
+                                  "CocosView|executeCommand|{\"cmd\":\"memory_info\"",
+                                  "monitor_cocos_load_end", NULL};
+    check(inOrder(launch), "ios launch order");
+    pump(0.1);
+    check(contains("CocosView|executeCommand|{\"cmd\":\"load_success\""),
+          "the scene entered at the next frame");
+    check(contains("lua -> native success: load_success"), "the host's answer was taken");
+
+    forget();
+    check(playdock_handle_command("frame_dt", "") == PLAYDOCK_OK, "handleCommand");
+    check(contains("CocosView|executeCommand|{\"cmd\":\"frame_dt\""), "frame time answered");
+    pump(1);
+
+    check(playdock_load("[1, 2]") == PLAYDOCK_ERROR, "a malformed launch is returned on ios");
+    check(strlen(playdock_last_error()) > 0, "the error says why");
+    check(playdock_load(NULL) == PLAYDOCK_ERROR, "a missing configuration is returned");
+    check(playdock_load("{\"mainScript\":\"Nope\",\"path\":\"x/Nope\"}") == PLAYDOCK_ERROR,
+          "a missing game module is returned");
+    check(strstr(playdock_last_error(), "'Nope.src.Nope' not found") != NULL,
+          "the error names the module");
+    check(playdock_handle_command("frame_rate", NULL) == PLAYDOCK_OK, "commands go on");
+    check(strlen(playdock_last_error()) == 0, "a good call clears the error");
+
+    check(playdock_load(demoConfig()) == PLAYDOCK_OK, "ios relaunch after errors");
+    pump(1);
+    check(playdock_set_java_static_call(NULL, NULL) == PLAYDOCK_OK, "callbacks removed");
+    check(playdock_set_objc_class_call(NULL, NULL) == PLAYDOCK_OK, "callbacks removed");
+    check(playdock_set_console_line(NULL, NULL) == PLAYDOCK_OK, "console back to stdout");
+    check(playdock_handle_command("frame_rate", NULL) == PLAYDOCK_OK, "commands without a host");
+}
+
+int main(void) {
+    beforeStart();
+    androidHost();
+    iosHost();
+    if (failures != 0) {
+        fprintf(stderr, "%d checks failed\njournal:\n%.4000s\n", failures, journal);
+        return 1;
+    }
+    printf("all host interface checks passed\n");
+    return 0;
+}
