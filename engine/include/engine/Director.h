@@ -1,8 +1,10 @@
 // The director: the one object that runs the engine. It owns the running scene, the view,
 // the scheduler, the action manager and the event dispatcher, and advances time, only
 // through mainLoop(dt). One frame is, in order: the scheduler (which steps the actions)
-// unless paused; the pending scene switch; the audio engine's clock and the frame callbacks
-// (both every frame, paused or not: a paused game pauses its sounds itself).
+// unless paused; the pending scene switch; drawing the running scene into the view's frame
+// buffer (when rendering is on, the default); the audio engine's clock and the frame
+// callbacks (both every frame, paused or not: a paused game pauses its sounds itself).
+// Programs that run many frames without looking at them can switch rendering off.
 #pragma once
 
 #include <cstdint>
@@ -77,6 +79,17 @@ public:
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
 
+    // Whether each frame draws the running scene into the view's frame buffer (default on).
+    void setRenderingEnabled(bool enabled) { renderingEnabled_ = enabled; }
+    bool isRenderingEnabled() const { return renderingEnabled_; }
+    // The colour the view's frame buffer is cleared to before a frame is drawn (default
+    // opaque black).
+    void setClearColor(const Color4B& color) { clearColor_ = color; }
+    const Color4B& getClearColor() const { return clearColor_; }
+    // Draws the running scene into the view's frame buffer now, whatever the rendering
+    // setting; false (nothing drawn) without a view or with an empty visible area.
+    bool drawScene();
+
     void setDisplayStats(bool display) { displayStats_ = display; }
     bool isDisplayStats() const { return displayStats_; }
 
@@ -105,6 +118,8 @@ private:
 
     bool paused_ = false;
     bool displayStats_ = false;
+    bool renderingEnabled_ = true;
+    Color4B clearColor_ = Color4B::BLACK;
     bool inMainLoop_ = false;
     float animationInterval_ = 1.0f / 60;
     float deltaTime_ = 0;

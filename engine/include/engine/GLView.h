@@ -3,11 +3,14 @@
 // into the other, and from them the visible area in design units and the conversion of
 // view touches (pixels, y down) into scene coordinates (design units, y up).
 // Without a design resolution, design units are the frame's pixels.
+// The view also holds the frame buffer the director draws into: it has the visible size
+// in design units (rounded up), one pixel per design unit, whatever the frame size.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "engine/FrameBuffer.h"
 #include "engine/Geometry.h"
 
 namespace engine {
@@ -70,6 +73,18 @@ public:
     // coordinates (design units, origin at the bottom left, y up).
     Vec2 convertToScene(const Vec2& viewPoint) const;
 
+    // The frame buffer of the last drawn frame; nullptr before the first one.
+    const FrameBuffer* getFrameBuffer() const { return frameBuffer_.get(); }
+    // The frame buffer sized to the visible area, made anew when that size changed;
+    // nullptr when the visible area is empty or too large to hold.
+    FrameBuffer* prepareFrameBuffer();
+    // Maps scene coordinates to frame buffer pixels: the visible origin goes to the
+    // buffer's lower-left corner.
+    AffineTransform getSceneToFrameBufferTransform() const;
+    // Writes the last drawn frame as an RGBA PNG to a full path, creating missing
+    // folders; false when no frame has been drawn or the file cannot be written.
+    bool saveFrameToPNG(const std::string& path) const;
+
     // Touch input in view coordinates, passed to the director's event dispatcher.
     void handleTouchBegin(int id, float x, float y);
     void handleTouchMove(int id, float x, float y);
@@ -88,6 +103,7 @@ private:
     float scaleY_ = 1;
     Rect viewPort_;
     float contentScaleFactor_ = 1;
+    std::unique_ptr<FrameBuffer> frameBuffer_;
 };
 
 }  // namespace engine

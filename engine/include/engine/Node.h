@@ -17,6 +17,7 @@
 namespace engine {
 
 class Action;
+class Renderer;
 class Touch;
 
 // The life-cycle notifications a node sends to its subscribed handlers.
@@ -190,6 +191,20 @@ public:
     Vec2 convertTouchToNodeSpace(const Touch& touch) const;
     // The content rectangle in parent space.
     Rect getBoundingBox() const;
+
+    // ---- Drawing ---------------------------------------------------------------------
+
+    // Draws this node's own content; worldTransform maps its content space to scene space.
+    // Empty in the base.
+    virtual void draw(Renderer& renderer, const AffineTransform& worldTransform);
+    // Draws this node and its subtree in drawing order (children with a negative z-order
+    // before the node); an invisible node is skipped with its subtree. parentTransform maps
+    // the parent's content space to scene space. Subclasses that override it write
+    // `using Node::visit;`.
+    virtual void visit(Renderer& renderer, const AffineTransform& parentTransform);
+    // Draws this node and its subtree into the current render target (a render texture
+    // between begin() and end()), placed by its own transform alone; nothing without one.
+    void visit();
 
     // ---- Life cycle ------------------------------------------------------------------
 

@@ -10,7 +10,9 @@
 #include "engine/ActionManager.h"
 #include "engine/AudioEngine.h"
 #include "engine/EventDispatcher.h"
+#include "engine/FrameBuffer.h"
 #include "engine/GLView.h"
+#include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/Scheduler.h"
 
@@ -94,6 +96,9 @@ void Director::mainLoop(float dt) {
     }
     if (nextScene_) {
         switchToNextScene();
+    }
+    if (renderingEnabled_) {
+        drawScene();
     }
     AudioEngine::update(frameTime);
     runFrameCallbacks(frameTime);
@@ -216,6 +221,22 @@ void Director::switchToNextScene() {
 
 void Director::setOpenGLView(const std::shared_ptr<GLView>& view) {
     view_ = view;
+}
+
+bool Director::drawScene() {
+    if (!view_) {
+        return false;
+    }
+    FrameBuffer* buffer = view_->prepareFrameBuffer();
+    if (buffer == nullptr) {
+        return false;
+    }
+    buffer->clear(clearColor_);
+    if (const std::shared_ptr<Scene> scene = runningScene_) {
+        Renderer renderer(*buffer, view_->getSceneToFrameBufferTransform());
+        renderer.render(*scene);
+    }
+    return true;
 }
 
 Size Director::getWinSize() const {

@@ -1,12 +1,16 @@
-// The view: fitting the design resolution into the frame, and view-to-scene conversion.
+// The view: fitting the design resolution into the frame, view-to-scene conversion, and
+// the frame buffer the scene is drawn into.
 #include "engine/GLView.h"
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "EngineLog.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
+#include "engine/FileUtils.h"
+#include "engine/Image.h"
 
 namespace engine {
 
@@ -123,6 +127,40 @@ void GLView::setContentScaleFactor(float factor) {
 Vec2 GLView::convertToScene(const Vec2& viewPoint) const {
     return Vec2((viewPoint.x - viewPort_.origin.x) / scaleX_,
                 (viewPort_.origin.y + viewPort_.size.height - viewPoint.y) / scaleY_);
+}
+
+FrameBuffer* GLView::prepareFrameBuffer() {
+    const Size visible = getVisibleSize();
+    const double width = std::ceil(double{visible.width} - 1e-4);
+    const double height = std::ceil(double{visible.height} - 1e-4);
+    if (!Image::isAcceptedSize(static_cast<long long>(width), static_cast<long long>(height))) {
+        frameBuffer_.reset();
+        return nullptr;
+    }
+    if (!frameBuffer_ || frameBuffer_->getWidth() != static_cast<int>(width) ||
+        frameBuffer_->getHeight() != static_cast<int>(height)) {
+        frameBuffer_ =
+            std::make_unique<FrameBuffer>(static_cast<int>(width), static_cast<int>(height));
+    }
+    return frameBuffer_.get();
+}
+
+AffineTransform GLView::getSceneToFrameBufferTransform() const {
+    const Vec2 origin = getVisibleOrigin();
+    return AffineTransform::translation(-origin.x, -origin.y);
+}
+
+bool GLView::saveFrameToPNG(const std::string& path) const {
+    if (!frameBuffer_ || path.empty()) {
+        detail::warn("saveFrameToPNG: no frame has been drawn, or the path is empty");
+        return false;
+    }
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (!folder.empty() && !FileUtils::getInstance()->createDirectory(folder)) {
+        detail::warn("saveFrameToPNG: cannot create the folder of " + path);
+        return false;
+    }
+    return frameBuffer_->toImage().saveToPNG(path);
 }
 
 void GLView::handleTouchBegin(int id, float x, float y) {

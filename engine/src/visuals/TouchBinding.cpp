@@ -1,0 +1,26 @@
+// Registering and removing the touch listeners of layers and widgets.
+#include "TouchBinding.h"
+
+#include <string>
+
+#include "EngineLog.h"
+#include "engine/Director.h"
+#include "engine/EventDispatcher.h"
+
+namespace engine {
+
+void bindTouchListener(const std::shared_ptr<EventListenerTouchOneByOne>& listener, Node& node,
+                       bool wanted, bool swallow, std::string_view owner) {
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    if (!wanted) {
+        dispatcher->removeEventListener(listener);
+        return;
+    }
+    listener->setSwallowTouches(swallow);
+    if (!listener->isRegistered() &&
+        !dispatcher->addEventListenerWithSceneGraphPriority(listener, &node)) {
+        detail::warn(std::string(owner) + ": cannot register the touch listener");
+    }
+}
+
+}  // namespace engine
