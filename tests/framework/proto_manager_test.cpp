@@ -511,7 +511,7 @@ TEST_F(ProtoManagerTest, WithoutACodecMessagesStayPlainCommandsAndOnlyJsonIsSent
 }
 
 TEST_F(ProtoManagerTest, TheCodecDecisionIsFinalForTheRoutersLife) {
-    auto router = ProtoManager::getInstance();
+    auto router = start();
     host.setPlatform(TargetPlatform::DESKTOP);
     config().BREAKPOINT_DEBUG = true;
     EXPECT_TRUE(ProtoManager::getInstance()->hasCodec());
