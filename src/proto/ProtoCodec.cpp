@@ -360,15 +360,17 @@ void requireProtoCodec() {
 }
 
 std::optional<std::string> EnumMapping::innerTypeFor(const Value& typeNumber) const {
+    static const Value absent;
     if (const auto* table = std::get_if<const EnumTable*>(&mapping_)) {
         const std::optional<std::int64_t> key = tableKey(typeNumber);
         const auto found = key ? (*table)->find(*key) : (*table)->end();
         return found == (*table)->end() ? std::nullopt : std::optional<std::string>(found->second);
     }
-    if (const auto* function = std::get_if<EnumFunction>(&mapping_)) {
-        return *function ? (*function)(typeNumber) : std::nullopt;
+    if (const auto* function = std::get_if<EnumFunction>(&mapping_); function && *function) {
+        return (*function)(typeNumber);
     }
-    const Value& other = *std::get<const Value*>(mapping_);
+    const Value* const* given = std::get_if<const Value*>(&mapping_);
+    const Value& other = given != nullptr ? **given : absent;
     const Value* entry = nullptr;
     if (other.is_object()) {
         entry = member(other, textOf(typeNumber));
