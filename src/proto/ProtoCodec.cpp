@@ -1,0 +1,498 @@
+// The envelope codec on the shared MessageRuntime. The runtime always decodes enum fields as
+// their numbers, so the codec has no option to set. Its state is one registry entry; a
+// pointer to the loaded entry is cached and cleared when the registry drops the entry.
+//
+// When the runtime rejects bytes, the error text adds where they first go wrong (the byte
+// offset and the field), found by walking the wire format with the type's descriptor.
+#include "proto/ProtoCodec.h"
+
+#include <cmath>
+#include <set>
+#include <string_view>
+
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/stubs/common.h>
+#include <google/protobuf/wire_format_lite.h>
+
+#include "core/Error.h"
+#include "core/NativeInterFace.h"
+#include "engine/ModuleRegistry.h"
+#include "proto/Base64.h"
+#include "proto/MessageRuntime.h"
+
+namespace playdock {
+
+namespace pb = google::protobuf;
+
+namespace {
+
+// The value of the registry entry "proto.ProtoCodec".
+struct CodecModule {
+    std::set<std::string, std::less<>> loadedPaths;
+    bool base64Available = false;
+
+    ~CodecModule();
+};
+
+CodecModule* loadedModule = nullptr;
+
+CodecModule::~CodecModule() {
+    if (loadedModule == this) {
+        loadedModule = nullptr;
+    }
+}
+
+// Whether the Base64 module can be loaded through the registry.
+bool probeBase64() {
+    try {
+        engine::ModuleRegistry::getInstance()->require(kBase64Module);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The loader of "proto.ProtoCodec".
+engine::ModuleValue loadProtoCodecModule(const std::string&) {
+    auto module = std::make_shared<CodecModule>();
+    module->base64Available = probeBase64();
+    return module;
+}
+
+// The codec's state, loading its module when the registry holds none.
+CodecModule& codecState() {
+    if (loadedModule == nullptr) {
+        engine::ModuleRegistry* registry = engine::ModuleRegistry::getInstance();
+        if (!registry->hasPreload(kProtoCodecModule)) {
+            registerProtoCodecModules();
+        }
+        loadedModule = registry->requireAs<std::shared_ptr<CodecModule>>(kProtoCodecModule).get();
+    }
+    return *loadedModule;
+}
+
+// The message types shared by every user of the runtime.
+MessageRuntime& runtime() {
+    return MessageRuntime::shared();
+}
+
+// ---- Where wire bytes go wrong ----
+
+constexpr int kMaxDiagnosedDepth = 100;
+
+// A field as error texts name it: "field 'role_id' (1)".
+std::string fieldLabel(const pb::FieldDescriptor* field, int number) {
+    if (field == nullptr) {
+        return "undeclared field " + std::to_string(number);
+    }
+    return "field '" + field->name() + "' (" + std::to_string(number) + ")";
+}
+
+// Declared here for the mutual recursion with contentFault.
+std::string wireFault(const pb::Descriptor* type, std::string_view bytes, std::size_t base,
+                      int depth);
+
+// What is wrong with the elements of a packed list, or empty.
+std::string packedFault(const pb::FieldDescriptor* field, std::string_view content) {
+    using WireFormatLite = pb::internal::WireFormatLite;
+    const auto wireType =
+        WireFormatLite::WireTypeForFieldType(static_cast<WireFormatLite::FieldType>(field->type()));
+    if (wireType == WireFormatLite::WIRETYPE_FIXED32 && content.size() % 4 != 0) {
+        return "packed 32-bit list of " + std::to_string(content.size()) + " bytes";
+    }
+    if (wireType == WireFormatLite::WIRETYPE_FIXED64 && content.size() % 8 != 0) {
+        return "packed 64-bit list of " + std::to_string(content.size()) + " bytes";
+    }
+    if (wireType != WireFormatLite::WIRETYPE_VARINT) {
+        return {};
+    }
+    pb::io::CodedInputStream input(reinterpret_cast<const std::uint8_t*>(content.data()),
+                                   static_cast<int>(content.size()));
+    std::uint64_t ignored = 0;
+    while (static_cast<std::size_t>(input.CurrentPosition()) < content.size()) {
+        if (!input.ReadVarint64(&ignored)) {
+            return "truncated number in a packed list";
+        }
+    }
+    return {};
+}
+
+// What is wrong with the content of a length-delimited field, or empty. A fault inside a
+// sub-message comes back with its own byte offset.
+std::string contentFault(const pb::FieldDescriptor* field, std::string_view content,
+                         std::size_t base, int depth) {
+    if (field == nullptr) {
+        return {};
+    }
+    if (field->type() == pb::FieldDescriptor::TYPE_MESSAGE) {
+        if (depth >= kMaxDiagnosedDepth) {
+            return "messages nested deeper than " + std::to_string(kMaxDiagnosedDepth);
+        }
+        return wireFault(field->message_type(), content, base, depth + 1);
+    }
+    if (field->type() == pb::FieldDescriptor::TYPE_STRING &&
+        field->file()->syntax() == pb::FileDescriptor::SYNTAX_PROTO3) {
+        const int valid =
+            pb::internal::UTF8SpnStructurallyValid(pb::StringPiece(content.data(), content.size()));
+        if (static_cast<std::size_t>(valid) < content.size()) {
+            return "text that is not UTF-8 from byte " + std::to_string(base + valid);
+        }
+        return {};
+    }
+    if (field->is_packable()) {
+        return packedFault(field, content);
+    }
+    return {};
+}
+
+// Where the wire bytes of a message of the type first go wrong: "byte 7, field 'x' (1):
+// ...", or empty when the walk finds nothing. `base` is the offset of `bytes` in the whole.
+std::string wireFault(const pb::Descriptor* type, std::string_view bytes, std::size_t base,
+                      int depth) {
+    using WireFormatLite = pb::internal::WireFormatLite;
+    pb::io::CodedInputStream input(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                   static_cast<int>(bytes.size()));
+    while (static_cast<std::size_t>(input.CurrentPosition()) < bytes.size()) {
+        const std::size_t at = base + static_cast<std::size_t>(input.CurrentPosition());
+        const std::uint32_t tag = input.ReadTag();
+        const int number = WireFormatLite::GetTagFieldNumber(tag);
+        if (number == 0) {
+            return "byte " + std::to_string(at) + ": malformed field tag";
+        }
+        const pb::FieldDescriptor* field = type->FindFieldByNumber(number);
+        const std::string where = "byte " + std::to_string(at) + ", " + fieldLabel(field, number);
+        std::uint64_t number64 = 0;
+        std::uint32_t number32 = 0;
+        switch (WireFormatLite::GetTagWireType(tag)) {
+            case WireFormatLite::WIRETYPE_VARINT:
+                if (!input.ReadVarint64(&number64)) {
+                    return where + ": truncated number";
+                }
+                break;
+            case WireFormatLite::WIRETYPE_FIXED64:
+                if (!input.ReadLittleEndian64(&number64)) {
+                    return where + ": truncated 64-bit value";
+                }
+                break;
+            case WireFormatLite::WIRETYPE_FIXED32:
+                if (!input.ReadLittleEndian32(&number32)) {
+                    return where + ": truncated 32-bit value";
+                }
+                break;
+            case WireFormatLite::WIRETYPE_LENGTH_DELIMITED: {
+                if (!input.ReadVarint32(&number32)) {
+                    return where + ": malformed length";
+                }
+                const auto start = static_cast<std::size_t>(input.CurrentPosition());
+                if (number32 > bytes.size() - start) {
+                    return where + ": length " + std::to_string(number32) +
+                           " runs past the end of " + std::to_string(base + bytes.size()) +
+                           " bytes";
+                }
+                const std::string inner =
+                    contentFault(field, bytes.substr(start, number32), base + start, depth);
+                if (!inner.empty()) {
+                    return inner.starts_with("byte ") ? inner : where + ": " + inner;
+                }
+                input.Skip(static_cast<int>(number32));
+                break;
+            }
+            case WireFormatLite::WIRETYPE_START_GROUP:
+                if (!WireFormatLite::SkipField(&input, tag)) {
+                    return where + ": malformed group";
+                }
+                break;
+            default:
+                return where + ": wire type " +
+                       std::to_string(static_cast<int>(WireFormatLite::GetTagWireType(tag))) +
+                       " where none can be";
+        }
+    }
+    return {};
+}
+
+// The runtime's error for bytes it rejected, with where they first go wrong when the walk
+// finds it.
+std::string decodeError(const std::string& runtimeError, std::string_view typeName,
+                        std::string_view bytes) {
+    const pb::Descriptor* type = runtime().findMessageType(typeName);
+    if (type == nullptr || bytes.size() > INT32_MAX) {
+        return runtimeError;
+    }
+    const std::string fault = wireFault(type, bytes, 0, 0);
+    return fault.empty() ? runtimeError : runtimeError + "; first fault at " + fault;
+}
+
+// The error for text that is not Base64, naming the first character that cannot be in it.
+std::string base64Error(std::string_view typeName, std::string_view text) {
+    constexpr std::string_view kAllowed =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/= \t\r\n";
+    const std::size_t bad = text.find_first_not_of(kAllowed);
+    const std::string detail = bad == std::string_view::npos
+                                   ? "its padding or length is wrong"
+                                   : "character " +
+                                         std::to_string(static_cast<unsigned char>(text[bad])) +
+                                         " at byte " + std::to_string(bad) + " cannot be in it";
+    return "cannot decode " + std::string(typeName) + ": the data is not Base64 text (" +
+           std::to_string(text.size()) + " characters; " + detail + ")";
+}
+
+// ---- Argument checks ----
+
+// The type name, or throws when it is no non-empty text.
+const std::string& checkedTypeName(const Value& typeName) {
+    if (!typeName.is_string() || typeName.get_ref<const std::string&>().empty()) {
+        throw Error("type_name 必须为非空字符串");
+    }
+    return typeName.get_ref<const std::string&>();
+}
+
+// The bytes that a byte string (a text or binary) holds, or nullopt for other values.
+std::optional<std::string_view> byteString(const Value& data) {
+    if (data.is_string()) {
+        return data.get_ref<const std::string&>();
+    }
+    if (data.is_binary()) {
+        return byteView(data.get_binary());
+    }
+    return std::nullopt;
+}
+
+// Whether the options ask for Base64 text at the outer edge.
+bool wantsBase64(const Value& opts) {
+    return truthy(member(opts, "base64"));
+}
+
+// The bytes to decode: `data` itself, or its Base64 decoding when the options ask for it.
+// The decoded bytes live in a buffer that the next call reuses.
+std::string_view inputBytes(std::string_view typeName, const Value& data, const Value& opts) {
+    const std::optional<std::string_view> given = byteString(data);
+    if (!given) {
+        throw Error("data 必须为字符串");
+    }
+    if (!wantsBase64(opts)) {
+        return *given;
+    }
+    if (!codecState().base64Available) {
+        throw Error("未安装 base64 模块，无法处理 Base64 输入");
+    }
+    static std::string decoded;
+    if (!base64DecodeInto(*given, decoded)) {
+        throw Error(base64Error(typeName, *given));
+    }
+    return decoded;
+}
+
+// The message value of bytes of the type; throws the runtime's error.
+Value decodeBytes(std::string_view typeName, std::string_view bytes) {
+    Outcome<Value> decoded = runtime().decode(typeName, bytes);
+    if (!decoded) {
+        throw Error(decodeError(decoded.error, typeName, bytes));
+    }
+    return std::move(*decoded.value);
+}
+
+// The default of the envelope type's numeric `type` field, for envelopes that do not set it
+// (a proto3 enum at its zero value is never on the wire); null when there is no such field.
+Value unsetTypeNumber(std::string_view envelopeType) {
+    const pb::Descriptor* type = runtime().findMessageType(envelopeType);
+    const pb::FieldDescriptor* field = type == nullptr ? nullptr : type->FindFieldByName("type");
+    if (field == nullptr || field->is_repeated()) {
+        return Value();
+    }
+    switch (field->cpp_type()) {
+        case pb::FieldDescriptor::CPPTYPE_ENUM:
+            return field->default_value_enum()->number();
+        case pb::FieldDescriptor::CPPTYPE_INT32:
+            return field->default_value_int32();
+        case pb::FieldDescriptor::CPPTYPE_INT64:
+            return field->default_value_int64();
+        case pb::FieldDescriptor::CPPTYPE_UINT32:
+            return field->default_value_uint32();
+        case pb::FieldDescriptor::CPPTYPE_UINT64:
+            return field->default_value_uint64();
+        default:
+            return Value();
+    }
+}
+
+// The number of an enum value named by the text of `name`; throws when there is none.
+Value enumNumberFor(const Value& enumType, const Value* name) {
+    const std::string enumName = textOf(enumType);
+    const std::string valueName = textOf(name);
+    if (runtime().pool().FindEnumTypeByName(enumName) == nullptr) {
+        throw Error("ProtoCodec:unpack_by_type: unknown enum type '" + enumName +
+                    "' for the envelope type '" + valueName + "'");
+    }
+    const std::optional<int> number = runtime().enumNumber(enumName, valueName);
+    if (!number) {
+        throw Error("ProtoCodec:unpack_by_type: the enum " + enumName + " has no value named '" +
+                    valueName + "'");
+    }
+    return *number;
+}
+
+// A type number as a table key; nullopt when it is not a whole number that fits.
+std::optional<std::int64_t> tableKey(const Value& typeNumber) {
+    if (typeNumber.is_number_integer()) {
+        return typeNumber.get<std::int64_t>();
+    }
+    if (typeNumber.is_number_float()) {
+        const double number = typeNumber.get<double>();
+        if (std::trunc(number) == number && std::abs(number) < 9.2e18) {
+            return static_cast<std::int64_t>(number);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void registerProtoCodecModules() {
+    engine::ModuleRegistry* registry = engine::ModuleRegistry::getInstance();
+    registry->setPreload(kBase64Module,
+                         [](const std::string&) { return engine::ModuleValue(true); });
+    registry->setPreload(kProtoCodecModule, loadProtoCodecModule);
+}
+
+void requireProtoCodec() {
+    codecState();
+}
+
+std::optional<std::string> EnumMapping::innerTypeFor(const Value& typeNumber) const {
+    static const Value absent;
+    if (const auto* table = std::get_if<const EnumTable*>(&mapping_)) {
+        const std::optional<std::int64_t> key = tableKey(typeNumber);
+        const auto found = key ? (*table)->find(*key) : (*table)->end();
+        return found == (*table)->end() ? std::nullopt : std::optional<std::string>(found->second);
+    }
+    if (const auto* function = std::get_if<EnumFunction>(&mapping_); function && *function) {
+        return (*function)(typeNumber);
+    }
+    const Value* const* given = std::get_if<const Value*>(&mapping_);
+    const Value& other = given != nullptr ? **given : absent;
+    const Value* entry = nullptr;
+    if (other.is_object()) {
+        entry = member(other, textOf(typeNumber));
+    } else if (other.is_array()) {
+        const std::optional<std::int64_t> key = tableKey(typeNumber);
+        const bool inside = key && *key >= 1 && static_cast<std::uint64_t>(*key) <= other.size();
+        entry = inside ? &other[static_cast<std::size_t>(*key - 1)] : nullptr;
+    } else {
+        throw Error("enumMapping 必须为 table 或 function");
+    }
+    return entry != nullptr && entry->is_string()
+               ? std::optional<std::string>(entry->get_ref<const std::string&>())
+               : std::nullopt;
+}
+
+LoadOutcome load_pb(const Value& path) {
+    if (!path.is_string()) {
+        throw Error("path 必须为字符串");
+    }
+    const std::string& text = path.get_ref<const std::string&>();
+    CodecModule& state = codecState();
+    if (state.loadedPaths.contains(text)) {
+        return {};
+    }
+    const MessageRuntime::LoadResult loaded = runtime().loadDescriptorSetFile(text);
+    if (!loaded.ok) {
+        cclog("ProtoCodec:load_pb failed: %s", text);
+        return {false, "MessageRuntime::loadDescriptorSetFile 失败，offset=" +
+                           std::to_string(loaded.offset) + ", path=" + text};
+    }
+    cclog("ProtoCodec:load_pb ok: %s", text);
+    state.loadedPaths.insert(text);
+    return {};
+}
+
+LoadOutcome load_pbs(const Value& paths) {
+    const bool emptyTable = paths.is_object() && paths.empty();
+    if (!paths.is_array() && !emptyTable) {
+        throw Error("paths 必须为数组");
+    }
+    for (const Value& path : paths) {
+        LoadOutcome loaded = load_pb(path);
+        if (!loaded) {
+            return loaded;
+        }
+    }
+    return {};
+}
+
+Value encode(const Value& type_name, const Value& message, const Value& opts) {
+    const std::string& typeName = checkedTypeName(type_name);
+    if (!message.is_object()) {
+        throw Error("lua_table 必须为 table");
+    }
+    Outcome<Value::binary_t> encoded = runtime().encode(typeName, message);
+    if (!encoded) {
+        throw Error(encoded.error);
+    }
+    if (!wantsBase64(opts)) {
+        return Value::binary(std::move(*encoded.value));
+    }
+    if (!codecState().base64Available) {
+        throw Error("未安装 base64 模块，无法返回 Base64 编码");
+    }
+    return base64Encode(std::span<const std::uint8_t>(*encoded.value));
+}
+
+Value decode(const Value& type_name, const Value& data, const Value& opts) {
+    const std::string& typeName = checkedTypeName(type_name);
+    return decodeBytes(typeName, inputBytes(typeName, data, opts));
+}
+
+Value pack(const Value& envelope_type, const Value& inner_type, const Value& inner_table,
+           const Value& outer_type_number, const Value& opts) {
+    if (!outer_type_number.is_number()) {
+        throw Error("outer_type_number 必须为 number");
+    }
+    Value envelope = Value::object();
+    envelope["type"] = outer_type_number;
+    envelope["payload"] = encode(inner_type, inner_table);
+    return encode(envelope_type, envelope, opts);
+}
+
+Value unpack(const Value& envelope_type, const Value& inner_type, const Value& data,
+             const Value& opts) {
+    Value envelope = decode(envelope_type, data, opts);
+    const auto payload = envelope.find("payload");
+    const std::optional<std::string_view> bytes =
+        payload == envelope.end() ? std::nullopt : byteString(*payload);
+    if (!bytes) {
+        throw Error("无效 envelope：缺少二进制 payload");
+    }
+    *payload = decodeBytes(textOf(inner_type), *bytes);
+    return envelope;
+}
+
+std::optional<TypedMessage> unpack_by_type(const Value& envelope_type, const Value& enum_type,
+                                           const EnumMapping& enumMapping, const Value& data,
+                                           const Value& opts) {
+    const std::string& envelopeName = checkedTypeName(envelope_type);
+    const std::string_view bytes = inputBytes(envelopeName, data, opts);
+    Outcome<MessageRuntime::Envelope> decoded = runtime().decodeEnvelope(envelopeName, bytes);
+    if (!decoded) {
+        throw Error(decodeError(decoded.error, envelopeName, bytes));
+    }
+    const MessageRuntime::Envelope& envelope = *decoded.value;
+    if (!envelope.payload) {
+        cclog("ProtoCodec:unpack_by_type:无效 envelope：缺少二进制 payload");
+    }
+    Value typeNumber = envelope.type ? *envelope.type : unsetTypeNumber(envelopeName);
+    if (!typeNumber.is_number()) {
+        const Value* given = envelope.type ? &*envelope.type : nullptr;
+        cclog("ProtoCodec:unpack_by_type:无效 envelope：缺少或非数字的 type 字段: %s", given);
+        typeNumber = enumNumberFor(enum_type, given);
+    }
+    std::optional<std::string> innerType = enumMapping.innerTypeFor(typeNumber);
+    if (!innerType) {
+        cclog("ProtoCodec:unpack_by_type:无法根据 type 映射到内层类型名: %s", typeNumber);
+        return std::nullopt;
+    }
+    Value inner = decodeBytes(*innerType, envelope.payload ? *envelope.payload : std::string());
+    return TypedMessage{std::move(inner), std::move(typeNumber), std::move(*innerType)};
+}
+
+}  // namespace playdock

@@ -1,0 +1,383 @@
+// The message router, its source and target tables, and its registry entry. The hook that
+// it installs as handleCommand holds the router, so a router whose entry the registry
+// dropped keeps serving until the bridge module installs the plain handler again.
+//
+// The creator table maps type numbers to full type names in the creator package; the
+// event of a creator message is named by that full name, which is the creator package,
+// ".", and the message name.
+#include "proto/ProtoManager.h"
+
+#include <algorithm>
+
+#include "config.h"
+#include "core/CocosManager.h"
+#include "core/Error.h"
+#include "core/GloableInterface.h"
+#include "engine/FileUtils.h"
+#include "engine/ModuleRegistry.h"
+#include "engine/Platform.h"
+#include "proto/ProtoCodec.h"
+#include "proto/ReceiveMessageType.h"
+#include "proto/SendMessageType.h"
+
+namespace playdock {
+
+namespace {
+
+// An inbound source: its envelope and type enum, its table and its handler's log texts.
+struct Source {
+    Value envelopeType;
+    Value enumType;
+    EnumTable types;
+    std::string failure;
+    std::string offlineRecord;
+    std::string remoteMessage;
+};
+
+// An outbound target: its "type", package, envelope and the sender's log message.
+struct Target {
+    int type;
+    std::string package;
+    Value envelopeType;
+    std::string logMessage;
+};
+
+constexpr const char* kDescriptorSetName = "proto/all.pb";
+constexpr const char* kH5Package = "nimbra.h5.send.tdx";
+constexpr const char* kNativePackage = "nimbra.tdx.receive.native";
+constexpr const char* kCreatorPackage = "nimbra.tdx.receive.creator";
+constexpr const char* kCommonPackage = "nimbra.common";
+
+// The full type name of a message in a package.
+std::string fullName(const char* package, const char* message) {
+    return std::string(package) + "." + message;
+}
+
+// The options that make the codec take and give Base64 text.
+const Value& base64Option() {
+    static const Value option = {{"base64", true}};
+    return option;
+}
+
+// Whether the inner type's receipt goes to the offline log only.
+bool isHighFrequency(std::string_view typeName) {
+    const auto& types = ProtoManager::HIGH_FREQ_MESSAGE_TYPES;
+    return std::find(types.begin(), types.end(), typeName) != types.end();
+}
+
+// The request data {"messageId": the message id} (left out when absent).
+Value messageIdRecord(const Value* messageId) {
+    Value record = Value::object();
+    if (messageId != nullptr && !messageId->is_null()) {
+        record["messageId"] = *messageId;
+    }
+    return record;
+}
+
+// The "receive_message" parameter as JSON: a text is parsed (discarded when it is no
+// JSON); a value that arrived decoded is taken as it is.
+Value decodedParameter(const Value* params) {
+    if (params == nullptr) {
+        return Value(Value::value_t::discarded);
+    }
+    if (params->is_string()) {
+        return readJsonOrDiscarded(params->get_ref<const std::string&>());
+    }
+    return *params;
+}
+
+// The value that stands for an absent payload in the codec's argument checks.
+const Value& absentValue() {
+    static const Value absent;
+    return absent;
+}
+
+// The value of the registry entry "proto.ProtoManager": the router, built at getInstance().
+struct ProtoManagerModule {
+    std::shared_ptr<ProtoManager> instance;
+
+    ~ProtoManagerModule();
+};
+
+ProtoManagerModule* loadedModule = nullptr;
+
+ProtoManagerModule::~ProtoManagerModule() {
+    if (loadedModule == this) {
+        loadedModule = nullptr;
+    }
+}
+
+// The loader of "proto.ProtoManager": an entry that holds no router yet.
+engine::ModuleValue loadProtoManagerModule(const std::string&) {
+    return std::make_shared<ProtoManagerModule>();
+}
+
+// The loaded entry, loading it when the registry holds none.
+ProtoManagerModule& currentModule() {
+    if (loadedModule == nullptr) {
+        engine::ModuleRegistry* registry = engine::ModuleRegistry::getInstance();
+        if (!registry->hasPreload(kProtoManagerModule)) {
+            registerProtoModules();
+        }
+        loadedModule =
+            registry->requireAs<std::shared_ptr<ProtoManagerModule>>(kProtoManagerModule).get();
+    }
+    return *loadedModule;
+}
+
+// The web-view and native sources (defined at the end of the file).
+const Source& h5Source();
+const Source& nativeSource();
+
+// Decodes, logs and dispatches one web-view or native envelope.
+void handleTypedMessage(ProtoManager& router, const Source& source, const Value* payload,
+                        const Value* messageId) {
+    const Value& data = payload != nullptr ? *payload : absentValue();
+    std::optional<TypedMessage> message =
+        unpack_by_type(source.envelopeType, source.enumType, source.types, data, base64Option());
+    if (!message) {
+        cclogWarn(source.failure);
+        return;
+    }
+    if (isHighFrequency(message->typeName)) {
+        ccLocalLog(lineText(source.offlineRecord.c_str(), messageId, message->typeName));
+    } else {
+        Value request = messageIdRecord(messageId);
+        request["typeName"] = message->typeName;
+        request["params"] = data;
+        cclogInfo(source.remoteMessage, request);
+    }
+    router.sendEvent(message->typeName, &message->data);
+}
+
+// Encodes one envelope of the target and sends it; nothing without a codec.
+void sendEnvelope(const ProtoManager& router, const Target& target, const std::string& msgType,
+                  const Value& payloadData, const Value& payloadType) {
+    if (!router.hasCodec()) {
+        return;
+    }
+    const Value innerType = target.package + "." + msgType;
+    const Value payload =
+        pack(target.envelopeType, innerType, payloadData, payloadType, base64Option());
+    cclogInfo(target.logMessage,
+              {{"msgType", msgType}, {"payloadType", payloadType}, {"payload", payload}});
+    const Value message = {{"type", target.type}, {"subType", payloadType}, {"payload", payload}};
+    executeCommand("send_message", writeJson(message));
+}
+
+}  // namespace
+
+void registerProtoModules() {
+    registerProtoCodecModules();
+    engine::ModuleRegistry::getInstance()->setPreload(kProtoManagerModule, loadProtoManagerModule);
+}
+
+std::shared_ptr<ProtoManager> ProtoManager::getInstance() {
+    ProtoManagerModule& module = currentModule();
+    if (!module.instance) {
+        module.instance = std::shared_ptr<ProtoManager>(new ProtoManager());
+    }
+    return module.instance;
+}
+
+ProtoManager::ProtoManager()
+    : _hasCodec(engine::Platform::getTargetPlatform() != engine::TargetPlatform::DESKTOP &&
+                !config().BREAKPOINT_DEBUG) {
+    if (_hasCodec) {
+        requireProtoCodec();
+    }
+}
+
+void ProtoManager::initData() {
+    if (!_hasCodec) {
+        cclogWarn("ProtoManager:initData:protoCodec not exist");
+        return;
+    }
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    const std::string path = files->fullPathForFilename(kDescriptorSetName);
+    if (path.empty() || !files->isFileExist(path)) {
+        cclogWarn(std::string("ProtoManager:initData:pbPath not exist: ") +
+                  (path.empty() ? kDescriptorSetName : path));
+        return;
+    }
+    const LoadOutcome loaded = load_pb(path);
+    if (!loaded) {
+        throw Error(loaded.error);
+    }
+    setupMessageReceiver();
+}
+
+void ProtoManager::setupMessageReceiver() {
+    if (!_handleCommand) {
+        _handleCommand = getHandleCommand();
+    }
+    setHandleCommand([self = shared_from_this()](const std::string& key, const Value* params) {
+        self->delegate(key, params);
+    });
+}
+
+void ProtoManager::sendEvent(const std::string& name, const Value* userData) {
+    CocosManager::getInstance()->getEventManager()->sendEvent(name, userData);
+}
+
+void ProtoManager::delegate(const std::string& key, const Value* params) {
+    if (key == "receive_message") {
+        ccLocalLog(lineText("ProtoManager:delegate: cmd = %s, params = %s", key, params));
+        protectedCall([this, params] { receiveMessage(params); });
+        return;
+    }
+    if (key != "rtc_phonemes") {
+        cclogInfo(
+            lineText("ProtoManager:delegate native -> lua: cmd = %s, params = %s", key, params));
+    }
+    if (_handleCommand) {
+        _handleCommand(key, params);
+    }
+}
+
+void ProtoManager::receiveMessage(const Value* params) {
+    const Value decoded = decodedParameter(params);
+    if (decoded.is_discarded() || !truthy(&decoded)) {
+        cclogWarn("ProtoManager:json.decode failed: " + textOf(params));
+        return;
+    }
+    const Value* type = member(decoded, "type");
+    const Value* payload = member(decoded, "payload");
+    const Value* messageId = member(decoded, "messageId");
+    const double source = type != nullptr && type->is_number() ? type->get<double>() : -1;
+    if (source == ReceiveMessageType::H5) {
+        handleMessageFromH5(payload, messageId);
+    } else if (source == ReceiveMessageType::NATIVE) {
+        handleMessageFromNative(payload, messageId);
+    } else if (source == ReceiveMessageType::CREATOR) {
+        handleMessageFromCreator(payload, messageId);
+    } else {
+        cclogWarn("ProtoManager:receiveMessageType not support: " + textOf(type));
+    }
+}
+
+void ProtoManager::handleMessageFromH5(const Value* payload, const Value* messageId) {
+    handleTypedMessage(*this, h5Source(), payload, messageId);
+}
+
+void ProtoManager::handleMessageFromNative(const Value* payload, const Value* messageId) {
+    handleTypedMessage(*this, nativeSource(), payload, messageId);
+}
+
+void ProtoManager::handleMessageFromCreator(const Value* payload, const Value* messageId) {
+    static const Value envelopeType = fullName(kCreatorPackage, "NimbraCreatorTo2dxMessage");
+    static const Value enumType = fullName(kCreatorPackage, "NimbraCreatorTo2dxMessageType");
+    static const EnumTable creatorTypes;
+    Value request = messageIdRecord(messageId);
+    if (payload != nullptr) {
+        request["params"] = *payload;
+    }
+    cclogInfo("ProtoManager:handleMessageFromCreator", request);
+    const Value& data = payload != nullptr ? *payload : absentValue();
+    std::optional<TypedMessage> message =
+        unpack_by_type(envelopeType, enumType, creatorTypes, data, base64Option());
+    if (!message) {
+        cclogWarn("ProtoManager:handleMessageFromCreator:unpack_by_type failed");
+        return;
+    }
+    Value dispatched = messageIdRecord(messageId);
+    dispatched["typeName"] = message->typeName;
+    cclogInfo("ProtoManager:handleMessageFromCreator sendEvent", dispatched);
+    sendEvent(message->typeName, &message->data);
+}
+
+void ProtoManager::sendMessageToServer(const std::string& msgType, const Value& payloadData,
+                                       const Value& payloadType) {
+    static const Target server{SendMessageType::SERVER, "nimbra.upward.cocos2dx",
+                               "nimbra.upward.cocos2dx.Nimbra2dxUpwardMessage",
+                               "ProtoManager:sendMessageToServer"};
+    sendEnvelope(*this, server, msgType, payloadData, payloadType);
+}
+
+void ProtoManager::sendMessageToCreator(const std::string& msgType, const Value& payloadData,
+                                        const Value& payloadType) {
+    static const Target creator{SendMessageType::CREATOR, "nimbra.creator.receive.tdx",
+                                "nimbra.creator.receive.tdx.Nimbra2dxToCreatorMessage",
+                                "ProtoManager:sendMessageToCreator"};
+    sendEnvelope(*this, creator, msgType, payloadData, payloadType);
+}
+
+void ProtoManager::sendMessageToH5(const std::string& msgType, const Value& payloadData,
+                                   const Value& payloadType) {
+    static const Target h5{SendMessageType::H5, "nimbra.h5.receive.tdx",
+                           "nimbra.h5.receive.tdx.Nimbra2dxToH5Message",
+                           "ProtoManager:sendMessageToH5"};
+    sendEnvelope(*this, h5, msgType, payloadData, payloadType);
+}
+
+void ProtoManager::sendMessageToNative(const std::string& msgType, const Value& payloadData,
+                                       const Value& payloadType) {
+    static const Target native{SendMessageType::NATIVE, "nimbra.tdx.send.native",
+                               "nimbra.tdx.send.native.Nimbra2dxToNativeMessage",
+                               "ProtoManager:sendMessageToNative"};
+    sendEnvelope(*this, native, msgType, payloadData, payloadType);
+}
+
+void ProtoManager::sendJsonMessageToServer(const Value& payloadData,
+                                           const std::optional<Value>& payloadType) {
+    const std::string payload = writeJson(payloadData);
+    const bool typed = payloadType && !payloadType->is_null();
+    Value request = {{"payload", payload}};
+    Value message = {{"type", SendMessageType::SERVER}, {"widgetId", 1}, {"payload", payload}};
+    if (typed) {
+        request["payloadType"] = *payloadType;
+        message["subType"] = *payloadType;
+    }
+    cclogInfo("ProtoManager:sendJsonMessageToServer", request);
+    executeCommand("send_message", writeJson(message));
+}
+
+namespace {
+
+// The web-view source: its envelope, enum and inner types.
+const Source& h5Source() {
+    static const Source source{
+        fullName(kH5Package, "NimbraH5To2dxMessage"),
+        fullName(kH5Package, "NimbraH5To2dxMessageType"),
+        {
+            {1, fullName(kH5Package, "H5To2dxCountDownShowMessage")},
+            {2, fullName(kH5Package, "H5To2dxCountDownCloseMessage")},
+            {3, fullName(kH5Package, "H5To2dxIpTeacherDisplayMessage")},
+            {4, fullName(kCommonPackage, "NimbraStartPhonemesMessage")},
+            {5, fullName(kCommonPackage, "NimbraEndPhonemesMessage")},
+            {6, fullName(kH5Package, "H5To2dxRoleActionMessage")},
+            {7, fullName(kH5Package, "H5To2dxThinkResponseMessage")},
+        },
+        "ProtoManager:handleMessageFromH5:unpack_by_type failed",
+        "ProtoManager:handleMessageFromH5: messageId = %s, typeName = %s",
+        "ProtoManager:handleMessageFromH5",
+    };
+    return source;
+}
+
+// The native source: its envelope, enum and inner types.
+const Source& nativeSource() {
+    static const Source source{
+        fullName(kNativePackage, "NimbraNativeTo2dxMessage"),
+        fullName(kNativePackage, "NimbraNativeTo2dxMessageType"),
+        {
+            {1, fullName(kNativePackage, "NativeTo2dxCocos2dxStartMessage")},
+            {2, fullName(kNativePackage, "NativeTo2dxForegroundBackgroundSwitchMessage")},
+            {3, fullName(kNativePackage, "NativeTo2dxCurrentTimestampMessage")},
+            {4, fullName(kNativePackage, "NativeTo2dxDebugViewMessage")},
+            {5, fullName(kCommonPackage, "NimbraStartPhonemesMessage")},
+            {6, fullName(kCommonPackage, "NimbraEndPhonemesMessage")},
+            {7, fullName(kCommonPackage, "NimbraAudioBufferingChangeMessage")},
+            {8, fullName(kNativePackage, "NativeTo2dxAIAgentConnectionEventMessage")},
+            {9, fullName(kNativePackage, "NativeTo2dxThreePanelLayoutMessage")},
+        },
+        "ProtoManager:handleMessageFromNative:unpack_by_type failed",
+        "ProtoManager:handleMessageFromNative: messageId = %s, typeName = %s",
+        "ProtoManager:handleMessageFromNative",
+    };
+    return source;
+}
+
+}  // namespace
+
+}  // namespace playdock

@@ -1,0 +1,386 @@
+// The envelope codec: loading descriptor sets once per path, encoding and decoding with and
+// without Base64, envelopes in both directions, type mapping, and every argument check and
+// runtime failure with its text. Each test starts with an empty registry, so the codec's
+// state is fresh while the process-wide runtime keeps the types it learnt.
+#include "proto/ProtoCodec.h"
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include <gmock/gmock.h>
+#include <google/protobuf/descriptor.pb.h>
+
+#include "CoreFixture.h"
+#include "TempDir.h"
+#include "core/Error.h"
+#include "proto/Base64.h"
+#include "proto/MessageRuntime.h"
+
+namespace playdock {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+const std::string kShippedSet = PLAYDOCK_RESOURCE_DIR "/proto/all.pb";
+const Value kBase64 = {{"base64", true}};
+const Value kH5Envelope = "nimbra.h5.send.tdx.NimbraH5To2dxMessage";
+const Value kH5Enum = "nimbra.h5.send.tdx.NimbraH5To2dxMessageType";
+const Value kRoleAction = "nimbra.h5.send.tdx.H5To2dxRoleActionMessage";
+const Value kRole = {{"role_id", "cat"}, {"action", 2}, {"loop", true}, {"speed", 1.5}};
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The text of the Error that a call throws; fails the test when it throws nothing else.
+std::string errorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const Error& error) {
+        return error.what();
+    }
+    ADD_FAILURE() << "no playdock::Error was thrown";
+    return {};
+}
+
+// The wire bytes of a message value, straight from the runtime.
+std::string bytesOf(std::string_view type, const Value& value) {
+    const auto encoded = MessageRuntime::shared().encode(type, value);
+    EXPECT_TRUE(encoded) << encoded.error;
+    return encoded ? std::string(byteView(*encoded.value)) : std::string();
+}
+
+Value binary(std::string_view bytes) {
+    return Value::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+class ProtoCodecTest : public CoreFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(load_pb(kShippedSet));
+        host.clear();
+    }
+
+    // What the codec logged through cclog, as the remote log records' messages.
+    std::vector<std::string> logged() const {
+        std::vector<std::string> messages;
+        for (const Value& record : host.payloadsOf("cocos_clog")) {
+            EXPECT_EQ(record["level"], "INFO");
+            messages.push_back(record["log.param.message"].get<std::string>());
+        }
+        EXPECT_EQ(host.printed(), messages);
+        return messages;
+    }
+
+    // A descriptor set of test-only envelopes whose `type` is a text, or absent, written to a
+    // file; its path.
+    std::string writeOddEnvelopes() {
+        google::protobuf::FileDescriptorProto file;
+        file.set_name("codec_odd_envelopes.proto");
+        file.set_package("playdock.codectest");
+        file.set_syntax("proto3");
+        auto* kinds = file.add_enum_type();
+        kinds->set_name("Kind");
+        for (const auto& [name, number] : {std::pair{"KIND_NONE", 0}, {"KIND_ROLE", 6}}) {
+            auto* value = kinds->add_value();
+            value->set_name(name);
+            value->set_number(number);
+        }
+        const auto addField = [](google::protobuf::DescriptorProto* message, const char* name,
+                                 int number, google::protobuf::FieldDescriptorProto::Type type) {
+            auto* field = message->add_field();
+            field->set_name(name);
+            field->set_number(number);
+            field->set_label(google::protobuf::FieldDescriptorProto::LABEL_OPTIONAL);
+            field->set_type(type);
+        };
+        auto* textType = file.add_message_type();
+        textType->set_name("TextTypeEnvelope");
+        addField(textType, "type", 1, google::protobuf::FieldDescriptorProto::TYPE_STRING);
+        addField(textType, "payload", 2, google::protobuf::FieldDescriptorProto::TYPE_BYTES);
+        auto* untyped = file.add_message_type();
+        untyped->set_name("UntypedEnvelope");
+        addField(untyped, "payload", 2, google::protobuf::FieldDescriptorProto::TYPE_BYTES);
+        google::protobuf::FileDescriptorSet set;
+        *set.add_file() = file;
+        return temp.write("odd.pb", set.SerializeAsString());
+    }
+
+    testsupport::TempDir temp;
+};
+
+TEST_F(ProtoCodecTest, LoadsEachPathOnceAndLogsTheOutcome) {
+    EXPECT_TRUE(load_pb(kShippedSet));
+    EXPECT_THAT(host.calls(), IsEmpty());
+
+    const std::string otherSpelling = PLAYDOCK_RESOURCE_DIR "/proto/../proto/all.pb";
+    EXPECT_TRUE(load_pb(otherSpelling));
+    EXPECT_THAT(logged(), ElementsAre("ProtoCodec:load_pb ok: " + otherSpelling));
+
+    host.clear();
+    clearLoadedModules();
+    EXPECT_TRUE(load_pb(kShippedSet));
+    EXPECT_THAT(logged(), ElementsAre("ProtoCodec:load_pb ok: " + kShippedSet));
+}
+
+TEST_F(ProtoCodecTest, RejectedFilesFailWithOffsetAndPathAndAreTriedAgain) {
+    const std::string shipped = readFile(kShippedSet);
+    const struct {
+        std::string path;
+        std::size_t offset;
+    } cases[] = {
+        {temp.write("garbage.pb", "not a descriptor set"), 0},
+        {temp.path().string() + "/missing.pb", 0},
+        {temp.write("tail.pb", shipped + "\x0a\x03"
+                                         "abc"),
+         shipped.size()},
+    };
+    for (const auto& [path, offset] : cases) {
+        host.clear();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const LoadOutcome loaded = load_pb(path);
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(loaded.error, "MessageRuntime::loadDescriptorSetFile 失败，offset=" +
+                                        std::to_string(offset) + ", path=" + path);
+        }
+        EXPECT_THAT(logged(), ElementsAre("ProtoCodec:load_pb failed: " + path,
+                                          "ProtoCodec:load_pb failed: " + path));
+    }
+}
+
+TEST_F(ProtoCodecTest, LoadPbsStopsAtTheFirstFailure) {
+    EXPECT_TRUE(load_pbs(Value::array()));
+    EXPECT_TRUE(load_pbs(Value::object()));
+
+    const std::string good = writeOddEnvelopes();
+    const std::string bad = temp.write("bad.pb", "x");
+    const std::string never = temp.write("never.pb", "x");
+    const LoadOutcome loaded = load_pbs({good, bad, never});
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(loaded.error, HasSubstr("path=" + bad));
+    EXPECT_THAT(logged(),
+                ElementsAre("ProtoCodec:load_pb ok: " + good, "ProtoCodec:load_pb failed: " + bad));
+    host.clear();
+    EXPECT_TRUE(load_pb(good));
+    EXPECT_THAT(host.calls(), IsEmpty());
+}
+
+TEST_F(ProtoCodecTest, ArgumentChecksFailWithTheirTexts) {
+    const Value envelope = {{"type", 6},
+                            {"payload", binary(bytesOf(kRoleAction.get<std::string>(), kRole))}};
+    const Value noPayload = binary(bytesOf(kH5Envelope.get<std::string>(), {{"type", 6}}));
+    const struct {
+        const char* what;
+        std::function<void()> call;
+        std::string error;
+    } cases[] = {
+        {"path", [] { load_pb(5); }, "path 必须为字符串"},
+        {"paths", [] { load_pbs("a.pb"); }, "paths 必须为数组"},
+        {"path in paths", [] { load_pbs({1}); }, "path 必须为字符串"},
+        {"encode null type", [] { encode(Value(), Value::object()); },
+         "type_name 必须为非空字符串"},
+        {"encode empty type", [] { encode("", Value::object()); }, "type_name 必须为非空字符串"},
+        {"decode number type", [] { decode(3, ""); }, "type_name 必须为非空字符串"},
+        {"encode text", [] { encode(kRoleAction, "role"); }, "lua_table 必须为 table"},
+        {"encode list",
+         [] {
+             encode(kRoleAction, {1, 2});
+         },
+         "lua_table 必须为 table"},
+        {"decode number", [] { decode(kRoleAction, 5); }, "data 必须为字符串"},
+        {"decode absent", [] { decode(kRoleAction, Value(), kBase64); }, "data 必须为字符串"},
+        {"pack text number", [] { pack(kH5Envelope, kRoleAction, kRole, "1"); },
+         "outer_type_number 必须为 number"},
+        {"pack bad inner before number", [] { pack(kH5Envelope, "", kRole, "1"); },
+         "outer_type_number 必须为 number"},
+        {"unpack no payload", [&] { unpack(kH5Envelope, kRoleAction, noPayload); },
+         "无效 envelope：缺少二进制 payload"},
+        {"mapping number",
+         [&] { unpack_by_type(kH5Envelope, kH5Enum, Value(5), encode(kH5Envelope, envelope)); },
+         "enumMapping 必须为 table 或 function"},
+        {"mapping empty function",
+         [&] {
+             unpack_by_type(kH5Envelope, kH5Enum, EnumFunction(), encode(kH5Envelope, envelope));
+         },
+         "enumMapping 必须为 table 或 function"},
+    };
+    for (const auto& [what, call, error] : cases) {
+        EXPECT_EQ(errorOf(call), error) << what;
+    }
+}
+
+TEST_F(ProtoCodecTest, TheEnvelopeIsDecodedBeforeTheMappingIsChecked) {
+    EXPECT_THAT(errorOf([] { unpack_by_type(kH5Envelope, kH5Enum, Value(5), "@", kBase64); }),
+                HasSubstr("not Base64"));
+}
+
+TEST_F(ProtoCodecTest, EncodeGivesBytesOrTheirBase64Text) {
+    const std::string bytes = bytesOf(kRoleAction.get<std::string>(), kRole);
+    EXPECT_EQ(encode(kRoleAction, kRole), binary(bytes));
+    EXPECT_EQ(encode(kRoleAction, kRole, {{"base64", false}}), binary(bytes));
+    EXPECT_EQ(encode(kRoleAction, kRole, kBase64), base64Encode(bytes));
+
+    EXPECT_EQ(decode(kRoleAction, binary(bytes)), kRole);
+    EXPECT_EQ(decode(kRoleAction, bytes), kRole);
+    EXPECT_EQ(decode(kRoleAction, base64Encode(bytes), kBase64), kRole);
+    EXPECT_EQ(decode(kRoleAction, ""), Value::object());
+    EXPECT_EQ(decode(kRoleAction, "", kBase64), Value::object());
+}
+
+TEST_F(ProtoCodecTest, RuntimeFailuresNameTypeFieldAndByte) {
+    EXPECT_THAT(errorOf([] { encode("nimbra.Nothing", Value::object()); }),
+                HasSubstr("nimbra.Nothing"));
+    EXPECT_THAT(errorOf([] { encode(kRoleAction, {{"role_id", 5}}); }), HasSubstr("role_id"));
+    EXPECT_THAT(errorOf([] {
+                    pack(kH5Envelope, kRoleAction, {{"speed", "fast"}}, 6);
+                }),
+                HasSubstr("speed"));
+
+    const std::string bytes = bytesOf(kRoleAction.get<std::string>(), kRole);
+    const std::string truncated = bytes.substr(0, 3);
+    const std::string error = errorOf([&] { decode(kRoleAction, truncated); });
+    EXPECT_THAT(error, HasSubstr(kRoleAction.get<std::string>()));
+    EXPECT_THAT(error, HasSubstr("byte 0, field 'role_id' (1): length 3 runs past the end"));
+
+    const std::string badText = "\x0a\x02\xff\xfe";
+    EXPECT_THAT(errorOf([&] { decode(kRoleAction, badText); }),
+                HasSubstr("field 'role_id' (1): text that is not UTF-8 from byte 2"));
+
+    const std::string nested = std::string("\x32\x02\x0d\x01");
+    EXPECT_THAT(errorOf([&] { decode(kRoleAction, nested); }),
+                HasSubstr("byte 2, field 'x' (1): truncated 32-bit value"));
+
+    EXPECT_THAT(errorOf([] { decode(kRoleAction, "ab$c", kBase64); }),
+                HasSubstr("character 36 at byte 2"));
+    EXPECT_THAT(errorOf([] { decode(kRoleAction, "abcde", kBase64); }),
+                HasSubstr("padding or length"));
+}
+
+TEST_F(ProtoCodecTest, PackEncodesTheInnerMessageAsRawBytesWhateverTheOptions) {
+    const Value packed = pack(kH5Envelope, kRoleAction, kRole, 6, kBase64);
+    ASSERT_TRUE(packed.is_string());
+    const Value envelope = decode(kH5Envelope, packed, kBase64);
+    EXPECT_EQ(
+        envelope,
+        Value({{"type", 6}, {"payload", binary(bytesOf(kRoleAction.get<std::string>(), kRole))}}));
+    EXPECT_EQ(pack(kH5Envelope, kRoleAction, kRole, 6, {{"base64", true}, {"other", 1}}), packed);
+    EXPECT_TRUE(pack(kH5Envelope, kRoleAction, kRole, 6).is_binary());
+
+    EXPECT_EQ(unpack(kH5Envelope, kRoleAction, packed, kBase64),
+              Value({{"type", 6}, {"payload", kRole}}));
+    EXPECT_THAT(errorOf([&] { unpack(kH5Envelope, "nimbra.Nothing", packed, kBase64); }),
+                HasSubstr("nimbra.Nothing"));
+}
+
+TEST_F(ProtoCodecTest, UnpackByTypeFindsTheInnerTypeByNumber) {
+    const Value packed = pack(kH5Envelope, kRoleAction, kRole, 6, kBase64);
+    const EnumTable table = {{6, kRoleAction.get<std::string>()}};
+    std::vector<Value> asked;
+    const EnumFunction function = [&](const Value& number) -> std::optional<std::string> {
+        asked.push_back(number);
+        return number == 6 ? std::optional<std::string>(kRoleAction) : std::nullopt;
+    };
+    const Value byText = {{"6", kRoleAction}};
+    Value asList = Value::array({"", "", "", "", "", kRoleAction});
+    for (const EnumMapping& mapping :
+         {EnumMapping(table), EnumMapping(function), EnumMapping(byText), EnumMapping(asList)}) {
+        const std::optional<TypedMessage> message =
+            unpack_by_type(kH5Envelope, kH5Enum, mapping, packed, kBase64);
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->data, kRole);
+        EXPECT_EQ(message->typeNumber, 6);
+        EXPECT_EQ(message->typeName, kRoleAction);
+    }
+    EXPECT_THAT(asked, ElementsAre(6));
+    EXPECT_THAT(host.calls(), IsEmpty());
+}
+
+TEST_F(ProtoCodecTest, UnmappedTypeNumbersAreLoggedAndGiveNothing) {
+    const Value packed = pack(kH5Envelope, kRoleAction, kRole, 8, kBase64);
+    const EnumFunction nothing = [](const Value&) { return std::nullopt; };
+    EXPECT_FALSE(unpack_by_type(kH5Envelope, kH5Enum, EnumTable{}, packed, kBase64));
+    EXPECT_FALSE(unpack_by_type(kH5Envelope, kH5Enum, nothing, packed, kBase64));
+    const std::string line = "ProtoCodec:unpack_by_type:无法根据 type 映射到内层类型名: 8";
+    EXPECT_THAT(logged(), ElementsAre(line, line));
+}
+
+TEST_F(ProtoCodecTest, EnvelopeWithoutPayloadGivesAnEmptyInnerMessage) {
+    const EnumTable table = {{5, "nimbra.common.NimbraEndPhonemesMessage"}};
+    const Value packed =
+        pack(kH5Envelope, "nimbra.common.NimbraEndPhonemesMessage", Value::object(), 5, kBase64);
+    const std::optional<TypedMessage> message =
+        unpack_by_type(kH5Envelope, kH5Enum, table, packed, kBase64);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->data, Value::object());
+    EXPECT_EQ(message->typeNumber, 5);
+    EXPECT_THAT(logged(),
+                ElementsAre("ProtoCodec:unpack_by_type:无效 envelope：缺少二进制 payload"));
+}
+
+TEST_F(ProtoCodecTest, EnvelopeWithoutTypeReadsAsTypeZero) {
+    const Value packed = encode(kH5Envelope, Value::object(), kBase64);
+    EXPECT_FALSE(unpack_by_type(kH5Envelope, kH5Enum, EnumTable{}, packed, kBase64));
+    EXPECT_THAT(logged(),
+                ElementsAre("ProtoCodec:unpack_by_type:无效 envelope：缺少二进制 payload",
+                            "ProtoCodec:unpack_by_type:无法根据 type 映射到内层类型名: 0"));
+}
+
+TEST_F(ProtoCodecTest, TypeGivenAsValueNameTakesTheEnumsNumber) {
+    ASSERT_TRUE(load_pb(writeOddEnvelopes()));
+    host.clear();
+    const Value envelope = "playdock.codectest.TextTypeEnvelope";
+    const Value kind = "playdock.codectest.Kind";
+    const EnumTable table = {{6, kRoleAction.get<std::string>()}};
+
+    const Value namedRole =
+        encode(envelope, {{"type", "KIND_ROLE"}, {"payload", encode(kRoleAction, kRole)}}, kBase64);
+    const std::optional<TypedMessage> message =
+        unpack_by_type(envelope, kind, table, namedRole, kBase64);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->typeNumber, 6);
+    EXPECT_EQ(message->data, kRole);
+    EXPECT_THAT(
+        logged(),
+        ElementsAre(
+            "ProtoCodec:unpack_by_type:无效 envelope：缺少或非数字的 type 字段: KIND_ROLE"));
+
+    const Value unknownName =
+        encode(envelope, {{"type", "KIND_NOPE"}, {"payload", encode(kRoleAction, kRole)}});
+    EXPECT_THAT(errorOf([&] { unpack_by_type(envelope, kind, table, unknownName); }),
+                HasSubstr("no value named 'KIND_NOPE'"));
+    EXPECT_THAT(errorOf([&] { unpack_by_type(envelope, "playdock.Nope", table, unknownName); }),
+                HasSubstr("unknown enum type 'playdock.Nope'"));
+
+    const Value untyped =
+        encode("playdock.codectest.UntypedEnvelope", {{"payload", encode(kRoleAction, kRole)}});
+    host.clear();
+    EXPECT_THAT(errorOf([&] {
+                    unpack_by_type("playdock.codectest.UntypedEnvelope", kind, table, untyped);
+                }),
+                HasSubstr("no value named 'nil'"));
+    EXPECT_THAT(
+        logged(),
+        ElementsAre("ProtoCodec:unpack_by_type:无效 envelope：缺少或非数字的 type 字段: nil"));
+}
+
+TEST_F(ProtoCodecTest, MissingBase64ModuleFailsOnlyTheCallsThatNeedIt) {
+    clearLoadedModules();
+    registerProtoCodecModules();
+    engine::ModuleRegistry::getInstance()->removePreload(kBase64Module);
+
+    EXPECT_EQ(errorOf([] { encode(kRoleAction, kRole, kBase64); }),
+              "未安装 base64 模块，无法返回 Base64 编码");
+    EXPECT_EQ(errorOf([] { decode(kRoleAction, "", kBase64); }),
+              "未安装 base64 模块，无法处理 Base64 输入");
+    EXPECT_EQ(errorOf([] { unpack_by_type(kH5Envelope, kH5Enum, EnumTable{}, "", kBase64); }),
+              "未安装 base64 模块，无法处理 Base64 输入");
+    EXPECT_EQ(decode(kRoleAction, encode(kRoleAction, kRole)), kRole);
+    EXPECT_EQ(errorOf([] { decode(kRoleAction, 1, kBase64); }), "data 必须为字符串");
+}
+
+}  // namespace
+}  // namespace playdock
