@@ -71,6 +71,7 @@ CodecModule& codecState() {
     return *loadedModule;
 }
 
+// The message types shared by every user of the runtime.
 MessageRuntime& runtime() {
     return MessageRuntime::shared();
 }
@@ -79,6 +80,7 @@ MessageRuntime& runtime() {
 
 constexpr int kMaxDiagnosedDepth = 100;
 
+// A field as error texts name it: "field 'role_id' (1)".
 std::string fieldLabel(const pb::FieldDescriptor* field, int number) {
     if (field == nullptr) {
         return "undeclared field " + std::to_string(number);
@@ -86,6 +88,7 @@ std::string fieldLabel(const pb::FieldDescriptor* field, int number) {
     return "field '" + field->name() + "' (" + std::to_string(number) + ")";
 }
 
+// Declared here for the mutual recursion with contentFault.
 std::string wireFault(const pb::Descriptor* type, std::string_view bytes, std::size_t base,
                       int depth);
 
@@ -255,6 +258,7 @@ std::optional<std::string_view> byteString(const Value& data) {
     return std::nullopt;
 }
 
+// Whether the options ask for Base64 text at the outer edge.
 bool wantsBase64(const Value& opts) {
     return truthy(member(opts, "base64"));
 }
@@ -356,15 +360,17 @@ void requireProtoCodec() {
 }
 
 std::optional<std::string> EnumMapping::innerTypeFor(const Value& typeNumber) const {
+    static const Value absent;
     if (const auto* table = std::get_if<const EnumTable*>(&mapping_)) {
         const std::optional<std::int64_t> key = tableKey(typeNumber);
         const auto found = key ? (*table)->find(*key) : (*table)->end();
         return found == (*table)->end() ? std::nullopt : std::optional<std::string>(found->second);
     }
-    if (const auto* function = std::get_if<EnumFunction>(&mapping_)) {
-        return *function ? (*function)(typeNumber) : std::nullopt;
+    if (const auto* function = std::get_if<EnumFunction>(&mapping_); function && *function) {
+        return (*function)(typeNumber);
     }
-    const Value& other = *std::get<const Value*>(mapping_);
+    const Value* const* given = std::get_if<const Value*>(&mapping_);
+    const Value& other = given != nullptr ? **given : absent;
     const Value* entry = nullptr;
     if (other.is_object()) {
         entry = member(other, textOf(typeNumber));

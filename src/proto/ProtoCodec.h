@@ -45,8 +45,10 @@ using EnumTable = std::map<std::int64_t, std::string>;
 // The inner full type name for an envelope type number, or nothing.
 using EnumFunction = std::function<std::optional<std::string>(const Value& typeNumber)>;
 
-// How unpack_by_type finds the inner type: a table (borrowed, it must outlive the call), a
-// function, or any other value, which is neither and makes the call fail.
+// How unpack_by_type finds the inner type: a table, a function, or a value; a table or a
+// value is borrowed and must outlive the call. A JSON object keyed by the number's text, or a
+// JSON array indexed from 1, serves as a table; any other value, and an empty function, is
+// neither a table nor a function and makes the call fail.
 class EnumMapping {
 public:
     EnumMapping(const EnumTable& table) : mapping_(&table) {}

@@ -48,6 +48,7 @@ constexpr const char* kNativePackage = "nimbra.tdx.receive.native";
 constexpr const char* kCreatorPackage = "nimbra.tdx.receive.creator";
 constexpr const char* kCommonPackage = "nimbra.common";
 
+// The full type name of a message in a package.
 std::string fullName(const char* package, const char* message) {
     return std::string(package) + "." + message;
 }
@@ -58,6 +59,7 @@ const Value& base64Option() {
     return option;
 }
 
+// Whether the inner type's receipt goes to the offline log only.
 bool isHighFrequency(std::string_view typeName) {
     const auto& types = ProtoManager::HIGH_FREQ_MESSAGE_TYPES;
     return std::find(types.begin(), types.end(), typeName) != types.end();
@@ -105,6 +107,7 @@ ProtoManagerModule::~ProtoManagerModule() {
     }
 }
 
+// The loader of "proto.ProtoManager": an entry that holds no router yet.
 engine::ModuleValue loadProtoManagerModule(const std::string&) {
     return std::make_shared<ProtoManagerModule>();
 }
@@ -122,6 +125,7 @@ ProtoManagerModule& currentModule() {
     return *loadedModule;
 }
 
+// The web-view and native sources (defined at the end of the file).
 const Source& h5Source();
 const Source& nativeSource();
 
@@ -330,6 +334,7 @@ void ProtoManager::sendJsonMessageToServer(const Value& payloadData,
 
 namespace {
 
+// The web-view source: its envelope, enum and inner types.
 const Source& h5Source() {
     static const Source source{
         fullName(kH5Package, "NimbraH5To2dxMessage"),
@@ -350,6 +355,7 @@ const Source& h5Source() {
     return source;
 }
 
+// The native source: its envelope, enum and inner types.
 const Source& nativeSource() {
     static const Source source{
         fullName(kNativePackage, "NimbraNativeTo2dxMessage"),

@@ -202,6 +202,11 @@ TEST_F(ProtoCodecTest, ArgumentChecksFailWithTheirTexts) {
         {"mapping number",
          [&] { unpack_by_type(kH5Envelope, kH5Enum, Value(5), encode(kH5Envelope, envelope)); },
          "enumMapping 必须为 table 或 function"},
+        {"mapping empty function",
+         [&] {
+             unpack_by_type(kH5Envelope, kH5Enum, EnumFunction(), encode(kH5Envelope, envelope));
+         },
+         "enumMapping 必须为 table 或 function"},
     };
     for (const auto& [what, call, error] : cases) {
         EXPECT_EQ(errorOf(call), error) << what;
@@ -299,9 +304,8 @@ TEST_F(ProtoCodecTest, UnmappedTypeNumbersAreLoggedAndGiveNothing) {
     const EnumFunction nothing = [](const Value&) { return std::nullopt; };
     EXPECT_FALSE(unpack_by_type(kH5Envelope, kH5Enum, EnumTable{}, packed, kBase64));
     EXPECT_FALSE(unpack_by_type(kH5Envelope, kH5Enum, nothing, packed, kBase64));
-    EXPECT_FALSE(unpack_by_type(kH5Envelope, kH5Enum, EnumFunction(), packed, kBase64));
     const std::string line = "ProtoCodec:unpack_by_type:无法根据 type 映射到内层类型名: 8";
-    EXPECT_THAT(logged(), ElementsAre(line, line, line));
+    EXPECT_THAT(logged(), ElementsAre(line, line));
 }
 
 TEST_F(ProtoCodecTest, EnvelopeWithoutPayloadGivesAnEmptyInnerMessage) {

@@ -75,6 +75,8 @@ private:
     struct Entry;
 
     ScheduleId add(std::shared_ptr<Entry> entry);
+    // Puts an entry into the update list (by priority) or the timer list.
+    void insert(std::shared_ptr<Entry> entry);
     Entry* findTimer(const std::string& key, const void* target) const;
     Entry* findUpdate(const void* target) const;
     void retire(Entry& entry);

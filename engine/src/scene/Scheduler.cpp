@@ -106,6 +106,18 @@ void Scheduler::scheduleUpdate(Callback callback, const void* target, int priori
     add(std::move(entry));
 }
 
+void Scheduler::insert(std::shared_ptr<Entry> entry) {
+    if (!entry->isUpdate) {
+        timers_.push_back(std::move(entry));
+        return;
+    }
+    auto place = std::upper_bound(updates_.begin(), updates_.end(), entry->priority,
+                                  [](int priority, const std::shared_ptr<Entry>& other) {
+                                      return priority < other->priority;
+                                  });
+    updates_.insert(place, std::move(entry));
+}
+
 ScheduleId Scheduler::add(std::shared_ptr<Entry> entry) {
     entry->id = nextId_++;
     byId_[entry->id] = entry.get();
@@ -113,14 +125,8 @@ ScheduleId Scheduler::add(std::shared_ptr<Entry> entry) {
     const ScheduleId id = entry->id;
     if (updating_ > 0) {
         pending_.push_back(std::move(entry));
-    } else if (entry->isUpdate) {
-        auto place = std::upper_bound(updates_.begin(), updates_.end(), entry->priority,
-                                      [](int priority, const std::shared_ptr<Entry>& other) {
-                                          return priority < other->priority;
-                                      });
-        updates_.insert(place, std::move(entry));
     } else {
-        timers_.push_back(std::move(entry));
+        insert(std::move(entry));
     }
     return id;
 }
@@ -334,14 +340,8 @@ void Scheduler::compact() {
     for (auto& entry : added) {
         if (entry->removed) {
             swept.push_back(std::move(entry));
-        } else if (entry->isUpdate) {
-            auto place = std::upper_bound(updates_.begin(), updates_.end(), entry->priority,
-                                          [](int priority, const std::shared_ptr<Entry>& other) {
-                                              return priority < other->priority;
-                                          });
-            updates_.insert(place, std::move(entry));
         } else {
-            timers_.push_back(std::move(entry));
+            insert(std::move(entry));
         }
     }
 }
