@@ -43,7 +43,8 @@ typedef enum playdock_platform {
     PLAYDOCK_PLATFORM_OTHER = 4
 } playdock_platform;
 
-/* Phases of a touch, for playdock_touch(). */
+/* Phases of a touch, for playdock_touch(). Enumerated arguments cross this interface as
+ * int, so that any number a host passes is checked rather than assumed. */
 typedef enum playdock_touch_phase {
     PLAYDOCK_TOUCH_BEGAN = 0,
     PLAYDOCK_TOUCH_MOVED = 1,
@@ -89,8 +90,9 @@ PLAYDOCK_API int playdock_set_console_line(playdock_console_line_fn line, void* 
 /* The folder where the framework may write (ending with "/" or not); NULL or "" restores
  * the default. */
 PLAYDOCK_API int playdock_set_writable_path(const char* path);
-/* The target platform, read at every call that takes a platform route. */
-PLAYDOCK_API int playdock_set_target_platform(playdock_platform platform);
+/* The target platform (a playdock_platform value), read at every call that takes a
+ * platform route. */
+PLAYDOCK_API int playdock_set_target_platform(int platform);
 
 /* Starts the engine once: a view of the frame size in device pixels, then the entry
  * script (settings, bridge, crash handler, view set-up). A second call does nothing. */
@@ -116,8 +118,9 @@ PLAYDOCK_API int playdock_ncl_exit_cocos(void);
 
 /* Advances the engine by one frame of dt seconds. */
 PLAYDOCK_API int playdock_main_loop(double dt);
-/* A touch in view coordinates (device pixels, origin at the top left). */
-PLAYDOCK_API int playdock_touch(playdock_touch_phase phase, int touch_id, float x, float y);
+/* A touch (phase: a playdock_touch_phase value) in view coordinates (device pixels,
+ * origin at the top left). */
+PLAYDOCK_API int playdock_touch(int phase, int touch_id, float x, float y);
 
 /* The message of the last call that returned PLAYDOCK_ERROR (or another error code); ""
  * when there was none. Valid until the next call into this interface. */

@@ -210,14 +210,14 @@ int playdock_set_writable_path(const char* path) {
         [&] { engine::FileUtils::getInstance()->setWritablePath(stringArgument(path)); });
 }
 
-int playdock_set_target_platform(playdock_platform platform) {
-    const int number = static_cast<int>(platform);
-    if (number < PLAYDOCK_PLATFORM_DESKTOP || number > PLAYDOCK_PLATFORM_OTHER) {
-        lastError() = "unknown target platform " + std::to_string(number);
+int playdock_set_target_platform(int platform) {
+    if (platform < PLAYDOCK_PLATFORM_DESKTOP || platform > PLAYDOCK_PLATFORM_OTHER) {
+        lastError() = "unknown target platform " + std::to_string(platform);
         return PLAYDOCK_INVALID_ARGUMENT;
     }
-    return runEntry(
-        [&] { engine::Platform::setTargetPlatform(static_cast<engine::TargetPlatform>(number)); });
+    return runEntry([&] {
+        engine::Platform::setTargetPlatform(static_cast<engine::TargetPlatform>(platform));
+    });
 }
 
 int playdock_start(int frame_width, int frame_height) {
@@ -283,9 +283,8 @@ int playdock_main_loop(double dt) {
         [frame] { engine::Director::getInstance()->mainLoop(static_cast<float>(frame)); });
 }
 
-int playdock_touch(playdock_touch_phase phase, int touch_id, float x, float y) {
-    const int number = static_cast<int>(phase);
-    if (number < PLAYDOCK_TOUCH_BEGAN || number > PLAYDOCK_TOUCH_CANCELLED || !std::isfinite(x) ||
+int playdock_touch(int phase, int touch_id, float x, float y) {
+    if (phase < PLAYDOCK_TOUCH_BEGAN || phase > PLAYDOCK_TOUCH_CANCELLED || !std::isfinite(x) ||
         !std::isfinite(y)) {
         lastError() = "unknown touch phase or coordinates";
         return PLAYDOCK_INVALID_ARGUMENT;
@@ -305,7 +304,7 @@ int playdock_touch(playdock_touch_phase phase, int touch_id, float x, float y) {
             case PLAYDOCK_TOUCH_ENDED:
                 view->handleTouchEnd(touch_id, x, y);
                 break;
-            case PLAYDOCK_TOUCH_CANCELLED:
+            default:
                 view->handleTouchCancel(touch_id, x, y);
                 break;
         }

@@ -238,6 +238,8 @@ void GameManager::showScene(const std::shared_ptr<BaseScene>& scene) {
 }
 
 void GameManager::exitGame() {
+    // clean() releases the module manager's hold on this manager.
+    const std::shared_ptr<GameManager> self = shared_from_this();
     clean();
     INFExitGame(writeJson(Value{{"exitType", _exitType}, {"isShowCompleted", _isShowCompleted}}));
 }

@@ -104,7 +104,7 @@ static void beforeStart(void) {
     check(strlen(playdock_last_error()) > 0, "load before start says why");
     check(playdock_main_loop(0.1) == PLAYDOCK_NOT_STARTED, "frames before start");
     check(playdock_start(0, 750) == PLAYDOCK_INVALID_ARGUMENT, "an empty frame is refused");
-    check(playdock_set_target_platform((playdock_platform)99) == PLAYDOCK_INVALID_ARGUMENT,
+    check(playdock_set_target_platform(99) == PLAYDOCK_INVALID_ARGUMENT,
           "an unknown platform is refused");
     check(playdock_set_java_static_call(javaCall, NULL) == PLAYDOCK_OK, "java callback");
     check(playdock_set_objc_class_call(objcCall, NULL) == PLAYDOCK_OK, "objc callback");
@@ -159,8 +159,7 @@ static void androidHost(void) {
     check(playdock_main_loop(1e300) == PLAYDOCK_OK, "a huge frame");
     check(playdock_touch(PLAYDOCK_TOUCH_BEGAN, 1, 10, 10) == PLAYDOCK_OK, "a touch");
     check(playdock_touch(PLAYDOCK_TOUCH_ENDED, 1, 10, 10) == PLAYDOCK_OK, "a touch ends");
-    check(playdock_touch((playdock_touch_phase)9, 1, 0, 0) == PLAYDOCK_INVALID_ARGUMENT,
-          "an unknown touch phase");
+    check(playdock_touch(9, 1, 0, 0) == PLAYDOCK_INVALID_ARGUMENT, "an unknown touch phase");
     check(playdock_reload() == PLAYDOCK_OK, "reload");
 
     forget();
