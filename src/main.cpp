@@ -13,6 +13,7 @@
 #include "core/GameManager.h"
 #include "core/GamePlugins.h"
 #include "core/GloableInterface.h"
+#include "core/MessageCenter.h"
 #include "core/NativeInterFace.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -94,6 +95,7 @@ std::int64_t nowInSeconds() {
 
 void registerFrameworkModules() {
     registerCoreModules();
+    MessageCenter::setLaunchEntry([](const std::string& configText) { load(configText); });
     engine::ModuleRegistry::getInstance()->setPreload(kEntryScriptModule, loadEntryScript);
     installGamePackageSearchers();
 }

@@ -16,7 +16,8 @@ inline constexpr const char* kEntryScriptModule = "main";
 inline constexpr const char* kWindowTitle = "playdock";
 
 // Puts the framework's loaders into the module registry: the core's modules, the entry
-// script "main" and the game package searchers. Safe to repeat; loads nothing.
+// script "main" and the game package searchers, and makes the message center's "load"
+// launch through load(). Safe to repeat; loads nothing.
 void registerFrameworkModules();
 // Runs the entry script: registers the framework's modules and loads "main".
 void runEntryScript();
