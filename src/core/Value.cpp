@@ -110,6 +110,7 @@ void writeString(const std::string& text, std::string& out) {
         out += Value(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         return;
     }
+    out.reserve(out.size() + text.size() + 2);
     out += '"';
     char buffer[6];
     std::size_t plainStart = 0;

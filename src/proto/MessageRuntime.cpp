@@ -141,9 +141,8 @@ MessageRuntime::TypeEntry* MessageRuntime::findEntry(std::string_view typeName) 
     if (descriptor == nullptr) {
         return nullptr;
     }
-    const pb::Message* prototype = factory_.GetPrototype(descriptor);
-    TypeEntry entry{descriptor, prototype, std::unique_ptr<pb::Message>(prototype->New())};
-    return &types_.emplace(std::string(typeName), std::move(entry)).first->second;
+    const TypeEntry entry{descriptor, factory_.GetPrototype(descriptor)};
+    return &types_.emplace(std::string(typeName), entry).first->second;
 }
 
 const pb::Descriptor* MessageRuntime::findMessageType(std::string_view fullName) {
@@ -188,12 +187,13 @@ Outcome<Value::binary_t> MessageRuntime::encode(std::string_view typeName, const
     return {std::move(bytes), {}};
 }
 
-Outcome<pb::Message*> MessageRuntime::parse(std::string_view typeName, std::string_view bytes) {
+Outcome<std::unique_ptr<pb::Message>> MessageRuntime::parse(std::string_view typeName,
+                                                            std::string_view bytes) {
     TypeEntry* entry = findEntry(typeName);
     if (entry == nullptr) {
         return {std::nullopt, "unknown message type '" + std::string(typeName) + "'"};
     }
-    pb::Message* message = entry->decoded.get();
+    std::unique_ptr<pb::Message> message(entry->prototype->New());
     std::string reason;
     bool parsed = false;
     if (bytes.size() <= INT_MAX) {
@@ -205,7 +205,7 @@ Outcome<pb::Message*> MessageRuntime::parse(std::string_view typeName, std::stri
                                   ": not a valid encoding (" + std::to_string(bytes.size()) +
                                   " bytes)" + (reason.empty() ? "" : ": " + reason)};
     }
-    return {message, {}};
+    return {std::move(message), {}};
 }
 
 Outcome<Value> MessageRuntime::decode(std::string_view typeName, std::string_view bytes) {

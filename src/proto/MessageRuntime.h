@@ -67,12 +67,10 @@ public:
     const google::protobuf::DescriptorPool& pool() const { return pool_; }
 
 private:
-    // A known type: its descriptor, the prototype that makes its messages, and the one
-    // message that decoding parses into, reused from call to call.
+    // A known type: its descriptor and the prototype that makes its messages.
     struct TypeEntry {
         const google::protobuf::Descriptor* descriptor = nullptr;
         const google::protobuf::Message* prototype = nullptr;
-        std::unique_ptr<google::protobuf::Message> decoded;
     };
     struct NameHash {
         using is_transparent = void;
@@ -82,8 +80,8 @@ private:
     };
 
     TypeEntry* findEntry(std::string_view typeName);
-    // Parses into the type's reused message; valid until the next parse of that type.
-    Outcome<google::protobuf::Message*> parse(std::string_view typeName, std::string_view bytes);
+    Outcome<std::unique_ptr<google::protobuf::Message>> parse(std::string_view typeName,
+                                                              std::string_view bytes);
     LoadResult buildFile(std::string_view record, std::size_t offset);
 
     google::protobuf::DescriptorPool pool_;
