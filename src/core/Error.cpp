@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <unwind.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -72,12 +73,18 @@ std::string describeFrame(std::uintptr_t returnAddress) {
     return info.dli_fname + std::string(offset);
 }
 
-// The stack text of the frames from `first` on.
-std::string formatFrames(const Frames& frames, int first) {
+// The return addresses of the frames from `first` on.
+std::vector<std::uintptr_t> framesFrom(const Frames& frames, int first) {
+    const int start = std::clamp(first, 0, frames.count);
+    return {frames.addresses + start, frames.addresses + frames.count};
+}
+
+// The stack text of the given return addresses.
+std::string formatFrames(const std::vector<std::uintptr_t>& returnAddresses) {
     std::string text = "stack traceback:";
-    for (int index = first; index < frames.count; ++index) {
+    for (const std::uintptr_t returnAddress : returnAddresses) {
         text += "\n\t";
-        text += describeFrame(frames.addresses[index]);
+        text += describeFrame(returnAddress);
     }
     return text;
 }
@@ -86,7 +93,14 @@ std::string formatFrames(const Frames& frames, int first) {
 
 // Frames 0 and 1 are the capture and this constructor; frame 2 is the thrower.
 Error::Error(const std::string& message)
-    : std::runtime_error(message), stack_(formatFrames(captureFrames(), 2)) {}
+    : std::runtime_error(message), frames_(framesFrom(captureFrames(), 2)) {}
+
+const std::string& Error::getStack() const {
+    if (stack_.empty()) {
+        stack_ = formatFrames(frames_);
+    }
+    return stack_;
+}
 
 std::string typeNameOf(const std::exception& error) {
     return demangle(typeid(error).name());
@@ -94,7 +108,7 @@ std::string typeNameOf(const std::exception& error) {
 
 // Frames 0 and 1 are the capture and this function; frame 2 is its caller.
 std::string currentStackText(int skipFrames) {
-    return formatFrames(captureFrames(), 2 + skipFrames);
+    return formatFrames(framesFrom(captureFrames(), 2 + skipFrames));
 }
 
 }  // namespace playdock

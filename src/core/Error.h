@@ -2,11 +2,15 @@
 // launch configuration, a missing game module, a rejected descriptor set, bad arguments
 // to the envelope codec). It records the call stack where it is constructed, that is at
 // the throw site, so the crash handler can show where the failure happened even after
-// the stack has been unwound. Everything else is reported, not thrown.
+// the stack has been unwound. Only the return addresses are taken at the throw; they are
+// turned into names when the stack text is first asked for, so a caught and dropped error
+// stays cheap. Everything else is reported, not thrown.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace playdock {
 
@@ -17,10 +21,11 @@ public:
 
     // The stack text of the throw site: "stack traceback:" and one "\n\t" line per frame,
     // innermost first.
-    const std::string& getStack() const { return stack_; }
+    const std::string& getStack() const;
 
 private:
-    std::string stack_;
+    std::vector<std::uintptr_t> frames_;  // return addresses of the throw site, innermost first
+    mutable std::string stack_;           // their text, once asked for
 };
 
 // The readable (demangled) type name of an exception object.

@@ -81,8 +81,13 @@ Value commandDictionary(const std::string& key, std::optional<std::string_view> 
 }
 
 // The text a Java parameter carries: the parameter, or "nil" when absent.
-std::string javaText(std::optional<std::string_view> params) {
-    return params ? std::string(*params) : std::string("nil");
+std::string_view javaText(std::optional<std::string_view> params) {
+    return params ? *params : std::string_view("nil");
+}
+
+// The texts of a Java call's String parameters, each copied once.
+std::vector<std::string> javaArgs(std::initializer_list<std::string_view> texts) {
+    return {texts.begin(), texts.end()};
 }
 
 // Calls a static method of the host's interface class (slash form).
@@ -105,7 +110,7 @@ Returned callReturnable(Route route, const std::string& key,
     if (route == Route::Android) {
         const engine::JavaCallResult result = engine::JavaBridge::callStaticMethod(
             globalConfig().ANDROID_CLASSNAME_V2, "receiveLuaMessageWithReturnValue",
-            kTwoStringsToString, {key, javaText(params)});
+            kTwoStringsToString, javaArgs({key, javaText(params)}));
         return {result.ok, result.text ? std::optional<Value>(*result.text) : std::nullopt};
     }
     engine::ObjCCallResult result = engine::ObjCBridge::callStaticMethod(
@@ -153,9 +158,10 @@ std::optional<Value> executeCommand(const std::string& key,
             if (key == "load_success") {
                 callInterface("load_success", "()V");
             } else if (key == "sensor_log") {
-                callInterface("sensor_log", kStringToVoid, {javaText(params)});
+                callInterface("sensor_log", kStringToVoid, javaArgs({javaText(params)}));
             } else {
-                callInterface("receiveLuaMessage", kTwoStringsToVoid, {key, javaText(params)});
+                callInterface("receiveLuaMessage", kTwoStringsToVoid,
+                              javaArgs({key, javaText(params)}));
             }
             return std::nullopt;
         case Route::ClassMethods:

@@ -67,55 +67,98 @@ std::string textOf(const Value& value) {
 
 namespace {
 
-// A copy of the value in which every empty array or object is an empty object.
-Value withEmptyAsObject(const Value& value) {
-    if ((value.is_array() || value.is_object()) && value.empty()) {
-        return Value::object();
+// The escape sequence of one character of a JSON string, or empty when it stands as is.
+std::string_view escapeOf(char c, char (&buffer)[6]) {
+    switch (c) {
+        case '"':
+            return "\\\"";
+        case '\\':
+            return "\\\\";
+        case '\b':
+            return "\\b";
+        case '\f':
+            return "\\f";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '\t':
+            return "\\t";
+        default:
+            break;
     }
-    if (value.is_array()) {
-        Value copy = Value::array();
-        for (const Value& item : value) {
-            copy.push_back(withEmptyAsObject(item));
-        }
-        return copy;
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20) {
+        return {};
     }
-    if (value.is_object()) {
-        Value copy = Value::object();
-        for (const auto& [key, item] : value.items()) {
-            copy[key] = withEmptyAsObject(item);
-        }
-        return copy;
-    }
-    return value;
+    constexpr std::string_view kHex = "0123456789abcdef";
+    buffer[0] = '\\';
+    buffer[1] = 'u';
+    buffer[2] = '0';
+    buffer[3] = '0';
+    buffer[4] = kHex[byte >> 4];
+    buffer[5] = kHex[byte & 0xF];
+    return {buffer, sizeof buffer};
 }
 
-bool hasEmptyArray(const Value& value) {
-    if (value.is_array()) {
-        if (value.empty()) {
-            return true;
-        }
-        for (const Value& item : value) {
-            if (hasEmptyArray(item)) {
-                return true;
-            }
-        }
-    } else if (value.is_object()) {
-        for (const Value& item : value) {
-            if (hasEmptyArray(item)) {
-                return true;
-            }
+// Appends a text as a JSON string. Plain ASCII texts are escaped here; a text with any
+// other byte goes through the library, which replaces invalid UTF-8.
+void writeString(const std::string& text, std::string& out) {
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        out += Value(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return;
+    }
+    out.reserve(out.size() + text.size() + 2);
+    out += '"';
+    char buffer[6];
+    std::size_t plainStart = 0;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const std::string_view escape = escapeOf(text[index], buffer);
+        if (!escape.empty()) {
+            out.append(text, plainStart, index - plainStart).append(escape);
+            plainStart = index + 1;
         }
     }
-    return false;
+    out.append(text, plainStart).append(1, '"');
+}
+
+// Appends the JSON text of a value, with every empty array or object as "{}".
+void writeValue(const Value& value, std::string& out) {
+    if ((value.is_array() || value.is_object()) && value.empty()) {
+        out += "{}";
+    } else if (value.is_array()) {
+        char separator = '[';
+        for (const Value& item : value) {
+            out += separator;
+            writeValue(item, out);
+            separator = ',';
+        }
+        out += ']';
+    } else if (value.is_object()) {
+        char separator = '{';
+        for (const auto& [key, item] : value.get_ref<const Value::object_t&>()) {
+            out += separator;
+            writeString(key, out);
+            out += ':';
+            writeValue(item, out);
+            separator = ',';
+        }
+        out += '}';
+    } else if (value.is_string()) {
+        writeString(value.get_ref<const std::string&>(), out);
+    } else {
+        out += value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
 }
 
 }  // namespace
 
 std::string writeJson(const Value& value) {
-    const auto dump = [](const Value& v) {
-        return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    };
-    return hasEmptyArray(value) ? dump(withEmptyAsObject(value)) : dump(value);
+    std::string out;
+    writeValue(value, out);
+    return out;
 }
 
 std::size_t jsonNestingDepth(std::string_view text) {

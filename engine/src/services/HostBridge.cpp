@@ -3,6 +3,7 @@
 #include "engine/HostBridge.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace engine {
 
@@ -46,6 +47,21 @@ std::optional<std::string> takeFieldType(std::string_view& rest) {
     std::string type(rest.substr(0, length));
     rest.remove_prefix(length);
     return type;
+}
+
+// The parsed form of a signature, nullptr when it is malformed. Signatures are parsed once
+// and kept; callers use a handful of fixed ones, and past a bound new ones are not kept.
+const JniSignature* parsedSignature(const std::string& signature) {
+    constexpr std::size_t kMaxKept = 64;
+    static std::unordered_map<std::string, std::optional<JniSignature>> kept;
+    if (const auto found = kept.find(signature); found != kept.end()) {
+        return found->second ? &*found->second : nullptr;
+    }
+    if (kept.size() == kMaxKept) {
+        kept.clear();
+    }
+    const auto& parsed = kept.emplace(signature, JniSignature::parse(signature)).first->second;
+    return parsed ? &*parsed : nullptr;
 }
 
 // True when the call's arguments fit the signature: one text per String parameter.
@@ -112,14 +128,15 @@ std::string JavaCall::jniClassName() const {
 JavaCallResult JavaBridge::callStaticMethod(std::string className, std::string methodName,
                                             std::string signature, std::vector<std::string> args) {
     const Implementation implementation = javaImplementation();
-    const auto parsed = JniSignature::parse(signature);
-    if (!implementation || className.empty() || methodName.empty() || !parsed ||
+    const JniSignature* parsed = parsedSignature(signature);
+    if (!implementation || className.empty() || methodName.empty() || parsed == nullptr ||
         !argumentsMatch(*parsed, args)) {
         return {};
     }
+    const std::string returnType = parsed->returnType;
     JavaCall call{std::move(className), std::move(methodName), std::move(signature),
                   std::move(args)};
-    return shapedByReturnType(implementation(call), parsed->returnType);
+    return shapedByReturnType(implementation(call), returnType);
 }
 
 void JavaBridge::setImplementation(Implementation implementation) {
