@@ -218,8 +218,9 @@ void runFrame(float dt) {
     }
 }
 
-// Runs frames of the animation interval for the simulated seconds, drawing only the last.
-void runSimulated(double seconds) {
+// Runs frames of the animation interval for the simulated seconds without drawing them;
+// the last one is drawn when it is to be saved.
+void runSimulated(double seconds, bool drawLast) {
     engine::Director* director = engine::Director::getInstance();
     const float interval = director->getAnimationInterval();
     const long long frames = std::llround(seconds / interval);
@@ -228,7 +229,9 @@ void runSimulated(double seconds) {
         runFrame(interval);
     }
     director->setRenderingEnabled(true);
-    director->drawScene();
+    if (drawLast) {
+        director->drawScene();
+    }
 }
 
 // Runs frames in real time until interrupted or until the game exits.
@@ -332,7 +335,7 @@ int run(const Options& options) {
         return launched;
     }
     if (options.seconds) {
-        runSimulated(*options.seconds);
+        runSimulated(*options.seconds, options.screenshot.has_value());
     } else {
         std::signal(SIGINT, onInterrupt);
         std::signal(SIGTERM, onInterrupt);
