@@ -84,6 +84,7 @@ struct Options {
 volatile std::sig_atomic_t interrupted = 0;
 bool gameExited = false;
 
+// Ends the real-time loop at the next frame.
 void onInterrupt(int) {
     interrupted = 1;
 }
@@ -302,6 +303,7 @@ std::optional<std::string> configurationText(const Options& options, const fs::p
     return text;
 }
 
+// The run command: workspace, configuration, start-up, launch, frames, screenshot.
 int run(const Options& options) {
     const std::optional<fs::path> workspace = findWorkspace();
     std::error_code error;
@@ -346,6 +348,7 @@ int run(const Options& options) {
 
 }  // namespace
 
+// `playdock run ...` or `playdock --help`; the exit status tells how the run ended.
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
