@@ -51,6 +51,7 @@ void startFramework() {
         engine::Platform::setTargetPlatform(engine::TargetPlatform::DESKTOP);
         engine::Director::getInstance()->setOpenGLView(
             engine::GLView::create("bench", engine::Size(750, 1334)));
+        engine::Director::getInstance()->setRenderingEnabled(false);
         playdock::registerStaticGamePackage(registerBenchGame);
         playdock::runEntryScript();
         return true;

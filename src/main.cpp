@@ -37,10 +37,12 @@ constexpr int kCollectorStepMultiplier = 5000;
 // Where the IDE debugger client would attach on the desktop build.
 constexpr const char* kDebuggerAddress = "127.0.0.1:7003";
 
+// Whether the target platform is the desktop build now.
 bool onDesktop() {
     return engine::Platform::getTargetPlatform() == engine::TargetPlatform::DESKTOP;
 }
 
+// Whether the target platform is Android now.
 bool onAndroid() {
     return engine::Platform::getTargetPlatform() == engine::TargetPlatform::ANDROID;
 }

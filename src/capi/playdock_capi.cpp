@@ -32,11 +32,13 @@ namespace {
 // The longest frame the pump accepts, in seconds; longer ones count as this long.
 constexpr double kLongestFrame = 3600;
 
+// The message of the last failed call; "" after a call that succeeded.
 std::string& lastError() {
     static std::string message;
     return message;
 }
 
+// Whether playdock_start() has run.
 bool& engineStarted() {
     static bool started = false;
     return started;
@@ -106,11 +108,13 @@ struct HostCallbacks {
     void* consoleUserData = nullptr;
 };
 
+// The callbacks the host installed.
 HostCallbacks& callbacks() {
     static HostCallbacks installed;
     return installed;
 }
 
+// The Java bridge's implementation: the call handed to the host's callback.
 engine::JavaCallResult callJava(const engine::JavaCall& call) {
     std::vector<const char*> args;
     args.reserve(call.args.size());
@@ -124,6 +128,8 @@ engine::JavaCallResult callJava(const engine::JavaCall& call) {
     return {ok != 0, std::move(result.text), result.number};
 }
 
+// The Objective-C bridge's implementation: the call handed to the host's callback, the
+// dictionary as JSON text.
 engine::ObjCCallResult callObjC(const engine::ObjCCall& call) {
     const std::optional<std::string> dictionary =
         call.arguments.is_null() ? std::nullopt
@@ -141,12 +147,14 @@ engine::ObjCCallResult callObjC(const engine::ObjCCall& call) {
     return {ok != 0, std::move(value)};
 }
 
+// The console sink: each line handed to the host's callback as a C string.
 void printToHost(std::string_view line) {
     const std::string text(line);
     const HostCallbacks& host = callbacks();
     host.console(host.consoleUserData, text.c_str());
 }
 
+// Whether the target platform is Android now.
 bool onAndroid() {
     return engine::Platform::getTargetPlatform() == engine::TargetPlatform::ANDROID;
 }

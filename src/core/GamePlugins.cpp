@@ -52,6 +52,7 @@ std::string currentFailureMessage() {
     }
 }
 
+// The searcher of linked packages: a loader from their table.
 engine::SearchResult searchLinkedPackages(const std::string& name) {
     if (const engine::ModuleLoader* loader = linkedModules().find(name)) {
         return engine::SearchResult::found(*loader);
@@ -121,6 +122,8 @@ const Plugin* pluginAt(const fs::path& file, std::string& reason) {
     return plugins.emplace(path, registerPlugin(handle, path)).first->second.get();
 }
 
+// The searcher of plugins: the plugin file of the name's top folder in each search path, in
+// list order, asked for the name.
 engine::SearchResult searchPlugins(const std::string& name) {
     const std::optional<std::string> relative = engine::ModuleRegistry::modulePathFromName(name);
     if (!relative || relative->find('/') == std::string::npos) {

@@ -1,6 +1,6 @@
 // Text patterns: a backtracking matcher over byte positions. A malformed pattern stops the
-// search at the first place that reveals it; the recursion is bounded, so no pattern can
-// exhaust the stack.
+// search at the first place that reveals it; the recursion depth and the number of steps
+// are bounded, so no pattern can exhaust the stack or run without end.
 #include "core/TextPattern.h"
 
 #include <cctype>
@@ -13,6 +13,9 @@ namespace playdock {
 namespace {
 
 constexpr int kMaxDepth = 200;
+// The most match steps one search may take: backtracking patterns can need exponential
+// time, and a search must end.
+constexpr long kMaxSteps = 1'000'000;
 constexpr std::size_t kMaxCaptures = 32;
 constexpr std::ptrdiff_t kUnfinished = -1;
 constexpr std::ptrdiff_t kPosition = -2;
@@ -105,6 +108,7 @@ private:
     std::vector<Capture> captures_;
     std::string error_;
     int depth_ = 0;
+    long steps_ = 0;
 };
 
 // Counts the recursion depth of one match call.
@@ -124,7 +128,7 @@ std::optional<std::size_t> Matcher::match(std::size_t s, std::size_t p) {
     if (!error_.empty()) {
         return std::nullopt;
     }
-    if (depth_ > kMaxDepth) {
+    if (depth_ > kMaxDepth || ++steps_ > kMaxSteps) {
         return fail("pattern too complex");
     }
     return matchItem(s, p);
@@ -350,11 +354,12 @@ std::optional<std::size_t> Matcher::endCapture(std::size_t s, std::size_t p) {
     if (open == 0) {
         return fail("invalid pattern capture");
     }
-    Capture& capture = captures_[open - 1];
-    capture.length = static_cast<std::ptrdiff_t>(s - capture.start);
+    // By index: the match below may add captures and move the list.
+    const std::size_t index = open - 1;
+    captures_[index].length = static_cast<std::ptrdiff_t>(s - captures_[index].start);
     const std::optional<std::size_t> end = match(s, p);
     if (!end) {
-        capture.length = kUnfinished;
+        captures_[index].length = kUnfinished;
     }
     return end;
 }

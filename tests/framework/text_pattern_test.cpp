@@ -49,6 +49,8 @@ TEST(TextPattern, OperatorsMatchAnywhereInTheText) {
         {"x]", "[]]", true},
         {"x-", "[a%-]", true},
         {"abab", "(ab)%1", true},
+        {"abcdefghi", "(a)(b)(c)(d)(e)(f)(g)(h)(i)%9", false},
+        {"abcdefghii", "(a)(b)(c)(d)(e)(f)(g)(h)(i)%9", true},
         {"abac", "(ab)%1", false},
         {"key = value", "()=()", true},
         {"f(a(b)c)", "%b()", true},
@@ -93,6 +95,16 @@ TEST(TextPattern, DeepPatternsStopAtTheRecursionBoundInsteadOfTheStack) {
         pattern += "a?";
     }
     const PatternSearch search = findPattern(std::string(5000, 'a'), pattern);
+    EXPECT_FALSE(search.found);
+    EXPECT_EQ(search.error, "pattern too complex");
+}
+
+TEST(TextPattern, BacktrackingWithoutEndStopsAtTheStepBound) {
+    std::string pattern;
+    for (int item = 0; item < 24; ++item) {
+        pattern += "a-";
+    }
+    const PatternSearch search = findPattern(std::string(60, 'a'), pattern + "b");
     EXPECT_FALSE(search.found);
     EXPECT_EQ(search.error, "pattern too complex");
 }

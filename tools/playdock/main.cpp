@@ -84,6 +84,7 @@ struct Options {
 volatile std::sig_atomic_t interrupted = 0;
 bool gameExited = false;
 
+// Ends the real-time loop at the next frame.
 void onInterrupt(int) {
     interrupted = 1;
 }
@@ -218,8 +219,9 @@ void runFrame(float dt) {
     }
 }
 
-// Runs frames of the animation interval for the simulated seconds, drawing only the last.
-void runSimulated(double seconds) {
+// Runs frames of the animation interval for the simulated seconds without drawing them;
+// the last one is drawn when it is to be saved.
+void runSimulated(double seconds, bool drawLast) {
     engine::Director* director = engine::Director::getInstance();
     const float interval = director->getAnimationInterval();
     const long long frames = std::llround(seconds / interval);
@@ -228,7 +230,9 @@ void runSimulated(double seconds) {
         runFrame(interval);
     }
     director->setRenderingEnabled(true);
-    director->drawScene();
+    if (drawLast) {
+        director->drawScene();
+    }
 }
 
 // Runs frames in real time until interrupted or until the game exits.
@@ -299,6 +303,7 @@ std::optional<std::string> configurationText(const Options& options, const fs::p
     return text;
 }
 
+// The run command: workspace, configuration, start-up, launch, frames, screenshot.
 int run(const Options& options) {
     const std::optional<fs::path> workspace = findWorkspace();
     std::error_code error;
@@ -332,7 +337,7 @@ int run(const Options& options) {
         return launched;
     }
     if (options.seconds) {
-        runSimulated(*options.seconds);
+        runSimulated(*options.seconds, options.screenshot.has_value());
     } else {
         std::signal(SIGINT, onInterrupt);
         std::signal(SIGTERM, onInterrupt);
@@ -343,6 +348,7 @@ int run(const Options& options) {
 
 }  // namespace
 
+// `playdock run ...` or `playdock --help`; the exit status tells how the run ended.
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
