@@ -204,6 +204,11 @@ struct PolicyCase {
     Vec2 viewTopLeft;  // the scene point under the view's top-left pixel
 };
 
+// Test listings name a case, instead of dumping its bytes.
+void PrintTo(const PolicyCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
 class ResolutionPolicyTest : public EngineTest, public ::testing::WithParamInterface<PolicyCase> {};
 
 TEST_P(ResolutionPolicyTest, FitsTheDesignResolutionIntoTheFrame) {

@@ -136,6 +136,11 @@ struct TransformCase {
     Vec2 world;
 };
 
+// Test listings name a case, instead of dumping its bytes.
+void PrintTo(const TransformCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
 class NodeTransformTest : public EngineTest, public ::testing::WithParamInterface<TransformCase> {};
 
 TEST_P(NodeTransformTest, MapsNodeSpaceToParentSpace) {

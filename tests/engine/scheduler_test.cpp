@@ -32,6 +32,11 @@ struct TimingCase {
     std::vector<float> arguments;
 };
 
+// Test listings name a case, instead of dumping its bytes.
+void PrintTo(const TimingCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
 class SchedulerTimingTest : public SchedulerTest,
                             public ::testing::WithParamInterface<TimingCase> {};
 
