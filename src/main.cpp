@@ -13,6 +13,7 @@
 #include "core/GameManager.h"
 #include "core/GamePlugins.h"
 #include "core/GloableInterface.h"
+#include "core/MessageCenter.h"
 #include "core/NativeInterFace.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -98,6 +99,7 @@ void registerFrameworkModules() {
     registerCoreModules();
     engine::ModuleRegistry::getInstance()->setPreload(kEntryScriptModule, loadEntryScript);
     installGamePackageSearchers();
+    MessageCenter::setLaunchEntry([](const std::string& configText) { load(configText); });
 }
 
 void runEntryScript() {
