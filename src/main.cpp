@@ -97,9 +97,9 @@ std::int64_t nowInSeconds() {
 
 void registerFrameworkModules() {
     registerCoreModules();
-    MessageCenter::setLaunchEntry([](const std::string& configText) { load(configText); });
     engine::ModuleRegistry::getInstance()->setPreload(kEntryScriptModule, loadEntryScript);
     installGamePackageSearchers();
+    MessageCenter::setLaunchEntry([](const std::string& configText) { load(configText); });
 }
 
 void runEntryScript() {

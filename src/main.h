@@ -15,9 +15,9 @@ inline constexpr const char* kEntryScriptModule = "main";
 // The title of the view the entry script creates when the host gave none.
 inline constexpr const char* kWindowTitle = "playdock";
 
-// Puts the framework's loaders into the module registry: the core's modules, the entry
-// script "main" and the game package searchers, and makes the message center's "load"
-// launch through load(). Safe to repeat; loads nothing.
+// Puts the framework's loaders into the module registry (the core's modules, the entry
+// script "main", the game package searchers) and makes load() the message center's launch
+// entry. Safe to repeat; loads nothing.
 void registerFrameworkModules();
 // Runs the entry script: registers the framework's modules and loads "main".
 void runEntryScript();

@@ -7,6 +7,7 @@
 #include "LaunchFixture.h"
 #include "TempDir.h"
 #include "config.h"
+#include "core/MessageCenter.h"
 #include "engine/Platform.h"
 #include "engine/ScriptRuntime.h"
 
@@ -434,6 +435,17 @@ TEST_F(LaunchTest, StartUpOnTheDesktopLaunchesOnlyWithBreakpointDebugging) {
     config().BREAKPOINT_DEBUG = true;
     main();
     EXPECT_EQ(cocosManager()->getGameManager(), nullptr);
+}
+
+TEST_F(LaunchTest, MessageCenterLoadMessageLaunchesAtTheEndOfTheFrame) {
+    const Value message = {{"mainScript", "TestManager"}, {"path", "sdcard/TestGame"}};
+    MessageCenter::sendMessage("load", message.dump());
+    EXPECT_EQ(cocosManager()->getGameManager(), nullptr);
+
+    engine::Director::getInstance()->mainLoop(1.0f / 30);
+
+    ASSERT_EQ(cocosManager()->getCocosState(), CocosState::GMLOADED);
+    EXPECT_EQ(cocosManager()->getGameManager()->getCleanPath(), "TestGame");
 }
 
 }  // namespace
