@@ -3,6 +3,8 @@
 // frame buffer's worth of bytes. The "fps" counter is frames per second.
 #include <benchmark/benchmark.h>
 
+#include "FrameBench.h"
+
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -16,26 +18,7 @@ namespace {
 
 using namespace engine;
 
-constexpr int kWidth = 750;
-constexpr int kHeight = 1334;
-constexpr int kSprites = 200;
-constexpr int kSpriteSize = 64;
-
-// A 64 x 64 disc with a soft edge: opaque centre, translucent rim, transparent corners.
-std::shared_ptr<Texture2D> discTexture(Color3B color) {
-    Image image;
-    image.initWithSize(kSpriteSize, kSpriteSize);
-    for (int y = 0; y < kSpriteSize; ++y) {
-        for (int x = 0; x < kSpriteSize; ++x) {
-            const float dx = x + 0.5f - kSpriteSize / 2.0f;
-            const float dy = y + 0.5f - kSpriteSize / 2.0f;
-            const float edge =
-                std::clamp((32.0f - std::sqrt(dx * dx + dy * dy)) / 6.0f, 0.0f, 1.0f);
-            image.setPixel(x, y, Color4B(color, static_cast<std::uint8_t>(edge * 255)));
-        }
-    }
-    return Texture2D::createWithImage(image);
-}
+using namespace framebench;
 
 // One sprite of the scene: its texture, transform and opacity.
 struct Sprite {
@@ -95,19 +78,5 @@ void BM_FrameOf200SpritesNearest(benchmark::State& state) {
     drawFrame(state, Sampling::Nearest);
 }
 BENCHMARK(BM_FrameOf200SpritesNearest)->Unit(benchmark::kMillisecond);
-
-// The floor: copying one frame buffer's bytes once.
-void BM_FrameBufferMemcpyFloor(benchmark::State& state) {
-    std::vector<std::uint32_t> source(static_cast<std::size_t>(kWidth) * kHeight, 0x12345678u);
-    std::vector<std::uint32_t> target(source.size());
-    for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), source.size() * sizeof(std::uint32_t));
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_FrameBufferMemcpyFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,8 @@
 // per second. An empty scene shows what drawing adds to every frame.
 #include <benchmark/benchmark.h>
 
+#include "FrameBench.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,26 +24,7 @@ namespace {
 
 using namespace engine;
 
-constexpr int kWidth = 750;
-constexpr int kHeight = 1334;
-constexpr int kSprites = 200;
-constexpr int kSpriteSize = 64;
-
-// A 64 x 64 disc with a soft edge: opaque centre, translucent rim, transparent corners.
-std::shared_ptr<Texture2D> discTexture(Color3B color) {
-    Image image;
-    image.initWithSize(kSpriteSize, kSpriteSize);
-    for (int y = 0; y < kSpriteSize; ++y) {
-        for (int x = 0; x < kSpriteSize; ++x) {
-            const float dx = x + 0.5f - kSpriteSize / 2.0f;
-            const float dy = y + 0.5f - kSpriteSize / 2.0f;
-            const float edge =
-                std::clamp((32.0f - std::sqrt(dx * dx + dy * dy)) / 6.0f, 0.0f, 1.0f);
-            image.setPixel(x, y, Color4B(color, static_cast<std::uint8_t>(edge * 255)));
-        }
-    }
-    return Texture2D::createWithImage(image);
-}
+using namespace framebench;
 
 // The running scene: 200 sprites, a third upright, a third turned, a third scaled.
 void buildScene() {
@@ -98,19 +81,5 @@ void BM_DirectorFrameOfAnEmptyScene(benchmark::State& state) {
     Director::destroyInstance();
 }
 BENCHMARK(BM_DirectorFrameOfAnEmptyScene)->Unit(benchmark::kMillisecond);
-
-// The floor: copying one frame buffer's bytes once.
-void BM_FrameBufferMemcpyFloor(benchmark::State& state) {
-    std::vector<std::uint32_t> source(static_cast<std::size_t>(kWidth) * kHeight, 0x12345678u);
-    std::vector<std::uint32_t> target(source.size());
-    for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), source.size() * sizeof(std::uint32_t));
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_FrameBufferMemcpyFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
