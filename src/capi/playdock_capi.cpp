@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Error.h"
 #include "core/GloableInterface.h"
 #include "core/NativeInterFace.h"
 #include "core/Value.h"
@@ -49,17 +50,6 @@ std::string stringArgument(const char* text) {
     return text != nullptr ? std::string(text) : std::string();
 }
 
-// The message of the exception being handled.
-std::string currentFailureMessage() {
-    try {
-        throw;
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 // Hands the exception being handled to the crash handler, which must not let anything out
 // either.
 void reportToCrashHandler() {
@@ -80,7 +70,7 @@ int runEntry(Function&& function, bool reportFailure = true) {
         function();
         return PLAYDOCK_OK;
     } catch (...) {
-        lastError() = currentFailureMessage();
+        lastError() = playdock::currentExceptionMessage();
         if (reportFailure) {
             reportToCrashHandler();
         }

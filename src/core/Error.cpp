@@ -111,4 +111,14 @@ std::string currentStackText(int skipFrames) {
     return formatFrames(framesFrom(captureFrames(), 2 + skipFrames));
 }
 
+std::string currentExceptionMessage() {
+    try {
+        throw;
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
 }  // namespace playdock

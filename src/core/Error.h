@@ -31,6 +31,10 @@ private:
 // The readable (demangled) type name of an exception object.
 std::string typeNameOf(const std::exception& error);
 
+// The message of the exception being handled (call inside a catch block): its what(), or
+// "unknown error" for an exception of no standard type.
+std::string currentExceptionMessage();
+
 // The stack text of the caller of this function, in the form of Error::getStack().
 // `skipFrames` drops that many further frames next to the caller.
 std::string currentStackText(int skipFrames = 0);

@@ -41,17 +41,6 @@ std::string figureText(const Value* figure) {
     return truthy(figure) ? textOf(*figure) : "nil";
 }
 
-// The message of the failure being handled.
-std::string currentFailureMessage() {
-    try {
-        throw;
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 // The names of a list that contain the pattern; a malformed pattern is reported once and
 // matches nothing.
 std::vector<std::string> namesMatching(const std::vector<std::string>& names,
@@ -209,7 +198,7 @@ std::shared_ptr<BaseScene> GameManager::createView(const std::string& sceneName)
         module = engine::ModuleRegistry::getInstance()->require(moduleName);
         sceneClass = std::any_cast<SceneClass>(&module);
     } catch (...) {
-        const std::string message = currentFailureMessage();
+        const std::string message = currentExceptionMessage();
         ccSensorLog(Value("createView_require_fail"));
         if (message.find(engine::ModuleNotFound::notFoundText(moduleName)) == std::string::npos) {
             ccprint("load view error: " + message);

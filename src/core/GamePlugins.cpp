@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/Error.h"
 #include "engine/FileUtils.h"
 
 namespace playdock {
@@ -39,17 +40,6 @@ struct Plugin {
 std::map<std::string, std::unique_ptr<Plugin>>& openedPlugins() {
     static std::map<std::string, std::unique_ptr<Plugin>> plugins;
     return plugins;
-}
-
-// The message of the exception being handled.
-std::string currentFailureMessage() {
-    try {
-        throw;
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 // The searcher of linked packages: a loader from their table.
@@ -99,7 +89,7 @@ std::unique_ptr<Plugin> registerPlugin(void* handle, const std::string& path) {
     } catch (...) {
         plugin->package = GamePackage();
         plugin->failure = "game package '" + path +
-                          "' failed to register its modules: " + currentFailureMessage();
+                          "' failed to register its modules: " + currentExceptionMessage();
     }
     return plugin;
 }
