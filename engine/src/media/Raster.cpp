@@ -5,10 +5,17 @@
 // run of pixels whose centres fall inside the quad. Within a run the source coordinates
 // advance by a constant 16.16 fixed-point step; sampling clamps them to the source
 // region, so no read ever leaves the texture whatever the transform.
+//
+// Textured runs take a faster road through their interior: the pixels whose samples all
+// lie inside the region are found in advance (the coordinates are linear along the run),
+// read without clamping, and blended four at a time in vector lanes. The clamped loop
+// still draws the ends of each run, and both roads give the same pixels to the bit.
 #include "engine/Raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "PixelOps.h"
@@ -18,8 +25,18 @@ namespace engine::raster {
 namespace {
 
 constexpr double kFixedScale = 65536.0;
-// Fixed-point values are kept well inside 64 bits whatever the transform.
-constexpr double kFixedLimit = 1099511627776.0;
+// Source coordinates are clamped to +-2^31 texels, so a fixed-point coordinate stays
+// within 2^47 and a run of up to Image::kMaxDimension steps never leaves 64 bits.
+constexpr double kFixedLimit = 2147483648.0;
+
+// The vector lanes take the bytes of a packed pixel in memory order.
+static_assert(std::endian::native == std::endian::little);
+
+// Whether textured runs may take the vector road through their interior.
+bool& vectorLoopsEnabled() {
+    static bool enabled = true;
+    return enabled;
+}
 
 // A 2D affine map in double precision: (x, y) -> (a*x + c*y + tx, b*x + d*y + ty).
 struct Affine {
@@ -202,12 +219,20 @@ enum class Modulation { None, Opacity, Tint };
 // The per-channel factors (0..256) of a tint and an opacity.
 struct Modulator {
     std::uint32_t red = 256, green = 256, blue = 256, alpha = 256;
+    // The same factors in the order of a pixel's channels, for two pixels.
+    pixel::ChannelPair factors{};
 
     // The factors that scale a texel by the tint and the opacity (255 -> 256).
     Modulator(const Color3B& tint, std::uint8_t opacity) : alpha(opacity + (opacity >> 7u)) {
         red = (tint.r * alpha + 127) / 255;
         green = (tint.g * alpha + 127) / 255;
         blue = (tint.b * alpha + 127) / 255;
+        for (int channel = 0; channel < 8; channel += 4) {
+            factors[channel] = static_cast<std::uint16_t>(red);
+            factors[channel + 1] = static_cast<std::uint16_t>(green);
+            factors[channel + 2] = static_cast<std::uint16_t>(blue);
+            factors[channel + 3] = static_cast<std::uint16_t>(alpha);
+        }
     }
 
     // The cheapest modulation that gives the same result.
@@ -275,19 +300,185 @@ void shadeTextureSpan(FrameBuffer& target, const Span& span, const TexelSource& 
     }
 }
 
-// Shades one run with the loop specialised for the modulator's kind.
+// Floor division by a positive divisor.
+std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
+    const std::int64_t quotient = value / divisor;
+    return value % divisor < 0 ? quotient - 1 : quotient;
+}
+
+// A half-open range of pixel positions.
+struct PixelRange {
+    std::int64_t begin = 0;
+    std::int64_t end = 0;
+};
+
+// The steps i >= 0 at which start + i * step lies in [low, high); `end` may lie beyond the
+// run and `begin` beyond `end` when there are none.
+PixelRange stepsWithin(std::int64_t start, std::int64_t step, std::int64_t low, std::int64_t high) {
+    if (step == 0) {
+        return start >= low && start < high
+                   ? PixelRange{0, std::numeric_limits<std::int64_t>::max()}
+                   : PixelRange{};
+    }
+    if (step > 0) {
+        return {std::max<std::int64_t>(0, -floorDivide(start - low, step)),
+                -floorDivide(start - high, step)};
+    }
+    return {std::max<std::int64_t>(0, floorDivide(start - high, -step) + 1),
+            floorDivide(start - low, -step) + 1};
+}
+
+// The 16.16 coordinates [low, high) along one axis whose samples need no clamping.
+template <Sampling sampling>
+PixelRange unclampedCoordinates(int low, int high) {
+    const std::int64_t first = std::int64_t{low} << 16;
+    if constexpr (sampling == Sampling::Nearest) {
+        return {first, (std::int64_t{high} + 1) << 16};
+    } else {
+        return {first + 32768, (std::int64_t{high} << 16) + 32768};
+    }
+}
+
+// The part of a run whose samples need no clamping, as buffer x positions.
+template <Sampling sampling>
+PixelRange unclampedPart(const Span& span, const SampleLimits& limits) {
+    const PixelRange acrossX = unclampedCoordinates<sampling>(limits.minX, limits.maxX);
+    const PixelRange acrossY = unclampedCoordinates<sampling>(limits.minY, limits.maxY);
+    const PixelRange alongX = stepsWithin(span.sourceX, span.stepX, acrossX.begin, acrossX.end);
+    const PixelRange alongY = stepsWithin(span.sourceY, span.stepY, acrossY.begin, acrossY.end);
+    const std::int64_t length = span.end - span.begin;
+    const std::int64_t first = std::min(std::max(alongX.begin, alongY.begin), length);
+    const std::int64_t last =
+        std::clamp<std::int64_t>(std::min(alongX.end, alongY.end), first, length);
+    return {span.begin + first, span.begin + last};
+}
+
+// The pixels [begin, end) of a run, with their first source coordinates.
+Span partOf(const Span& span, std::int64_t begin, std::int64_t end) {
+    const std::int64_t skipped = begin - span.begin;
+    return {span.y,
+            static_cast<int>(begin),
+            static_cast<int>(end),
+            span.sourceX + skipped * span.stepX,
+            span.sourceY + skipped * span.stepY,
+            span.stepX,
+            span.stepY};
+}
+
+// The texel under a 16.16 position whose samples need no clamping.
+template <Sampling sampling>
+std::uint32_t sampleUnclamped(const TexelSource& source, std::int64_t sourceX,
+                              std::int64_t sourceY) {
+    if constexpr (sampling == Sampling::Nearest) {
+        return source.at(static_cast<int>(sourceX >> 16), static_cast<int>(sourceY >> 16));
+    } else {
+        const std::int64_t shiftedX = sourceX - 32768;
+        const std::int64_t shiftedY = sourceY - 32768;
+        const std::uint32_t* top =
+            &source.pixels[static_cast<std::size_t>(shiftedY >> 16) * source.stride +
+                           static_cast<std::size_t>(shiftedX >> 16)];
+        std::uint64_t topPair;
+        std::uint64_t bottomPair;
+        std::memcpy(&topPair, top, sizeof topPair);
+        std::memcpy(&bottomPair, top + source.stride, sizeof bottomPair);
+        // A block of four equal texels mixes to that texel whatever the weights.
+        if (topPair == bottomPair && static_cast<std::uint32_t>(topPair) == (topPair >> 32)) {
+            return static_cast<std::uint32_t>(topPair);
+        }
+        return pixel::mixBlock(pixel::widenPair(topPair), pixel::widenPair(bottomPair),
+                               static_cast<std::uint32_t>((shiftedX >> 8) & 0xFF),
+                               static_cast<std::uint32_t>((shiftedY >> 8) & 0xFF));
+    }
+}
+
+// Modulates four texels and blends them over four buffer pixels.
+template <Modulation modulation>
+[[gnu::always_inline]] inline void blendFourTexels(std::uint32_t* pixels, std::uint32_t first,
+                                                   std::uint32_t second, std::uint32_t third,
+                                                   std::uint32_t fourth,
+                                                   const Modulator& modulator) {
+    if ((first | second | third | fourth) == 0) {
+        return;
+    }
+    if constexpr (modulation == Modulation::None) {
+        if (((first & second & third & fourth) >> 24) == 255) {
+            pixels[0] = first;
+            pixels[1] = second;
+            pixels[2] = third;
+            pixels[3] = fourth;
+            return;
+        }
+    }
+    const pixel::PixelQuad texels = {first, second, third, fourth};
+    pixel::ChannelPair low = pixel::widenLow(texels);
+    pixel::ChannelPair high = pixel::widenHigh(texels);
+    if constexpr (modulation != Modulation::None) {
+        low = pixel::scaleChannels(low, modulator.factors);
+        high = pixel::scaleChannels(high, modulator.factors);
+    }
+    const pixel::PixelQuad destination = pixel::loadQuad(pixels);
+    pixel::storeQuad(pixels,
+                     pixel::narrowPairs(pixel::blendOverPair(pixel::widenLow(destination), low),
+                                        pixel::blendOverPair(pixel::widenHigh(destination), high)));
+}
+
+// shadeTextureSpan for a run whose samples need no clamping, four pixels at a time.
+template <Sampling sampling, Modulation modulation>
+void shadeUnclampedSpan(FrameBuffer& target, const Span& span, const TexelSource& source,
+                        const Modulator& modulator) {
+    std::uint32_t* row = target.rowAt(span.y);
+    std::int64_t sourceX = span.sourceX;
+    std::int64_t sourceY = span.sourceY;
+    const auto next = [&] {
+        const std::uint32_t texel = sampleUnclamped<sampling>(source, sourceX, sourceY);
+        sourceX += span.stepX;
+        sourceY += span.stepY;
+        return texel;
+    };
+    int x = span.begin;
+    for (; x + 4 <= span.end; x += 4) {
+        const std::uint32_t first = next();
+        const std::uint32_t second = next();
+        const std::uint32_t third = next();
+        const std::uint32_t fourth = next();
+        blendFourTexels<modulation>(row + x, first, second, third, fourth, modulator);
+    }
+    for (; x < span.end; ++x) {
+        row[x] = pixel::blendOver(row[x], modulator.apply<modulation>(next()));
+    }
+}
+
+// Shades one run: its unclamped middle on the vector road when that is enabled, the rest
+// with the clamped loop.
+template <Sampling sampling, Modulation modulation>
+void shadeTextureRun(FrameBuffer& target, const Span& span, const TexelSource& source,
+                     const Modulator& modulator) {
+    if (!vectorLoopsEnabled()) {
+        shadeTextureSpan<sampling, modulation>(target, span, source, modulator);
+        return;
+    }
+    const PixelRange middle = unclampedPart<sampling>(span, source.limits);
+    shadeTextureSpan<sampling, modulation>(target, partOf(span, span.begin, middle.begin), source,
+                                           modulator);
+    shadeUnclampedSpan<sampling, modulation>(target, partOf(span, middle.begin, middle.end), source,
+                                             modulator);
+    shadeTextureSpan<sampling, modulation>(target, partOf(span, middle.end, span.end), source,
+                                           modulator);
+}
+
+// Shades one run with the loops specialised for the modulator's kind.
 template <Sampling sampling>
 void shadeTextureSpanWith(FrameBuffer& target, const Span& span, const TexelSource& source,
                           const Modulator& modulator) {
     switch (modulator.kind()) {
         case Modulation::None:
-            shadeTextureSpan<sampling, Modulation::None>(target, span, source, modulator);
+            shadeTextureRun<sampling, Modulation::None>(target, span, source, modulator);
             break;
         case Modulation::Opacity:
-            shadeTextureSpan<sampling, Modulation::Opacity>(target, span, source, modulator);
+            shadeTextureRun<sampling, Modulation::Opacity>(target, span, source, modulator);
             break;
         case Modulation::Tint:
-            shadeTextureSpan<sampling, Modulation::Tint>(target, span, source, modulator);
+            shadeTextureRun<sampling, Modulation::Tint>(target, span, source, modulator);
             break;
     }
 }
@@ -363,6 +554,14 @@ Rect subRegion(const Rect& region, bool rotated, const Rect& content) {
 }
 
 }  // namespace
+
+void setVectorLoopsEnabled(bool enabled) {
+    vectorLoopsEnabled() = enabled;
+}
+
+bool areVectorLoopsEnabled() {
+    return vectorLoopsEnabled();
+}
 
 std::uint8_t AlphaBitmap::at(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) {
