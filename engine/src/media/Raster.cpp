@@ -365,29 +365,37 @@ Span partOf(const Span& span, std::int64_t begin, std::int64_t end) {
             span.stepY};
 }
 
-// The texel under a 16.16 position whose samples need no clamping.
+// The source row a 16.16 y samples first (the upper row of a bilinear block), unclamped.
 template <Sampling sampling>
-std::uint32_t sampleUnclamped(const TexelSource& source, std::int64_t sourceX,
-                              std::int64_t sourceY) {
+const std::uint32_t* sourceRowUnder(const TexelSource& source, std::int64_t sourceY) {
+    const std::int64_t shifted = sampling == Sampling::Nearest ? sourceY : sourceY - 32768;
+    return source.pixels + static_cast<std::size_t>(shifted >> 16) * source.stride;
+}
+
+// The bilinear weight of the second texel under a 16.16 coordinate, 0..255.
+std::uint32_t secondWeightUnder(std::int64_t coordinate) {
+    return static_cast<std::uint32_t>(((coordinate - 32768) >> 8) & 0xFF);
+}
+
+// The texel under a 16.16 x on a source row (nearest), or the mix of the block whose
+// upper row is `row` by its vertical weight (bilinear); no clamping.
+template <Sampling sampling>
+std::uint32_t sampleOnRow(const std::uint32_t* row, std::size_t stride, std::int64_t sourceX,
+                          std::uint32_t weightY) {
     if constexpr (sampling == Sampling::Nearest) {
-        return source.at(static_cast<int>(sourceX >> 16), static_cast<int>(sourceY >> 16));
+        return row[static_cast<std::size_t>(sourceX >> 16)];
     } else {
-        const std::int64_t shiftedX = sourceX - 32768;
-        const std::int64_t shiftedY = sourceY - 32768;
-        const std::uint32_t* top =
-            &source.pixels[static_cast<std::size_t>(shiftedY >> 16) * source.stride +
-                           static_cast<std::size_t>(shiftedX >> 16)];
+        const std::uint32_t* top = row + static_cast<std::size_t>((sourceX - 32768) >> 16);
         std::uint64_t topPair;
         std::uint64_t bottomPair;
         std::memcpy(&topPair, top, sizeof topPair);
-        std::memcpy(&bottomPair, top + source.stride, sizeof bottomPair);
+        std::memcpy(&bottomPair, top + stride, sizeof bottomPair);
         // A block of four equal texels mixes to that texel whatever the weights.
         if (topPair == bottomPair && static_cast<std::uint32_t>(topPair) == (topPair >> 32)) {
             return static_cast<std::uint32_t>(topPair);
         }
         return pixel::mixBlock(pixel::widenPair(topPair), pixel::widenPair(bottomPair),
-                               static_cast<std::uint32_t>((shiftedX >> 8) & 0xFF),
-                               static_cast<std::uint32_t>((shiftedY >> 8) & 0xFF));
+                               secondWeightUnder(sourceX), weightY);
     }
 }
 
@@ -422,15 +430,21 @@ template <Modulation modulation>
                                         pixel::blendOverPair(pixel::widenHigh(destination), high)));
 }
 
-// shadeTextureSpan for a run whose samples need no clamping, four pixels at a time.
-template <Sampling sampling, Modulation modulation>
+// shadeTextureSpan for a run whose samples need no clamping, four pixels at a time. On a
+// level run (the source y does not change along it) the source row is found once.
+template <Sampling sampling, Modulation modulation, bool level>
 void shadeUnclampedSpan(FrameBuffer& target, const Span& span, const TexelSource& source,
                         const Modulator& modulator) {
     std::uint32_t* row = target.rowAt(span.y);
     std::int64_t sourceX = span.sourceX;
     std::int64_t sourceY = span.sourceY;
+    const std::uint32_t* levelRow = sourceRowUnder<sampling>(source, sourceY);
+    const std::uint32_t levelWeight = secondWeightUnder(sourceY);
     const auto next = [&] {
-        const std::uint32_t texel = sampleUnclamped<sampling>(source, sourceX, sourceY);
+        const std::uint32_t texel =
+            level ? sampleOnRow<sampling>(levelRow, source.stride, sourceX, levelWeight)
+                  : sampleOnRow<sampling>(sourceRowUnder<sampling>(source, sourceY), source.stride,
+                                          sourceX, secondWeightUnder(sourceY));
         sourceX += span.stepX;
         sourceY += span.stepY;
         return texel;
@@ -460,8 +474,14 @@ void shadeTextureRun(FrameBuffer& target, const Span& span, const TexelSource& s
     const PixelRange middle = unclampedPart<sampling>(span, source.limits);
     shadeTextureSpan<sampling, modulation>(target, partOf(span, span.begin, middle.begin), source,
                                            modulator);
-    shadeUnclampedSpan<sampling, modulation>(target, partOf(span, middle.begin, middle.end), source,
-                                             modulator);
+    const Span inside = partOf(span, middle.begin, middle.end);
+    if (inside.begin < inside.end) {
+        if (span.stepY == 0) {
+            shadeUnclampedSpan<sampling, modulation, true>(target, inside, source, modulator);
+        } else {
+            shadeUnclampedSpan<sampling, modulation, false>(target, inside, source, modulator);
+        }
+    }
     shadeTextureSpan<sampling, modulation>(target, partOf(span, middle.end, span.end), source,
                                            modulator);
 }
