@@ -1,11 +1,18 @@
 // Text patterns: a backtracking matcher over byte positions. A malformed pattern stops the
 // search at the first place that reveals it; the recursion depth and the number of steps
 // are bounded, so no pattern can exhaust the stack or run without end.
+//
+// Backtracking alone is exponential on runs of optional items ("a?a?a?...aaa"). Whether
+// the rest of a pattern matches at a text position depends only on the two positions once
+// no back reference (%1 to %9) follows, because captures are never repeated and their
+// nesting is fixed by the pattern. So a failed (text, pattern) position is remembered and
+// never explored again: a search costs at most (text × pattern) explorations.
 #include "core/TextPattern.h"
 
 #include <cctype>
 #include <cstddef>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace playdock {
@@ -19,6 +26,9 @@ constexpr long kMaxSteps = 1'000'000;
 constexpr std::size_t kMaxCaptures = 32;
 constexpr std::ptrdiff_t kUnfinished = -1;
 constexpr std::ptrdiff_t kPosition = -2;
+// Up to this many (text, pattern) positions the failures are kept in a bit table; beyond,
+// in a hash set of the failures seen.
+constexpr std::size_t kMaxTableStates = std::size_t{1} << 24;
 
 // Whether the byte belongs to the class letter (a, d, s, ...; upper case: the complement);
 // any other letter stands for itself.
@@ -63,7 +73,8 @@ bool matchesClass(unsigned char c, unsigned char classLetter) {
 
 class Matcher {
 public:
-    Matcher(std::string_view text, std::string_view pattern) : text_(text), pattern_(pattern) {}
+    Matcher(std::string_view text, std::string_view pattern)
+        : text_(text), pattern_(pattern), memoFrom_(firstPositionWithoutBackReference()) {}
 
     // The end of a match of pattern[p..] at text[s..]; nullopt when there is none.
     std::optional<std::size_t> match(std::size_t s, std::size_t p);
@@ -91,6 +102,9 @@ private:
     }
 
     std::optional<std::size_t> matchItem(std::size_t s, std::size_t p);
+    std::size_t firstPositionWithoutBackReference() const;
+    bool knownToFail(std::size_t s, std::size_t p) const;
+    void rememberFailure(std::size_t s, std::size_t p);
     enum class EscapeStep { NotSpecial, Failed, Advanced };
     EscapeStep stepEscape(std::size_t& s, std::size_t& p);
     std::optional<std::size_t> classEnd(std::size_t p);
@@ -109,6 +123,10 @@ private:
     std::string error_;
     int depth_ = 0;
     long steps_ = 0;
+    // Pattern positions from here on are followed by no back reference.
+    std::size_t memoFrom_;
+    std::vector<bool> failedTable_;
+    std::unordered_set<std::size_t> failedSet_;
 };
 
 // Counts the recursion depth of one match call.
@@ -128,10 +146,58 @@ std::optional<std::size_t> Matcher::match(std::size_t s, std::size_t p) {
     if (!error_.empty()) {
         return std::nullopt;
     }
+    if (knownToFail(s, p)) {
+        return std::nullopt;
+    }
     if (depth_ > kMaxDepth || ++steps_ > kMaxSteps) {
         return fail("pattern too complex");
     }
-    return matchItem(s, p);
+    const std::optional<std::size_t> end = matchItem(s, p);
+    if (!end && error_.empty()) {
+        rememberFailure(s, p);
+    }
+    return end;
+}
+
+// The first pattern position after which no "%" followed by a digit occurs (counted
+// wherever it stands, so the choice errs towards not remembering).
+std::size_t Matcher::firstPositionWithoutBackReference() const {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i + 1 < pattern_.size(); ++i) {
+        if (pattern_[i] == '%' && std::isdigit(static_cast<unsigned char>(pattern_[i + 1])) != 0) {
+            from = i + 1;
+        }
+    }
+    return from;
+}
+
+// Whether pattern[p..] is already known not to match at text[s..].
+bool Matcher::knownToFail(std::size_t s, std::size_t p) const {
+    if (p < memoFrom_) {
+        return false;
+    }
+    const std::size_t state = s * (pattern_.size() + 1) + p;
+    if (!failedTable_.empty()) {
+        return failedTable_[state];
+    }
+    return failedSet_.count(state) != 0;
+}
+
+// Remembers that pattern[p..] does not match at text[s..].
+void Matcher::rememberFailure(std::size_t s, std::size_t p) {
+    if (p < memoFrom_) {
+        return;
+    }
+    const std::size_t states = (text_.size() + 1) * (pattern_.size() + 1);
+    const std::size_t state = s * (pattern_.size() + 1) + p;
+    if (states <= kMaxTableStates) {
+        if (failedTable_.empty()) {
+            failedTable_.resize(states);
+        }
+        failedTable_[state] = true;
+    } else {
+        failedSet_.insert(state);
+    }
 }
 
 std::optional<std::size_t> Matcher::matchItem(std::size_t s, std::size_t p) {
