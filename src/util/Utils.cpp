@@ -1,76 +1,20 @@
-// The utilities `Utils`: text, version, UTF-8, data, geometry, node and timer helpers, and
-// the parser of the texture cache's information text behind the cached-texture report.
-// Every text scan checks its index against the text's size before it reads a byte.
+// The utilities `Utils`, text and data part: text, version, UTF-8, list, value and
+// geometry helpers. Every text scan checks its index against the text's size before it
+// reads a byte.
 #include "util/Utils.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <map>
 #include <set>
 #include <vector>
 
-#include <fmt/printf.h>
-
-#include "engine/Actions.h"
 #include "engine/Director.h"
-#include "engine/EventDispatcher.h"
-#include "engine/EventListener.h"
-#include "engine/Image.h"
-#include "engine/Layer.h"
-#include "engine/Node.h"
-#include "engine/RenderTexture.h"
-#include "engine/Scale9Sprite.h"
-#include "engine/Sprite.h"
-#include "engine/TextureCache.h"
-#include "engine/Widget.h"
 
 namespace playdock {
 
 namespace {
-
-// Kilobytes above which a texture is listed in the report (5 MB).
-constexpr double kLargeTextureKilobytes = 5 * 1024;
-// The time a press-feedback scale takes, in seconds.
-constexpr float kPressScaleSeconds = 0.05f;
-// The depth-stencil format of the capture target: 24-bit depth, 8-bit stencil.
-constexpr unsigned kDepth24Stencil8 = 0x88F0;
-// The opacity of a mask layer without one given: half of full opacity.
-constexpr double kMaskOpacity = 255 * 0.5;
-
-// The rest scales of the widgets given press feedback, kept as long as each widget lives.
-using RestScales = std::map<std::weak_ptr<const engine::Node>, float,
-                            std::owner_less<std::weak_ptr<const engine::Node>>>;
-
-// The table of rest scales, made at its first use.
-RestScales& restScales() {
-    static RestScales scales;
-    return scales;
-}
-
-// Records a widget's rest scale, forgetting the widgets that are gone.
-void storeRestScale(const engine::Node& widget, float scale) {
-    RestScales& scales = restScales();
-    std::erase_if(scales, [](const auto& entry) { return entry.first.expired(); });
-    scales[widget.weak_from_this()] = scale;
-}
-
-// A length in design units as a whole number of pixels; nullopt when it is not positive or
-// larger than an image may be.
-std::optional<int> pixelCount(float length) {
-    if (!(length >= 1 && length <= static_cast<float>(engine::Image::kMaxDimension))) {
-        return std::nullopt;
-    }
-    return static_cast<int>(length);
-}
-
-// An opacity number as a node opacity: cut to a whole number within 0..255 (NaN: 0).
-std::uint8_t opacityByte(double opacity) {
-    if (!(opacity > 0)) {
-        return 0;
-    }
-    return static_cast<std::uint8_t>(std::min(opacity, 255.0));
-}
 
 // ---- Text helpers --------------------------------------------------------------------
 
@@ -107,19 +51,6 @@ std::optional<double> readNumber(std::string_view text) {
         return std::nullopt;
     }
     return number;
-}
-
-// True for the ASCII digits 0 to 9.
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// The index just past the run of digits that starts at `from` (`from` when none).
-std::size_t digitsEnd(std::string_view text, std::size_t from) {
-    while (from < text.size() && isDigit(text[from])) {
-        ++from;
-    }
-    return from;
 }
 
 // ---- Ordering of values for table_unique ----------------------------------------------
@@ -233,119 +164,6 @@ public:
 private:
     std::map<const Value*, SharedValue> copies_;
 };
-
-// ---- Texture information lines --------------------------------------------------------
-
-// The file name at the end of a quoted path: the characters other than "/" between a "/"
-// and the first double quote after it with no "/" in between.
-std::optional<std::string_view> quotedFileName(std::string_view line) {
-    for (std::size_t slash = line.find('/'); slash != std::string_view::npos;) {
-        const std::size_t stop = line.find_first_of("/\"", slash + 1);
-        if (stop == std::string_view::npos) {
-            return std::nullopt;
-        }
-        if (line[stop] == '"') {
-            return line.substr(slash + 1, stop - slash - 1);
-        }
-        slash = stop;
-    }
-    return std::nullopt;
-}
-
-// The first "<digits> x <digits>" of the line.
-std::optional<std::string_view> pixelSize(std::string_view line) {
-    for (std::size_t start = 0; start < line.size();) {
-        if (!isDigit(line[start])) {
-            ++start;
-            continue;
-        }
-        const std::size_t widthEnd = digitsEnd(line, start);
-        if (line.substr(widthEnd, 3) == " x " && widthEnd + 3 < line.size() &&
-            isDigit(line[widthEnd + 3])) {
-            return line.substr(start, digitsEnd(line, widthEnd + 3) - start);
-        }
-        start = widthEnd;
-    }
-    return std::nullopt;
-}
-
-// The first run of digits directly followed by the suffix.
-std::optional<std::string_view> digitsBefore(std::string_view line, std::string_view suffix) {
-    for (std::size_t start = 0; start < line.size();) {
-        if (!isDigit(line[start])) {
-            ++start;
-            continue;
-        }
-        const std::size_t end = digitsEnd(line, start);
-        if (line.substr(end, suffix.size()) == suffix) {
-            return line.substr(start, end - start);
-        }
-        start = end;
-    }
-    return std::nullopt;
-}
-
-// The first figure of two or more digits, with an optional "." between two of them,
-// directly followed by " MB".
-std::optional<std::string_view> megabyteFigure(std::string_view line) {
-    constexpr std::string_view suffix = " MB";
-    for (std::size_t start = 0; start < line.size();) {
-        if (!isDigit(line[start])) {
-            ++start;
-            continue;
-        }
-        std::size_t end = digitsEnd(line, start);
-        const std::size_t wholeEnd = end;
-        bool matches = end - start >= 2;
-        if (end < line.size() && line[end] == '.') {
-            end = digitsEnd(line, end + 1);
-            matches = end > wholeEnd + 1;
-        }
-        if (matches && line.substr(end, suffix.size()) == suffix) {
-            return line.substr(start, end - start);
-        }
-        start = wholeEnd;
-    }
-    return std::nullopt;
-}
-
-// The number a run of digits stands for (infinite when it is too long for a double).
-double digitsValue(std::string_view digits) {
-    return std::strtod(std::string(digits).c_str(), nullptr);
-}
-
-// "%.2f" of a number.
-std::string twoDecimals(double number) {
-    return fmt::sprintf("%.2f", number);
-}
-
-// The report entry of one information line, or null when it names no large texture.
-Value largeTextureEntry(std::string_view line) {
-    const auto name = quotedFileName(line);
-    const auto kilobytes = digitsBefore(line, " KB");
-    if (!name || !kilobytes) {
-        return nullptr;
-    }
-    const double value = digitsValue(*kilobytes);
-    if (!(value > kLargeTextureKilobytes)) {
-        return nullptr;
-    }
-    Value entry = {{"name", std::string(*name)}, {"ram", twoDecimals(value / 1024)}};
-    if (const auto size = pixelSize(line)) {
-        entry["size"] = std::string(*size);
-    }
-    return entry;
-}
-
-// The text of an optional figure: "nil" when absent.
-std::string figureText(const std::optional<std::string>& figure) {
-    return figure ? *figure : "nil";
-}
-
-// An optional view as an optional owned text.
-std::optional<std::string> owned(std::optional<std::string_view> text) {
-    return text ? std::optional<std::string>(*text) : std::nullopt;
-}
 
 }  // namespace
 
@@ -535,155 +353,6 @@ double Utils::getDegree(const engine::Vec2& first, const engine::Vec2& second) {
     const double dx = static_cast<double>(first.x) - second.x;
     const double dy = static_cast<double>(first.y) - second.y;
     return std::atan2(dy, dx) * 180 / PI;
-}
-
-std::shared_ptr<engine::Node> Utils::seekNodeByName(engine::Node* root,
-                                                    std::optional<std::string_view> name) {
-    if (root == nullptr || !name) {
-        return nullptr;
-    }
-    std::vector<engine::Node*> pending{root};
-    while (!pending.empty()) {
-        engine::Node* node = pending.back();
-        pending.pop_back();
-        if (node->getName() == *name) {
-            return node->weak_from_this().lock();
-        }
-        const auto& children = node->getChildren();
-        for (auto child = children.rbegin(); child != children.rend(); ++child) {
-            pending.push_back(child->get());
-        }
-    }
-    return nullptr;
-}
-
-void Utils::addTouchEventListener(engine::ui::Widget* widget, PressListener listener,
-                                  float offset) {
-    if (widget == nullptr || !listener) {
-        return;
-    }
-    using Type = engine::ui::Widget::TouchEventType;
-    const float restScale = widget->getScaleX();
-    storeRestScale(*widget, restScale);
-    widget->addTouchEventListener(
-        [restScale, offset, listener = std::move(listener)](engine::Node* sender, Type type) {
-            if (sender == nullptr || type == Type::MOVED) {
-                return;
-            }
-            const float target = type == Type::BEGAN ? restScale + offset : restScale;
-            sender->runAction(engine::ScaleTo::create(kPressScaleSeconds, target));
-            if (type == Type::ENDED) {
-                listener(sender);
-            }
-        });
-}
-
-std::optional<float> Utils::getOriScale(const engine::Node* widget) {
-    if (widget == nullptr) {
-        return std::nullopt;
-    }
-    const auto found = restScales().find(widget->weak_from_this());
-    if (found == restScales().end() || found->first.expired()) {
-        return std::nullopt;
-    }
-    return found->second;
-}
-
-void Utils::shakeNode(engine::Node* node, std::function<void()> callback) {
-    if (node == nullptr) {
-        return;
-    }
-    std::vector<std::shared_ptr<engine::FiniteTimeAction>> steps{
-        engine::MoveBy::create(0.2f, engine::Vec2(-20, 0)),
-        engine::MoveBy::create(0.4f, engine::Vec2(40, 0)),
-        engine::MoveBy::create(0.2f, engine::Vec2(-20, 0)),
-    };
-    if (callback) {
-        steps.push_back(engine::CallFunc::create(std::move(callback)));
-    }
-    node->runAction(engine::Sequence::create(std::move(steps)));
-}
-
-std::shared_ptr<engine::Layer> Utils::createMaskLayer(engine::Node* /*root*/,
-                                                      std::optional<double> opacity,
-                                                      std::optional<engine::Color3B> /*color*/) {
-    auto layer = engine::Layer::create();
-    if (auto mask = engine::ui::Scale9Sprite::create("pic_black.png")) {
-        mask->setScale9Enabled(true);
-        mask->setCapInsets(engine::Rect(3, 3, 3, 3));
-        mask->setContentSize(engine::Director::getInstance()->getVisibleSize());
-        mask->setOpacity(opacityByte(opacity.value_or(kMaskOpacity)));
-        layer->addChild(mask);
-    }
-    auto swallow = engine::EventListenerTouchOneByOne::create();
-    swallow->setSwallowTouches(true);
-    swallow->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
-    engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
-        swallow, layer.get());
-    return layer;
-}
-
-std::shared_ptr<engine::Sprite> Utils::screenCapture(engine::Node* root) {
-    if (root == nullptr) {
-        return nullptr;
-    }
-    const engine::Size size = engine::Director::getInstance()->getVisibleSize();
-    const auto width = pixelCount(size.width);
-    const auto height = pixelCount(size.height);
-    if (!width || !height) {
-        return nullptr;
-    }
-    auto target = engine::RenderTexture::create(
-        *width, *height, engine::Texture2D::PixelFormat::RGBA8888, kDepth24Stencil8);
-    if (!target) {
-        return nullptr;
-    }
-    target->beginWithClear(0, 0, 0, 1);
-    root->visit();
-    target->end();
-    auto sprite = engine::Sprite::createWithSpriteFrame(target->getSprite()->getSpriteFrame());
-    if (sprite) {
-        sprite->setFlippedY(true);
-    }
-    return sprite;
-}
-
-engine::ScheduleId Utils::delayDoSomething(std::function<void()> callback, float delay) {
-    engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
-    auto handle = std::make_shared<engine::ScheduleId>(0);
-    *handle = scheduler->schedule(
-        [scheduler, handle, callback = std::move(callback)](float) {
-            const auto call = callback;
-            scheduler->unschedule(*handle);
-            if (call) {
-                call();
-            }
-        },
-        delay, false);
-    return *handle;
-}
-
-Value Utils::getCachedTextureInfo() {
-    return parseCachedTextureInfo(engine::TextureCache::getInstance()->getCachedTextureInfo());
-}
-
-Value Utils::parseCachedTextureInfo(std::string_view info) {
-    Value large = Value::array();
-    std::optional<std::string> count = "";
-    std::optional<std::string> total = "0";
-    for (std::size_t newline = info.find('\n'); newline != std::string_view::npos;
-         newline = info.find('\n')) {
-        const std::string_view line = info.substr(0, newline + 1);
-        info.remove_prefix(newline + 1);
-        if (Value entry = largeTextureEntry(line); !entry.is_null()) {
-            large.push_back(std::move(entry));
-        }
-        count = owned(digitsBefore(line, " textures"));
-        total = owned(megabyteFigure(line));
-    }
-    return {{"cocos_message", "@" + writeJson(large)},
-            {"cocos_texture_number", figureText(count)},
-            {"cocos_texture_ram", figureText(total)}};
 }
 
 }  // namespace playdock
