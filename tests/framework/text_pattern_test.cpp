@@ -1,5 +1,5 @@
 // Text patterns: what each operator matches, and malformed patterns reported, not thrown.
-#include "core/TextPattern.h"
+#include "util/internal/TextPattern.h"
 
 #include <gtest/gtest.h>
 
