@@ -93,7 +93,8 @@ bool isFinite(const Affine& m) {
 
 // Narrows [from, to) to the x where slope * x + offset lies in [low, high); false when
 // nothing is left.
-bool narrow(double slope, double offset, double low, double high, double& from, double& to) {
+[[gnu::always_inline]] inline bool narrow(double slope, double offset, double low, double high,
+                                          double& from, double& to) {
     if (std::fabs(slope) < 1e-12) {
         return offset >= low && offset < high && from < to;
     }
@@ -104,9 +105,12 @@ bool narrow(double slope, double offset, double low, double high, double& from, 
     return from < to;
 }
 
-// A coordinate in 16.16 fixed point.
+// A coordinate in 16.16 fixed point, rounded half away from zero (as llround does; the
+// sum with one half is exact at these magnitudes).
 std::int64_t toFixed(double value) {
-    return std::llround(std::clamp(value, -kFixedLimit, kFixedLimit) * kFixedScale);
+    const double scaled = std::clamp(value, -kFixedLimit, kFixedLimit) * kFixedScale;
+    return scaled >= 0 ? static_cast<std::int64_t>(scaled + 0.5)
+                       : -static_cast<std::int64_t>(0.5 - scaled);
 }
 
 // The map from a quad's local space (bottom-left origin, y up) to a source region given
@@ -380,8 +384,9 @@ std::uint32_t secondWeightUnder(std::int64_t coordinate) {
 // The texel under a 16.16 x on a source row (nearest), or the mix of the block whose
 // upper row is `row` by its vertical weight (bilinear); no clamping.
 template <Sampling sampling>
-std::uint32_t sampleOnRow(const std::uint32_t* row, std::size_t stride, std::int64_t sourceX,
-                          std::uint32_t weightY) {
+[[gnu::always_inline]] inline std::uint32_t sampleOnRow(const std::uint32_t* row,
+                                                        std::size_t stride, std::int64_t sourceX,
+                                                        std::uint32_t weightY) {
     if constexpr (sampling == Sampling::Nearest) {
         return row[static_cast<std::size_t>(sourceX >> 16)];
     } else {
