@@ -382,10 +382,11 @@ std::uint32_t secondWeightUnder(std::int64_t coordinate) {
 }
 
 // The texel under a 16.16 x on a source row (nearest), or the mix of the block whose
-// upper row is `row` by its vertical weight (bilinear); no clamping.
+// upper row is `row` by its weights (bilinear); no clamping.
 template <Sampling sampling>
 [[gnu::always_inline]] inline std::uint32_t sampleOnRow(const std::uint32_t* row,
                                                         std::size_t stride, std::int64_t sourceX,
+                                                        std::uint32_t weightX,
                                                         std::uint32_t weightY) {
     if constexpr (sampling == Sampling::Nearest) {
         return row[static_cast<std::size_t>(sourceX >> 16)];
@@ -399,8 +400,8 @@ template <Sampling sampling>
         if (topPair == bottomPair && static_cast<std::uint32_t>(topPair) == (topPair >> 32)) {
             return static_cast<std::uint32_t>(topPair);
         }
-        return pixel::mixBlock(pixel::widenPair(topPair), pixel::widenPair(bottomPair),
-                               secondWeightUnder(sourceX), weightY);
+        return pixel::mixBlock(pixel::widenPair(topPair), pixel::widenPair(bottomPair), weightX,
+                               weightY);
     }
 }
 
@@ -435,21 +436,35 @@ template <Modulation modulation>
                                         pixel::blendOverPair(pixel::widenHigh(destination), high)));
 }
 
-// shadeTextureSpan for a run whose samples need no clamping, four pixels at a time. On a
-// level run (the source y does not change along it) the source row is found once.
-template <Sampling sampling, Modulation modulation, bool level>
+// The shapes of runs whose sampling can be simplified: any run; a level run, whose source
+// y does not change along it; a level run that also steps exactly one texel per pixel,
+// so its horizontal weight does not change either.
+enum class RunShape { Any, Level, LevelUnitStep };
+
+// shadeTextureSpan for a run whose samples need no clamping, four pixels at a time, with
+// what the run's shape keeps constant found once.
+template <Sampling sampling, Modulation modulation, RunShape shape>
 void shadeUnclampedSpan(FrameBuffer& target, const Span& span, const TexelSource& source,
                         const Modulator& modulator) {
     std::uint32_t* row = target.rowAt(span.y);
     std::int64_t sourceX = span.sourceX;
     std::int64_t sourceY = span.sourceY;
     const std::uint32_t* levelRow = sourceRowUnder<sampling>(source, sourceY);
-    const std::uint32_t levelWeight = secondWeightUnder(sourceY);
+    const std::uint32_t levelWeightX = secondWeightUnder(sourceX);
+    const std::uint32_t levelWeightY = secondWeightUnder(sourceY);
     const auto next = [&] {
-        const std::uint32_t texel =
-            level ? sampleOnRow<sampling>(levelRow, source.stride, sourceX, levelWeight)
-                  : sampleOnRow<sampling>(sourceRowUnder<sampling>(source, sourceY), source.stride,
-                                          sourceX, secondWeightUnder(sourceY));
+        std::uint32_t texel;
+        if constexpr (shape == RunShape::LevelUnitStep) {
+            texel =
+                sampleOnRow<sampling>(levelRow, source.stride, sourceX, levelWeightX, levelWeightY);
+        } else if constexpr (shape == RunShape::Level) {
+            texel = sampleOnRow<sampling>(levelRow, source.stride, sourceX,
+                                          secondWeightUnder(sourceX), levelWeightY);
+        } else {
+            texel = sampleOnRow<sampling>(sourceRowUnder<sampling>(source, sourceY), source.stride,
+                                          sourceX, secondWeightUnder(sourceX),
+                                          secondWeightUnder(sourceY));
+        }
         sourceX += span.stepX;
         sourceY += span.stepY;
         return texel;
@@ -481,10 +496,15 @@ void shadeTextureRun(FrameBuffer& target, const Span& span, const TexelSource& s
                                            modulator);
     const Span inside = partOf(span, middle.begin, middle.end);
     if (inside.begin < inside.end) {
-        if (span.stepY == 0) {
-            shadeUnclampedSpan<sampling, modulation, true>(target, inside, source, modulator);
+        if (span.stepY == 0 && span.stepX == 65536) {
+            shadeUnclampedSpan<sampling, modulation, RunShape::LevelUnitStep>(target, inside,
+                                                                              source, modulator);
+        } else if (span.stepY == 0) {
+            shadeUnclampedSpan<sampling, modulation, RunShape::Level>(target, inside, source,
+                                                                      modulator);
         } else {
-            shadeUnclampedSpan<sampling, modulation, false>(target, inside, source, modulator);
+            shadeUnclampedSpan<sampling, modulation, RunShape::Any>(target, inside, source,
+                                                                    modulator);
         }
     }
     shadeTextureSpan<sampling, modulation>(target, partOf(span, middle.end, span.end), source,
