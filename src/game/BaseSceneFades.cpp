@@ -3,8 +3,8 @@
 // The scene-wide ones switch on cascading opacity on the scene and on its description
 // tree, so that the children fade with them. The actions run on the node, so they stop with
 // it and stand still while the director is paused.
-#include "core/BaseScene.h"
 #include "engine/Actions.h"
+#include "game/BaseScene.h"
 
 namespace playdock {
 

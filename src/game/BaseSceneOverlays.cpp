@@ -10,15 +10,15 @@
 // previous click's picture.
 #include <cmath>
 
-#include "core/BaseScene.h"
-#include "core/GameManager.h"
-#include "core/NativeInterFace.h"
+#include "bridge/NativeInterFace.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Platform.h"
 #include "engine/RenderTexture.h"
 #include "engine/Sprite.h"
+#include "game/BaseScene.h"
+#include "game/GameManager.h"
 
 namespace playdock {
 
@@ -89,7 +89,7 @@ std::shared_ptr<engine::RenderTexture> drawIntoTarget(engine::Node& scene) {
 }  // namespace
 
 void BaseScene::addPicBack() {
-    if (engine::Platform::getTargetPlatform() != engine::TargetPlatform::ANDROID ||
+    if (engine::Platform::getTargetPlatform() != engine::TargetPlatform::Android ||
         !asksForBackPicture(_configJson)) {
         return;
     }

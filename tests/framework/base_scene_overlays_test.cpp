@@ -9,7 +9,7 @@
 
 #include "LaunchFixture.h"
 #include "TempDir.h"
-#include "core/NativeInterFace.h"
+#include "bridge/NativeInterFace.h"
 #include "engine/Image.h"
 #include "engine/LayerColor.h"
 #include "engine/Platform.h"
@@ -145,7 +145,7 @@ protected:
 const Value kEveryOverlay = {{"pixes", 1}, {"ai_entry_visible", true}};
 
 TEST_F(OverlayTest, CreationAddsTheOverlaysInOrderAboveTheGamesChildren) {
-    host.setPlatform(TargetPlatform::ANDROID);
+    host.setPlatform(TargetPlatform::Android);
     host.clear();
     const auto scene = showScene(kEveryOverlay);
 
@@ -199,7 +199,7 @@ TEST_F(OverlayTest, MissingOrBrokenPicturesLeaveTheirOverlayOutWithTheirMessage)
         {"ai_btn.png", Damage::Missing, {"log cocos_ai_entry_path_nil"}, true, 4, false},
         {"ai_btn.png", Damage::Broken, {"log cocos_ai_entry_file_error"}, true, 4, false},
     };
-    host.setPlatform(TargetPlatform::ANDROID);
+    host.setPlatform(TargetPlatform::Android);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.damage == Damage::Missing ? " missing" : " broken"));
         const testsupport::TempDir resources;
@@ -232,17 +232,17 @@ TEST_F(OverlayTest, BackPictureOnlyOnAndroidWithANonZeroNumberPixes) {
         bool shown;
     };
     const Case cases[] = {
-        {TargetPlatform::ANDROID, Value(1), true},
-        {TargetPlatform::ANDROID, Value(-2.5), true},
-        {TargetPlatform::ANDROID, Value(0), false},
-        {TargetPlatform::ANDROID, Value(0.0), false},
-        {TargetPlatform::ANDROID, std::nullopt, false},
-        {TargetPlatform::ANDROID, Value("1"), false},
-        {TargetPlatform::ANDROID, Value(true), false},
-        {TargetPlatform::DESKTOP, Value(1), false},
-        {TargetPlatform::IPHONE, Value(1), false},
-        {TargetPlatform::IPAD, Value(1), false},
-        {TargetPlatform::OTHER, Value(1), false},
+        {TargetPlatform::Android, Value(1), true},
+        {TargetPlatform::Android, Value(-2.5), true},
+        {TargetPlatform::Android, Value(0), false},
+        {TargetPlatform::Android, Value(0.0), false},
+        {TargetPlatform::Android, std::nullopt, false},
+        {TargetPlatform::Android, Value("1"), false},
+        {TargetPlatform::Android, Value(true), false},
+        {TargetPlatform::Desktop, Value(1), false},
+        {TargetPlatform::IPhone, Value(1), false},
+        {TargetPlatform::IPad, Value(1), false},
+        {TargetPlatform::Other, Value(1), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.platform));
@@ -314,7 +314,7 @@ TEST_F(OverlayTest, DelayedRevealShowsTheEntryUnlessTheHostHasDecided) {
 }
 
 TEST_F(OverlayTest, SnapshotLeavesOutTheEntryAndBackPictureThenHandsThePictureOver) {
-    host.setPlatform(TargetPlatform::ANDROID);
+    host.setPlatform(TargetPlatform::Android);
     const auto scene = showScene(kEveryOverlay);
     frames(5.1f);
     const auto entry = scene->getAIEntryButton();

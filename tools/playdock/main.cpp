@@ -22,8 +22,7 @@
 
 #include "Taps.h"
 #include "config.h"
-#include "core/GloableInterface.h"
-#include "core/Value.h"
+#include "core/CrashHandler.h"
 #include "engine/Console.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -32,6 +31,7 @@
 #include "engine/Platform.h"
 #include "main.h"
 #include "playdock/playdock.h"
+#include "util/Value.h"
 
 namespace {
 
@@ -234,7 +234,7 @@ void runFrame(float dt) {
     try {
         engine::Director::getInstance()->mainLoop(dt);
     } catch (...) {
-        playdock::__G__TRACKBACK__(std::current_exception());
+        playdock::handleCrash(std::current_exception());
     }
 }
 
@@ -349,7 +349,7 @@ int run(Options& options) {
     }
 
     engine::Console::setSink(printLine);
-    engine::Platform::setTargetPlatform(engine::TargetPlatform::DESKTOP);
+    engine::Platform::setTargetPlatform(engine::TargetPlatform::Desktop);
     if (!startEngine(*record)) {
         return kModuleFailed;
     }
