@@ -169,8 +169,8 @@ void GameManager::onSceneTransitionCallback(const Value* userData) {
     const Value* when = member(userData, "when");
     const bool show = when != nullptr && *when == "enter_complete";
     const std::shared_ptr<BaseScene> scene = getCurScene();
-    if (scene && scene->getAIEntryButton()) {
-        scene->getAIEntryButton()->setVisible(show);
+    if (scene) {
+        scene->setAIEntryVisible(show);
     }
 }
 

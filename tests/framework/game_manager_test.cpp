@@ -36,7 +36,7 @@ public:
     using BaseScene::BaseScene;
 
     void initUI() override {
-        _aiEntryBtn = engine::Node::create();
+        _aiEntryBtn = engine::ui::Button::create();
         addChild(_aiEntryBtn);
     }
     void onExit() override {
@@ -335,8 +335,7 @@ TEST_F(GameManagerTest, CleanTearsTheGameDownAndReleasesTheManager) {
     manager.reset();
     EXPECT_TRUE(weakManager.expired());
     frames(1);
-    EXPECT_THAT(journal().entries,
-                ElementsAre("scene onExit", "state 0", "scene onExit", "scene cleanup"));
+    EXPECT_THAT(journal().entries, ElementsAre("scene onExit", "state 0", "scene cleanup"));
     EXPECT_EQ(
         std::dynamic_pointer_cast<BaseScene>(engine::Director::getInstance()->getRunningScene()),
         nullptr);

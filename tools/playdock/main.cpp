@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "Taps.h"
 #include "config.h"
 #include "core/CrashHandler.h"
 #include "engine/Console.h"
@@ -29,6 +30,7 @@
 #include "engine/ModuleRegistry.h"
 #include "engine/Platform.h"
 #include "main.h"
+#include "playdock/playdock.h"
 #include "util/Value.h"
 
 namespace {
@@ -53,6 +55,7 @@ constexpr float kDefaultHeight = 750;
 
 constexpr const char* kUsageText =
     R"(usage: playdock run [--module NAME | --config FILE] [--seconds S] [--screenshot FILE.png]
+                    [--tap T:X,Y]...
 
 Launches a game package on the desktop build, as a host would, and runs its frames.
   (no option)          the desktop debug launch: "../<module>/config.json" through the
@@ -63,6 +66,8 @@ Launches a game package on the desktop build, as a host would, and runs its fram
                        possible; without it, run in real time until interrupted or
                        until the game exits
   --screenshot FILE    save the last frame as a PNG file
+  --tap T:X,Y          a touch, down and up, at simulated time T seconds at the view's
+                       point X,Y (pixels from its top left); may be given more than once
 
 The workspace holds the common package (src/, res/) and the game packages; relative
 folders in a launch configuration are taken from it. It is $PLAYDOCK_WORKSPACE, else
@@ -79,6 +84,7 @@ struct Options {
     std::optional<fs::path> configFile;
     std::optional<double> seconds;
     std::optional<fs::path> screenshot;
+    playdock::runner::TapSchedule taps;
 };
 
 volatile std::sig_atomic_t interrupted = 0;
@@ -129,6 +135,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             options.seconds = secondsFrom(value);
         } else if (option == "--screenshot" && !value.empty()) {
             options.screenshot = fs::absolute(value);
+        } else if (option == "--tap" && options.taps.add(value)) {
         } else {
             error = "bad option '" + option + " " + value + "'";
             return std::nullopt;
@@ -197,6 +204,18 @@ float sizeMember(const playdock::Value& record, const char* key, float fallback)
                : fallback;
 }
 
+// Starts the engine and runs the entry script through the C interface, with the
+// configuration's frame size; false, reported, when it does not start.
+bool startEngine(const playdock::Value& record) {
+    const auto width = static_cast<int>(std::ceil(sizeMember(record, "width", kDefaultWidth)));
+    const auto height = static_cast<int>(std::ceil(sizeMember(record, "height", kDefaultHeight)));
+    if (playdock_start(width, height) != PLAYDOCK_OK) {
+        complain(std::string("the engine did not start: ") + playdock_last_error());
+        return false;
+    }
+    return true;
+}
+
 // Prints each console line and notes the game's exit command.
 void printLine(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -221,12 +240,13 @@ void runFrame(float dt) {
 
 // Runs frames of the animation interval for the simulated seconds without drawing them;
 // the last one is drawn when it is to be saved.
-void runSimulated(double seconds, bool drawLast) {
+void runSimulated(double seconds, bool drawLast, playdock::runner::TapSchedule& taps) {
     engine::Director* director = engine::Director::getInstance();
     const float interval = director->getAnimationInterval();
     const long long frames = std::llround(seconds / interval);
     director->setRenderingEnabled(false);
     for (long long frame = 0; frame < frames && !gameExited && !interrupted; ++frame) {
+        taps.sendDue(static_cast<double>(frame) * interval);
         runFrame(interval);
     }
     director->setRenderingEnabled(true);
@@ -236,14 +256,16 @@ void runSimulated(double seconds, bool drawLast) {
 }
 
 // Runs frames in real time until interrupted or until the game exits.
-void runRealTime() {
+void runRealTime(playdock::runner::TapSchedule& taps) {
     using Clock = std::chrono::steady_clock;
     engine::Director* director = engine::Director::getInstance();
     const auto interval = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(director->getAnimationInterval()));
     Clock::time_point last = Clock::now();
+    const Clock::time_point start = last;
     Clock::time_point next = last;
     while (!gameExited && !interrupted) {
+        taps.sendDue(std::chrono::duration<double>(Clock::now() - start).count());
         next += interval;
         std::this_thread::sleep_until(next);
         const Clock::time_point now = Clock::now();
@@ -304,7 +326,7 @@ std::optional<std::string> configurationText(const Options& options, const fs::p
 }
 
 // The run command: workspace, configuration, start-up, launch, frames, screenshot.
-int run(const Options& options) {
+int run(Options& options) {
     const std::optional<fs::path> workspace = findWorkspace();
     std::error_code error;
     if (workspace) {
@@ -328,20 +350,19 @@ int run(const Options& options) {
 
     engine::Console::setSink(printLine);
     engine::Platform::setTargetPlatform(engine::TargetPlatform::Desktop);
-    engine::Director::getInstance()->setOpenGLView(engine::GLView::create(
-        playdock::kWindowTitle, engine::Size(sizeMember(*record, "width", kDefaultWidth),
-                                             sizeMember(*record, "height", kDefaultHeight))));
-    playdock::runEntryScript();
+    if (!startEngine(*record)) {
+        return kModuleFailed;
+    }
     const int launched = launch(options, *text);
     if (launched != kDone) {
         return launched;
     }
     if (options.seconds) {
-        runSimulated(*options.seconds, options.screenshot.has_value());
+        runSimulated(*options.seconds, options.screenshot.has_value(), options.taps);
     } else {
         std::signal(SIGINT, onInterrupt);
         std::signal(SIGTERM, onInterrupt);
-        runRealTime();
+        runRealTime(options.taps);
     }
     return options.screenshot ? saveScreenshot(*options.screenshot) : kDone;
 }
@@ -356,7 +377,7 @@ int main(int argc, char** argv) {
         return kDone;
     }
     std::string error;
-    const std::optional<Options> options = parseOptions(args, error);
+    std::optional<Options> options = parseOptions(args, error);
     if (!options) {
         complain(error);
         std::fputs(kUsageText, stderr);

@@ -23,6 +23,7 @@ void DemoIPManager::leaveGame() {
 void registerDemoIP(playdock::GamePackage& package) {
     package.addGameManager<DemoIPManager>("DemoIP.src.DemoIPManager");
     package.addScene<MainScene>("DemoIP.src.MainScene");
+    package.addScene<PlayScene>("DemoIP.src.PlayScene");
 }
 
 }  // namespace demoip

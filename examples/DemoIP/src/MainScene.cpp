@@ -61,6 +61,7 @@ void MainScene::initUI() {
                                      engine::Vec2(size.width / 2, size.height * 0.55f))) {
         addChild(subtitle);
     }
+    addSceneButton(*this, "Play", engine::Vec2(size.width / 2, 300), "PlayScene");
     clock_ = centredLabel("0.0 s", 32, engine::Vec2(size.width / 2, kGroundHeight / 2));
     if (clock_) {
         addChild(clock_);
