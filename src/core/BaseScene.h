@@ -26,6 +26,7 @@
 namespace playdock {
 
 class BaseScene;
+class CoinRewardLayer;
 class GameManager;
 
 // The scene's state; the numbers are those of the game manager's states.
@@ -111,6 +112,13 @@ public:
     // Routes the back key to onKeyBack(); other keys are ignored.
     virtual void onKeyReleased(engine::KeyCode keyCode, engine::Event* event);
 
+    // Adds a fresh coin reward layer at REWARD_LAYER and keeps it as the newest; earlier
+    // layers stay until they have played.
+    virtual void onCoinRewardInit();
+    // Plays the coin reward with the coins won and the coin total, passed on unchanged, on
+    // the newest layer (a fresh one when there is none yet).
+    virtual void onCoinRewardShow(const Value* rewardGoldNum, const Value* totalGoldNum);
+
     // The game manager; null once it is gone.
     std::shared_ptr<GameManager> getApp() const { return _app.lock(); }
     const SharedValue& getConfigJson() const { return _configJson; }
@@ -120,6 +128,8 @@ public:
     // The AI entry control; null when the scene shows none.
     const std::shared_ptr<engine::Node>& getAIEntryButton() const { return _aiEntryBtn; }
     const std::shared_ptr<engine::Layer>& getKeyBackLayer() const { return keyBackLayer; }
+    // The newest coin reward layer; null before the first.
+    const std::shared_ptr<CoinRewardLayer>& getRewardLayer() const { return _rewardLayer; }
 
 protected:
     std::weak_ptr<GameManager> _app;
@@ -131,6 +141,7 @@ protected:
     std::shared_ptr<engine::Node> _aiEntryBtn;
     bool _isScreenshot = false;
     std::shared_ptr<engine::Layer> keyBackLayer;
+    std::shared_ptr<CoinRewardLayer> _rewardLayer;
 };
 
 }  // namespace playdock
