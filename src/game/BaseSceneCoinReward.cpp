@@ -1,6 +1,6 @@
 // The scene base's coin reward hooks, which the game manager calls when a report goes out
 // and when the host's answer confirms it.
-#include "core/BaseScene.h"
+#include "game/BaseScene.h"
 #include "game/CoinRewardLayer.h"
 
 namespace playdock {

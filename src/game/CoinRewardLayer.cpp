@@ -8,7 +8,7 @@
 #include <map>
 #include <regex>
 
-#include "core/NativeInterFace.h"
+#include "bridge/NativeInterFace.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"

@@ -16,12 +16,12 @@
 #include <optional>
 #include <string>
 
-#include "core/Value.h"
 #include "engine/Geometry.h"
 #include "engine/Label.h"
 #include "engine/Layer.h"
 #include "engine/Scale9Sprite.h"
 #include "engine/Sprite.h"
+#include "util/Value.h"
 
 namespace playdock {
 

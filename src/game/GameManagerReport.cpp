@@ -7,12 +7,12 @@
 // every answer.
 #include <algorithm>
 
-#include "core/BaseScene.h"
-#include "core/GameManager.h"
-#include "core/NativeInterFace.h"
-#include "core/Utils.h"
+#include "bridge/NativeInterFace.h"
 #include "engine/Director.h"
 #include "engine/Scheduler.h"
+#include "game/BaseScene.h"
+#include "game/GameManager.h"
+#include "util/Utils.h"
 
 namespace playdock {
 
