@@ -6,6 +6,7 @@
 // res/) and the game package folders, and from which the relative folders of a launch
 // configuration are taken. The runner changes into it before the launch, so it runs the
 // same from any working directory. See usage() for where the workspace is looked for.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "TimedCommands.h"
 #include "config.h"
 #include "core/CrashHandler.h"
 #include "engine/Console.h"
@@ -29,6 +31,7 @@
 #include "engine/ModuleRegistry.h"
 #include "engine/Platform.h"
 #include "main.h"
+#include "playdock/playdock.h"
 #include "util/Value.h"
 
 namespace {
@@ -53,6 +56,7 @@ constexpr float kDefaultHeight = 750;
 
 constexpr const char* kUsageText =
     R"(usage: playdock run [--module NAME | --config FILE] [--seconds S] [--screenshot FILE.png]
+                    [--command T:KEY[:PARAM]]...
 
 Launches a game package on the desktop build, as a host would, and runs its frames.
   (no option)          the desktop debug launch: "../<module>/config.json" through the
@@ -63,6 +67,9 @@ Launches a game package on the desktop build, as a host would, and runs its fram
                        possible; without it, run in real time until interrupted or
                        until the game exits
   --screenshot FILE    save the last frame as a PNG file
+  --command T:KEY[:PARAM]
+                       send the host command KEY (with the parameter text PARAM, or
+                       none) T seconds after the launch; may be given more than once
 
 The workspace holds the common package (src/, res/) and the game packages; relative
 folders in a launch configuration are taken from it. It is $PLAYDOCK_WORKSPACE, else
@@ -129,6 +136,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             options.seconds = secondsFrom(value);
         } else if (option == "--screenshot" && !value.empty()) {
             options.screenshot = fs::absolute(value);
+        } else if (option == "--command" && playdock_runner::commandSchedule().add(value)) {
+            // Scheduled for its time.
         } else {
             error = "bad option '" + option + " " + value + "'";
             return std::nullopt;
@@ -212,6 +221,7 @@ void printLine(std::string_view line) {
 
 // Runs one frame; an error escaping it goes to the crash handler, as in a host.
 void runFrame(float dt) {
+    playdock_runner::commandSchedule().beforeFrame(dt);
     try {
         engine::Director::getInstance()->mainLoop(dt);
     } catch (...) {
@@ -250,6 +260,20 @@ void runRealTime() {
         runFrame(std::chrono::duration<float>(now - last).count());
         last = now;
     }
+}
+
+// Starts the engine through the C interface with the configuration's frame size; false,
+// reported, when it fails.
+bool startEngine(const playdock::Value& record) {
+    auto pixels = [&](const char* key, float fallback) {
+        return static_cast<int>(std::max(1L, std::lround(sizeMember(record, key, fallback))));
+    };
+    if (playdock_start(pixels("width", kDefaultWidth), pixels("height", kDefaultHeight)) !=
+        PLAYDOCK_OK) {
+        complain(std::string("cannot start the engine: ") + playdock_last_error());
+        return false;
+    }
+    return true;
 }
 
 // Launches the game; the exit status of the outcome.
@@ -328,10 +352,9 @@ int run(const Options& options) {
 
     engine::Console::setSink(printLine);
     engine::Platform::setTargetPlatform(engine::TargetPlatform::Desktop);
-    engine::Director::getInstance()->setOpenGLView(engine::GLView::create(
-        playdock::kWindowTitle, engine::Size(sizeMember(*record, "width", kDefaultWidth),
-                                             sizeMember(*record, "height", kDefaultHeight))));
-    playdock::runEntryScript();
+    if (!startEngine(*record)) {
+        return kModuleFailed;
+    }
     const int launched = launch(options, *text);
     if (launched != kDone) {
         return launched;

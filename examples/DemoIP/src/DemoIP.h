@@ -23,6 +23,10 @@ public:
     void onCreate() override;
     // The player left through the back key.
     void leaveGame();
+    // Reports the questions half a second after the scene appears.
+    void scheduleReport(const std::shared_ptr<playdock::BaseScene>& scene);
+    // Reports the demo's question records to the host, which answers with the coins won.
+    void reportQuestions();
 };
 
 class MainScene : public playdock::BaseScene {
