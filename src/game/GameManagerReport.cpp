@@ -6,6 +6,8 @@
 // closes the window and a scene that leaves early cannot keep it open. One listener takes
 // every answer.
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 #include "bridge/NativeInterFace.h"
 #include "engine/Director.h"

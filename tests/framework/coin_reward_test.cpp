@@ -383,6 +383,22 @@ TEST_F(CoinRewardTest, ALayerPlaysOnceAndASecondShowDoesNothing) {
     EXPECT_EQ(layer->getAddCoinNum(), 10);
 }
 
+TEST_F(CoinRewardTest, AFinishedLayerThatOnlyItsSceneHeldIsGone) {
+    std::weak_ptr<CoinRewardLayer> weakLayer;
+    {
+        const auto layer = addLayer();
+        const Value won = 10;
+        const Value total = 100;
+        layer->onShow(&won, &total);
+        weakLayer = layer;
+    }
+    advance(1.35);
+    ASSERT_FALSE(weakLayer.expired());
+    advance(0.05);
+    EXPECT_TRUE(weakLayer.expired());
+    EXPECT_THAT(scene->getChildren(), IsEmpty());
+}
+
 TEST_F(CoinRewardTest, MissingResourcesArePrintedAndMissingImagesLeaveTheLayerEmpty) {
     struct Case {
         std::string missing;
