@@ -36,6 +36,7 @@
 namespace playdock {
 
 class BaseScene;
+class CoinRewardLayer;
 class GameManager;
 
 // The scene's state; the numbers are those of the game manager's states.
@@ -171,6 +172,13 @@ public:
     static void onScaleAndFadeOutNode(const std::weak_ptr<engine::Node>& node,
                                       FadeCallback callback = {});
 
+    // Adds a fresh coin reward layer at REWARD_LAYER and keeps it as the newest; earlier
+    // layers stay until they have played.
+    virtual void onCoinRewardInit();
+    // Plays the coin reward with the coins won and the coin total, passed on unchanged, on
+    // the newest layer (a fresh one when there is none yet).
+    virtual void onCoinRewardShow(const Value* rewardGoldNum, const Value* totalGoldNum);
+
     // The game manager; null once it is gone.
     std::shared_ptr<GameManager> getApp() const { return _app.lock(); }
     const SharedValue& getConfigJson() const { return _configJson; }
@@ -184,6 +192,8 @@ public:
     // True while a snapshot for the AI entry is under way.
     bool isScreenshotUnderWay() const { return _isScreenshot; }
     const std::shared_ptr<engine::Layer>& getKeyBackLayer() const { return keyBackLayer; }
+    // The newest coin reward layer; null before the first.
+    const std::shared_ptr<CoinRewardLayer>& getRewardLayer() const { return _rewardLayer; }
 
 protected:
     std::weak_ptr<GameManager> _app;
@@ -197,6 +207,7 @@ protected:
     // Whether the host has shown or hidden the AI entry ("scene_transition").
     bool _aiEntryVisibilitySetByHost = false;
     std::shared_ptr<engine::Layer> keyBackLayer;
+    std::shared_ptr<CoinRewardLayer> _rewardLayer;
 };
 
 }  // namespace playdock

@@ -68,6 +68,7 @@ GameManager::GameManager(SharedValue configJson)
 
 GameManager::~GameManager() {
     removeListener();
+    closeReportWindow();
 }
 
 void GameManager::init() {
@@ -260,6 +261,7 @@ void GameManager::clean() {
     ccprint("GameManager:clean--");
     newSensorLog(Value("monitor_cocos_clean"));
     removeListener();
+    closeReportWindow();
     if (const std::shared_ptr<BaseScene> scene = getCurScene()) {
         scene->onExit();
     }

@@ -6,6 +6,7 @@
 // res/) and the game package folders, and from which the relative folders of a launch
 // configuration are taken. The runner changes into it before the launch, so it runs the
 // same from any working directory. See usage() for where the workspace is looked for.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "Taps.h"
+#include "TimedCommands.h"
 #include "config.h"
 #include "core/CrashHandler.h"
 #include "engine/Console.h"
@@ -56,6 +58,7 @@ constexpr float kDefaultHeight = 750;
 constexpr const char* kUsageText =
     R"(usage: playdock run [--module NAME | --config FILE] [--seconds S] [--screenshot FILE.png]
                     [--tap T:X,Y]...
+                    [--command T:KEY[:PARAM]]...
 
 Launches a game package on the desktop build, as a host would, and runs its frames.
   (no option)          the desktop debug launch: "../<module>/config.json" through the
@@ -68,6 +71,9 @@ Launches a game package on the desktop build, as a host would, and runs its fram
   --screenshot FILE    save the last frame as a PNG file
   --tap T:X,Y          a touch, down and up, at simulated time T seconds at the view's
                        point X,Y (pixels from its top left); may be given more than once
+  --command T:KEY[:PARAM]
+                       send the host command KEY (with the parameter text PARAM, or
+                       none) T seconds after the launch; may be given more than once
 
 The workspace holds the common package (src/, res/) and the game packages; relative
 folders in a launch configuration are taken from it. It is $PLAYDOCK_WORKSPACE, else
@@ -136,6 +142,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         } else if (option == "--screenshot" && !value.empty()) {
             options.screenshot = fs::absolute(value);
         } else if (option == "--tap" && options.taps.add(value)) {
+        } else if (option == "--command" && playdock_runner::commandSchedule().add(value)) {
+            // Scheduled for its time.
         } else {
             error = "bad option '" + option + " " + value + "'";
             return std::nullopt;
@@ -231,6 +239,7 @@ void printLine(std::string_view line) {
 
 // Runs one frame; an error escaping it goes to the crash handler, as in a host.
 void runFrame(float dt) {
+    playdock_runner::commandSchedule().beforeFrame(dt);
     try {
         engine::Director::getInstance()->mainLoop(dt);
     } catch (...) {

@@ -29,6 +29,10 @@ public:
     void leaveGame();
     // Fades the current scene out, then shows the named scene, which scales and fades in.
     void switchScene(const std::string& sceneName);
+    // Reports the questions half a second after the scene appears.
+    void scheduleReport(const std::shared_ptr<playdock::BaseScene>& scene);
+    // Reports the demo's question records to the host, which answers with the coins won.
+    void reportQuestions();
 };
 
 // Adds to the scene a titled button, centred at the position, that switches the game to
