@@ -32,6 +32,7 @@ bool BaseScene::init() {
     _sceneState = SceneState::INVALID;
     udpateSceneState(SceneState::LOADING);
     setCsbPathName();
+    buildDescriptionTree();
     _actionNode = engine::Node::create();
     addChild(_actionNode);
     initKeyListener();

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <typeinfo>
 
 #include "core/Value.h"
 #include "engine/Event.h"
@@ -26,6 +28,7 @@
 namespace playdock {
 
 class BaseScene;
+class CreatorNode;
 class GameManager;
 
 // The scene's state; the numbers are those of the game manager's states.
@@ -69,8 +72,8 @@ public:
     BaseScene(const std::shared_ptr<GameManager>& app, SharedValue configJson);
     ~BaseScene() override;
 
-    // The creation steps: state LOADING, setCsbPathName, the action node, the key
-    // listener, onCreate, with the telemetry around them.
+    // The creation steps: state LOADING, setCsbPathName, the description tree, the action node, the
+    // key listener, onCreate, with the telemetry around them.
     bool init() override;
 
     // Hook: sets the scene's resource constants; empty in the base.
@@ -121,16 +124,53 @@ public:
     const std::shared_ptr<engine::Node>& getAIEntryButton() const { return _aiEntryBtn; }
     const std::shared_ptr<engine::Layer>& getKeyBackLayer() const { return keyBackLayer; }
 
+    // ---- The scene description (BaseSceneDescription.cpp) ----
+
+    // Names the scene's description, for the class Self only (call it from
+    // setCsbPathName()): `dir` is RESOURCE_DIR, the scene's resource folder (the loader
+    // gets dir + "/res"), `name` is RESOURCE_FILENAME, the description's module name. A
+    // scene of a class derived from Self builds no tree from it.
+    template <class Self>
+    void useDescription(std::string dir, std::string name) {
+        setDescription(typeid(Self), std::move(dir), std::move(name));
+    }
+    // RESOURCE_DIR and RESOURCE_FILENAME of this object's own class; empty when its class
+    // named none (a parent class's naming does not count).
+    std::string getResourceDir() const;
+    std::string getResourceFilename() const;
+    // Builds the description tree of a module through CreatorManager and adds it, replacing
+    // an earlier one. Throws Error when no tree comes of it (or the description fails its
+    // checks), engine::ModuleNotFound when there is no such module.
+    void createResourceNode(const std::string& resourceFilename);
+    // The creation step: createResourceNode when the scene's own class names a description.
+    void buildDescriptionTree();
+    // The root engine node of the description tree, and its root node object; null
+    // without a tree.
+    const std::shared_ptr<engine::Node>& getResourceNode() const { return resourceNode_; }
+    const std::shared_ptr<CreatorNode>& getResMap() const { return resMap_; }
+    // Named access to the tree: scene["Canvas"]["start"]. Throws Error without a tree or
+    // without a child of that name.
+    CreatorNode& operator[](std::string_view name) const;
+
 protected:
     std::weak_ptr<GameManager> _app;
     SharedValue _configJson;
     SceneState _sceneState = SceneState::INVALID;
     std::shared_ptr<engine::Node> resourceNode_;
+    std::shared_ptr<CreatorNode> resMap_;
     std::shared_ptr<engine::Node> _actionNode;
     std::shared_ptr<engine::Node> _backPic;
     std::shared_ptr<engine::Node> _aiEntryBtn;
     bool _isScreenshot = false;
     std::shared_ptr<engine::Layer> keyBackLayer;
+
+private:
+    // Records the description naming of a class.
+    void setDescription(const std::type_info& owner, std::string dir, std::string name);
+
+    const std::type_info* descriptionClass_ = nullptr;
+    std::string resourceDir_;
+    std::string resourceFilename_;
 };
 
 }  // namespace playdock
