@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "SceneCommand.h"
 #include "config.h"
 #include "core/GloableInterface.h"
 #include "core/Value.h"
@@ -348,12 +349,17 @@ int run(const Options& options) {
 
 }  // namespace
 
-// `playdock run ...` or `playdock --help`; the exit status tells how the run ended.
+// `playdock run ...`, `playdock scene ...` or `playdock --help`; the exit status tells how the run
+// ended.
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
         std::fputs(kUsageText, stdout);
+        std::fputs(playdock_runner::kSceneUsageText, stdout);
         return kDone;
+    }
+    if (!args.empty() && args[0] == "scene") {
+        return playdock_runner::runSceneCommand(args);
     }
     std::string error;
     const std::optional<Options> options = parseOptions(args, error);

@@ -1,6 +1,7 @@
 // DemoIP, the example game package: a manager that sets up a landscape screen and shows
-// one scene, a sky with a title, a ball that swings across it and a running clock. Built
-// as a plugin, "DemoIP/libDemoIP.so", found through the search paths like any game.
+// one scene, laid out by the scene description DemoIP/res/MainScene.json, with a ball that
+// swings across it and a running clock. Built as a plugin, "DemoIP/libDemoIP.so", found
+// through the search paths like any game.
 #pragma once
 
 #include <memory>
@@ -29,7 +30,9 @@ class MainScene : public playdock::BaseScene {
 public:
     using BaseScene::BaseScene;
 
-    // The sky, the ground, the title, the ball and the clock.
+    // Names the scene's description, DemoIP.res.MainScene.
+    void setCsbPathName() override;
+    // The ball, and the clock in the description's panel.
     void initUI() override;
     // The back key ends the game.
     void onKeyBack() override;
