@@ -1,7 +1,7 @@
 // The scene base's description tree: which class named a description, building it through
 // CreatorManager, and named access to its nodes.
-#include "core/BaseScene.h"
 #include "core/Error.h"
+#include "game/BaseScene.h"
 #include "scene/CreatorManager.h"
 
 namespace playdock {

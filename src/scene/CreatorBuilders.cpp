@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/NativeInterFace.h"
+#include "bridge/NativeInterFace.h"
 #include "engine/Button.h"
 #include "engine/FileUtils.h"
 #include "engine/Label.h"

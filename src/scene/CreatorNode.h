@@ -22,10 +22,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Value.h"
 #include "engine/Geometry.h"
 #include "engine/Node.h"
 #include "scene/DescriptionReader.h"
+#include "util/Value.h"
 
 namespace playdock {
 

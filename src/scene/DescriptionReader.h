@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Value.h"
 #include "scene/SceneDescription.h"
+#include "util/Value.h"
 
 namespace playdock {
 

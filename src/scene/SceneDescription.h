@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "core/Value.h"
 #include "engine/ModuleRegistry.h"
+#include "util/Value.h"
 
 namespace playdock {
 

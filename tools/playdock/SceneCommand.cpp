@@ -10,7 +10,6 @@
 #include <optional>
 #include <sstream>
 
-#include "core/Value.h"
 #include "engine/Console.h"
 #include "engine/Director.h"
 #include "engine/GLView.h"
@@ -20,6 +19,7 @@
 #include "engine/Scene.h"
 #include "main.h"
 #include "scene/CreatorManager.h"
+#include "util/Value.h"
 
 namespace playdock_runner {
 
@@ -120,7 +120,7 @@ void startEngine(const engine::Size& visible) {
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fputc('\n', stderr);
     });
-    engine::Platform::setTargetPlatform(engine::TargetPlatform::DESKTOP);
+    engine::Platform::setTargetPlatform(engine::TargetPlatform::Desktop);
     auto view = engine::GLView::create(playdock::kWindowTitle, visible);
     view->setDesignResolutionSize(visible.width, visible.height,
                                   engine::ResolutionPolicy::FIXED_HEIGHT);
