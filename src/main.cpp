@@ -22,6 +22,7 @@
 #include "game/BaseScene.h"
 #include "game/GameManager.h"
 #include "game/GamePackages.h"
+#include "scene/SceneDescription.h"
 
 namespace playdock {
 
@@ -99,6 +100,7 @@ void registerFrameworkModules() {
     registerCoreModules();
     engine::ModuleRegistry::getInstance()->setPreload(kEntryScriptModule, loadEntryScript);
     installGamePackageSearchers();
+    installSceneDescriptionSearcher();
     MessageCenter::setLaunchEntry([](const std::string& configText) { load(configText); });
 }
 
