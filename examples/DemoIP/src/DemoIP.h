@@ -1,7 +1,7 @@
 // DemoIP, the example game package: a manager that sets up a landscape screen and shows
 // its main scene, laid out by the scene description DemoIP/res/MainScene.json, with a ball
 // that swings across it and a running clock, and a night scene reached through the main
-// scene's "Play" button. Scene changes fade the old scene out and scale-and-fade the new
+// scene's "start" button. Scene changes fade the old scene out and scale-and-fade the new
 // one in. Built as a plugin, "DemoIP/libDemoIP.so", found through the search paths like
 // any game.
 #pragma once
@@ -36,6 +36,10 @@ public:
     void reportQuestions();
 };
 
+// Makes the scene's button switch the game to the named scene; it takes one click only,
+// since the scene goes away.
+void bindSceneButton(playdock::BaseScene& scene, engine::ui::Button& button,
+                     const std::string& sceneName);
 // Adds to the scene a titled button, centred at the position, that switches the game to
 // the named scene; it takes one click only, since the scene goes away.
 std::shared_ptr<engine::ui::Button> addSceneButton(playdock::BaseScene& scene,

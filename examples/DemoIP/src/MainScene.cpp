@@ -46,7 +46,9 @@ void MainScene::initUI() {
     ball->runAction(swing(size.width - 2 * kBallSize));
     addChild(ball);
 
-    addSceneButton(*this, "Play", engine::Vec2(size.width / 2, 300), "PlayScene");
+    if (const auto start = (*this)["Canvas"]["start"].getNodeAs<engine::ui::Button>()) {
+        bindSceneButton(*this, *start, "PlayScene");
+    }
     clock_ = (*this)["Canvas"]["panel"]["clock"].getNodeAs<engine::Label>();
     if (clock_) {
         schedule([this](float dt) { tick(dt); }, 0.1f, "clock");
