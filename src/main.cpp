@@ -126,7 +126,7 @@ void initGLView() {
         director->setDisplayStats(true);
     }
     setMultipleTouchEnabled(false);
-    director->setAnimationInterval(1.0f / 30);
+    director->setAnimationInterval(1.0 / 30);
     const engine::GLView* view = director->getOpenGLView();
     cclog("The window size = (%f,%f), scale = %f", view->getFrameSize().width,
           view->getFrameSize().height, view->getContentScaleFactor());

@@ -83,7 +83,7 @@ public:
     // Advances every unpaused sound by dt seconds: looping sounds wrap, non-looping sounds
     // that reach their end finish and run their finish callbacks (after the engine's own
     // state is updated, so callbacks may play or stop sounds). dt <= 0 does nothing.
-    static void update(float dt);
+    static void update(double dt);
 
     // Writes the mix of every unpaused sound, as interleaved stereo floats at the given
     // sample rate, into out (frames * 2 values). The device callback uses it; call it

@@ -358,8 +358,8 @@ int AudioEngine::getPlayingAudioCount() {
     return static_cast<int>(s.instances.size());
 }
 
-void AudioEngine::update(float dt) {
-    if (!(dt > 0.0f) || !std::isfinite(dt)) {
+void AudioEngine::update(double dt) {
+    if (!(dt > 0.0) || !std::isfinite(dt)) {
         return;
     }
     State& s = state();
