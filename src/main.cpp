@@ -15,6 +15,7 @@
 #include "core/GloableInterface.h"
 #include "core/MessageCenter.h"
 #include "core/NativeInterFace.h"
+#include "core/SoundManager.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/GLView.h"
@@ -108,6 +109,7 @@ void runEntryScript() {
 }
 
 void main() {
+    SoundManager::installEngineFailureLog();
     engine::ScriptRuntime::setCollectorPause(kCollectorPause);
     engine::ScriptRuntime::setCollectorStepMultiplier(kCollectorStepMultiplier);
     initGLView();

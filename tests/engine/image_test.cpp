@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -429,27 +428,6 @@ TEST(ImageDecodeTest, BadInputFailsAndLeavesTheImageUnchanged) {
     }
 }
 
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); 0 when it cannot be read.
-long statusKiB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with(field + ":")) {
-            return std::stol(line.substr(field.size() + 1));
-        }
-    }
-    return 0;
-}
-
-// How far the resident memory peaks above its level before the call, in KiB; the peak is
-// reset first, so earlier tests do not hide it.
-long peakGrowthKiB(const std::function<void()>& call) {
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = statusKiB("VmRSS");
-    call();
-    return statusKiB("VmHWM") - before;
-}
-
 TEST(ImageDecodeTest, BadInputTouchesNoMoreMemoryThanItsDecodedRows) {
     constexpr int kSide = 1024;  // 4 MiB of pixels when whole
     const Bytes whole = PngWriter::write({kSide, kSide, 8, 6}, [](int x, int y) {
@@ -465,7 +443,8 @@ TEST(ImageDecodeTest, BadInputTouchesNoMoreMemoryThanItsDecodedRows) {
         SCOPED_TRACE(name);
         Image image;
         bool decoded = true;
-        const long growth = peakGrowthKiB([&] { decoded = image.initWithImageData(bytes); });
+        const long growth =
+            media_test::peakGrowthKiB([&] { decoded = image.initWithImageData(bytes); });
         EXPECT_FALSE(decoded);
         EXPECT_LT(growth, 1536) << "KiB above the level before decoding";
     }

@@ -24,6 +24,7 @@
 #include "core/Error.h"
 #include "core/GameManager.h"
 #include "core/GamePlugins.h"
+#include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/GLView.h"
@@ -162,6 +163,7 @@ private:
         engine::ModuleRegistry::destroyInstance();
         engine::Director::destroyInstance();
         engine::FileUtils::destroyInstance();
+        engine::AudioEngine::setErrorHandler(nullptr);
     }
 };
 
