@@ -239,7 +239,7 @@ void printLine(std::string_view line) {
 }
 
 // Runs one frame; an error escaping it goes to the crash handler, as in a host.
-void runFrame(float dt) {
+void runFrame(double dt) {
     playdock_runner::commandSchedule().beforeFrame(dt);
     try {
         engine::Director::getInstance()->mainLoop(dt);
@@ -252,7 +252,7 @@ void runFrame(float dt) {
 // the last one is drawn when it is to be saved.
 void runSimulated(double seconds, bool drawLast, playdock::runner::TapSchedule& taps) {
     engine::Director* director = engine::Director::getInstance();
-    const float interval = director->getAnimationInterval();
+    const double interval = director->getAnimationInterval();
     const long long frames = std::llround(seconds / interval);
     director->setRenderingEnabled(false);
     for (long long frame = 0; frame < frames && !gameExited && !interrupted; ++frame) {
@@ -279,7 +279,7 @@ void runRealTime(playdock::runner::TapSchedule& taps) {
         next += interval;
         std::this_thread::sleep_until(next);
         const Clock::time_point now = Clock::now();
-        runFrame(std::chrono::duration<float>(now - last).count());
+        runFrame(std::chrono::duration<double>(now - last).count());
         last = now;
     }
 }
