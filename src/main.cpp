@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/SoundManager.h"
 #include "bridge/MessageCenter.h"
 #include "bridge/NativeInterFace.h"
 #include "config.h"
@@ -22,6 +23,7 @@
 #include "game/BaseScene.h"
 #include "game/GameManager.h"
 #include "game/GamePackages.h"
+#include "scene/SceneDescription.h"
 
 namespace playdock {
 
@@ -99,6 +101,7 @@ void registerFrameworkModules() {
     registerCoreModules();
     engine::ModuleRegistry::getInstance()->setPreload(kEntryScriptModule, loadEntryScript);
     installGamePackageSearchers();
+    installSceneDescriptionSearcher();
     MessageCenter::setLaunchEntry([](const std::string& configText) { load(configText); });
 }
 
@@ -108,6 +111,7 @@ void runEntryScript() {
 }
 
 void main() {
+    SoundManager::installEngineFailureLog();
     engine::ScriptRuntime::setCollectorPause(kCollectorPause);
     engine::ScriptRuntime::setCollectorStepMultiplier(kCollectorStepMultiplier);
     initGLView();
@@ -126,7 +130,7 @@ void initGLView() {
         director->setDisplayStats(true);
     }
     setMultipleTouchEnabled(false);
-    director->setAnimationInterval(1.0f / 30);
+    director->setAnimationInterval(1.0 / 30);
     const engine::GLView* view = director->getOpenGLView();
     cclog("The window size = (%f,%f), scale = %f", view->getFrameSize().width,
           view->getFrameSize().height, view->getContentScaleFactor());

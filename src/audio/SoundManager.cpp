@@ -212,4 +212,9 @@ void SoundManager::closeMute() {
     newSensorLog("monitor_cocos_closeMute");
 }
 
+void SoundManager::installEngineFailureLog() {
+    AudioEngine::setErrorHandler(
+        [](const std::string& message) { cclogWarn("AudioEngine: " + message); });
+}
+
 }  // namespace playdock

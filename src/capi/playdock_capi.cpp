@@ -277,8 +277,7 @@ int playdock_ncl_exit_cocos(void) {
 
 int playdock_main_loop(double dt) {
     const double frame = std::isfinite(dt) && dt > 0 ? std::min(dt, kLongestFrame) : 0;
-    return runStartedEntry(
-        [frame] { engine::Director::getInstance()->mainLoop(static_cast<float>(frame)); });
+    return runStartedEntry([frame] { engine::Director::getInstance()->mainLoop(frame); });
 }
 
 int playdock_touch(int phase, int touch_id, float x, float y) {

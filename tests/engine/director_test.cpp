@@ -172,6 +172,16 @@ TEST_F(DirectorTest, FrameRateFollowsTheLastFrameOrTheAnimationInterval) {
     director->mainLoop(-1);
     EXPECT_EQ(director->getDeltaTime(), 0);
     EXPECT_FLOAT_EQ(director->getFrameRate(), 30);
+}
+
+TEST_F(DirectorTest, FrameTimesKeepDoublePrecision) {
+    double seen = 0;
+    director->addFrameCallback([&seen](double dt) { seen = dt; });
+    director->setAnimationInterval(1.0 / 30);
+    EXPECT_EQ(director->getAnimationInterval(), 1.0 / 30);
+    director->mainLoop(0.05);
+    EXPECT_EQ(director->getDeltaTime(), 0.05);
+    EXPECT_EQ(seen, 0.05);
 
     director->setDisplayStats(true);
     EXPECT_TRUE(director->isDisplayStats());

@@ -8,6 +8,7 @@
 
 #include "FakeHost.h"
 #include "core/internal/CoreModules.h"
+#include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/ModuleRegistry.h"
@@ -36,6 +37,7 @@ private:
         engine::ModuleRegistry::destroyInstance();
         engine::Director::destroyInstance();
         engine::FileUtils::destroyInstance();
+        engine::AudioEngine::setErrorHandler(nullptr);
     }
 };
 

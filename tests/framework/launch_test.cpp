@@ -72,6 +72,14 @@ TEST_F(LaunchTest, EntryScriptPreparesTheViewAndTurnsMultiTouchOff) {
     EXPECT_THAT(storyOf({kWindowSizeLine}), ElementsAre(kWindowSizeLine));
 }
 
+TEST_F(LaunchTest, StartUpSendsAudioEngineFailuresToTheRemoteLog) {
+    engine::AudioEngine::play2d("sounds/absent.ogg");
+    const auto records = host.payloadsOf("cocos_clog");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["level"], "WARN");
+    EXPECT_EQ(records[0]["log.param.message"], "AudioEngine: cannot find 'sounds/absent.ogg'");
+}
+
 TEST_F(LaunchTest, LaunchCreatesTheGameManagerWithTheOneSharedRecord) {
     const auto before = std::chrono::system_clock::now();
     load(testGameConfig());

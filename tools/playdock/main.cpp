@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "SceneCommand.h"
 #include "Taps.h"
 #include "TimedCommands.h"
 #include "config.h"
@@ -238,7 +239,7 @@ void printLine(std::string_view line) {
 }
 
 // Runs one frame; an error escaping it goes to the crash handler, as in a host.
-void runFrame(float dt) {
+void runFrame(double dt) {
     playdock_runner::commandSchedule().beforeFrame(dt);
     try {
         engine::Director::getInstance()->mainLoop(dt);
@@ -251,7 +252,7 @@ void runFrame(float dt) {
 // the last one is drawn when it is to be saved.
 void runSimulated(double seconds, bool drawLast, playdock::runner::TapSchedule& taps) {
     engine::Director* director = engine::Director::getInstance();
-    const float interval = director->getAnimationInterval();
+    const double interval = director->getAnimationInterval();
     const long long frames = std::llround(seconds / interval);
     director->setRenderingEnabled(false);
     for (long long frame = 0; frame < frames && !gameExited && !interrupted; ++frame) {
@@ -278,7 +279,7 @@ void runRealTime(playdock::runner::TapSchedule& taps) {
         next += interval;
         std::this_thread::sleep_until(next);
         const Clock::time_point now = Clock::now();
-        runFrame(std::chrono::duration<float>(now - last).count());
+        runFrame(std::chrono::duration<double>(now - last).count());
         last = now;
     }
 }
@@ -378,12 +379,17 @@ int run(Options& options) {
 
 }  // namespace
 
-// `playdock run ...` or `playdock --help`; the exit status tells how the run ended.
+// `playdock run ...`, `playdock scene ...` or `playdock --help`; the exit status tells how the run
+// ended.
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
         std::fputs(kUsageText, stdout);
+        std::fputs(playdock_runner::kSceneUsageText, stdout);
         return kDone;
+    }
+    if (!args.empty() && args[0] == "scene") {
+        return playdock_runner::runSceneCommand(args);
     }
     std::string error;
     std::optional<Options> options = parseOptions(args, error);

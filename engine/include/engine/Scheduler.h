@@ -69,7 +69,7 @@ public:
     bool isTargetPaused(const void* target) const;
 
     // Advances simulated time by dt seconds and fires what is due.
-    void update(float dt);
+    void update(double dt);
 
 private:
     struct Entry;
@@ -81,7 +81,7 @@ private:
     Entry* findUpdate(const void* target) const;
     void retire(Entry& entry);
     void retireAllOf(const void* target, bool updatesOnly);
-    void fireTimer(Entry& entry, float dt);
+    void fireTimer(Entry& entry, double dt);
     void compact();
 
     std::vector<std::shared_ptr<Entry>> updates_;  // sorted by priority, then creation

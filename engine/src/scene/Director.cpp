@@ -90,14 +90,14 @@ void Director::purge() {
 
 // ---- Frames --------------------------------------------------------------------------
 
-void Director::mainLoop(float dt) {
+void Director::mainLoop(double dt) {
     if (inMainLoop_) {
         detail::warn("mainLoop: called from inside a frame");
         return;
     }
     inMainLoop_ = true;
     const detail::ScopeExit finish([this] { inMainLoop_ = false; });
-    const float frameTime = std::isfinite(dt) && dt > 0 ? dt : 0;
+    const double frameTime = std::isfinite(dt) && dt > 0 ? dt : 0;
     deltaTime_ = frameTime;
     ++totalFrames_;
     if (!paused_) {
@@ -113,7 +113,7 @@ void Director::mainLoop(float dt) {
     runFrameCallbacks(frameTime);
 }
 
-void Director::runFrameCallbacks(float dt) {
+void Director::runFrameCallbacks(double dt) {
     ++runningFrameCallbacks_;
     const detail::ScopeExit finish([this] {
         if (--runningFrameCallbacks_ == 0) {
@@ -130,14 +130,14 @@ void Director::runFrameCallbacks(float dt) {
     }
 }
 
-FrameCallbackId Director::addFrameCallback(std::function<void(float)> callback) {
+FrameCallbackId Director::addFrameCallback(std::function<void(double)> callback) {
     if (!callback) {
         detail::warn("addFrameCallback: the callback is empty");
         return 0;
     }
     const FrameCallbackId id = nextFrameCallbackId_++;
     frameCallbacks_.push_back(
-        {id, std::make_shared<std::function<void(float)>>(std::move(callback))});
+        {id, std::make_shared<std::function<void(double)>>(std::move(callback))});
     return id;
 }
 
@@ -154,7 +154,7 @@ void Director::removeFrameCallback(FrameCallbackId id) {
     }
 }
 
-void Director::setAnimationInterval(float seconds) {
+void Director::setAnimationInterval(double seconds) {
     if (!std::isfinite(seconds) || seconds <= 0) {
         detail::warn("setAnimationInterval: the interval must be positive");
         return;
