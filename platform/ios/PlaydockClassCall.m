@@ -18,13 +18,14 @@ enum { kLargestPrimitive = 16 };
 // themselves) have no JSON form.
 enum { kDeepestNesting = 256 };
 
-// Logs one line that says why a call failed.
+// Writes one line that says why a call failed to the error stream, as the engine's
+// warnings go.
 static void complain(NSString* format, ...) {
     va_list arguments;
     va_start(arguments, format);
     NSString* reason = [[NSString alloc] initWithFormat:format arguments:arguments];
     va_end(arguments);
-    NSLog(@"playdock: %@", reason);
+    fprintf(stderr, "playdock: %s\n", [reason UTF8String]);
     [reason release];
 }
 

@@ -105,12 +105,14 @@ static int silentCalls;
     return [NSArray arrayWithObject:[NSNumber numberWithDouble:0.0 / 0.0]];
 }
 
-// A list that holds itself.
-+ (id)cycle:(NSDictionary*)dictionary {
+// Lists inside lists, deeper than any message nests.
++ (id)deep:(NSDictionary*)dictionary {
     (void)dictionary;
-    NSMutableArray* list = [NSMutableArray array];
-    [list addObject:list];
-    return list;
+    id value = @"bottom";
+    for (int level = 0; level < 1000; ++level) {
+        value = [NSArray arrayWithObject:value];
+    }
+    return value;
 }
 
 + (id)raise:(NSDictionary*)dictionary {

@@ -25,18 +25,32 @@ static void note(Class receiver, SEL selector, NSDictionary* dictionary) {
                                             nil]];
 }
 
+// Counts a failed check.
+static void check(BOOL condition, const char* what) {
+    if (!condition) {
+        fprintf(stderr, "FAILED: %s\n", what);
+        ++failures;
+    }
+}
+
 @interface CocosView : NSObject
 @end
 
 @implementation CocosView
 
-// A command to the host. The host answers the question report later, as a real one would,
-// and refuses one chosen command by raising.
+// A command to the host. The host answers the memory request at once, from inside the
+// call, answers the question report later from its queue, and refuses one chosen command
+// by raising.
 + (id)executeCommand:(NSDictionary*)command {
     note(self, _cmd, command);
     NSString* key = [command objectForKey:@"cmd"];
     if (refusedCommand != nil && [key isEqual:refusedCommand]) {
         [NSException raise:NSInternalInconsistencyException format:@"the host refuses %@", key];
+    }
+    if ([key isEqual:@"memory_info"]) {
+        const int status = playdock_handle_command("memory_info_callback",
+                                                   "{\"usedMemory\":512,\"lowMemory\":false}");
+        check(status == PLAYDOCK_OK, "the memory answer from inside the call is taken");
     }
     if ([key isEqual:@"report_request"]) {
         [pendingAnswers addObject:[NSArray arrayWithObjects:@"report_response",
@@ -84,14 +98,6 @@ static void note(Class receiver, SEL selector, NSDictionary* dictionary) {
 }
 
 @end
-
-// Counts a failed check.
-static void check(BOOL condition, const char* what) {
-    if (!condition) {
-        fprintf(stderr, "FAILED: %s\n", what);
-        ++failures;
-    }
-}
 
 // The JSON value of a text; nil when it is no JSON.
 static id parsed(NSString* text) {
@@ -221,6 +227,24 @@ static void launch(void) {
     check(inOrder(calls), "start-up and launch reach the host in order");
     check([commandsWithKey(@"set_multiple_touch_enabled") count] == 1, "touch set-up sent once");
     check(printed(@"lua -> native success: memory_info"), "the host's answer was taken");
+    const Expected memory[] = {
+        {@"CocosView", @"executeCommand:", @"cmd", @"memory_info"},
+        {@"CocosInterface", @"clog:", @"log", @"onMemoryInfoCallback"},
+        {@"CocosView", @"executeCommand:", @"params", nil},
+        {@"CocosInterface", @"clog:", @"log", @"lua -> native success: memory_info"},
+        {nil, nil, nil, nil}};
+    check(inOrder(memory), "the memory answer ran inside the memory request");
+    NSDictionary* figures = nil;
+    for (NSDictionary* sensor in commandsWithKey(@"sensor_log")) {
+        NSDictionary* record = parsed([sensor objectForKey:@"params"]);
+        NSDictionary* extras = [record objectForKey:@"extras"];
+        if ([[extras objectForKey:@"event_name"] isEqual:@"monitor_memory_info"]) {
+            figures = extras;
+        }
+    }
+    check([[figures objectForKey:@"cc_used_memory"] isEqual:@"512"] &&
+              [[figures objectForKey:@"cc_low_memory"] isEqual:@"nil"],
+          "the memory figures reached the telemetry");
 
     pump(0.1);
     const Expected entered[] = {
