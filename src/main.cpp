@@ -8,6 +8,7 @@
 
 #include "bridge/MessageCenter.h"
 #include "bridge/NativeInterFace.h"
+#include "bridge/internal/BridgeModules.h"
 #include "config.h"
 #include "core/CocosManager.h"
 #include "core/CrashHandler.h"
@@ -22,6 +23,7 @@
 #include "game/BaseScene.h"
 #include "game/GameManager.h"
 #include "game/GamePackages.h"
+#include "proto/ProtoManager.h"
 
 namespace playdock {
 
@@ -62,12 +64,10 @@ void attachDebuggerClient() {
     ccprint("no IDE debugger client in this build; would attach to %s", kDebuggerAddress);
 }
 
-// The loader of "main": start-up steps 1 to 7.
+// The loader of "main": loads the settings, the bridge and the crash handler, attaches the
+// debugger client where asked, then runs main() under the crash handler.
 engine::ModuleValue loadEntryScript(const std::string&) {
-    requireModule(kConfigModule);
-    requireModule(kNativeInterFaceModule);
-    requireModule(kCrashHandlerModule);
-    requireModule(kGlobalConfigModule);
+    loadCoreModules();
     if (onDesktop() && config().BREAKPOINT_DEBUG) {
         attachDebuggerClient();
     }
@@ -96,15 +96,30 @@ std::int64_t nowInSeconds() {
 }  // namespace
 
 void registerFrameworkModules() {
+    installFrameworkSearcher();
     registerCoreModules();
-    engine::ModuleRegistry::getInstance()->setPreload(kEntryScriptModule, loadEntryScript);
+    registerBridgeModules([] { return CocosManager::getInstance()->getEventManager(); });
+    registerProtoModules();
+    addFrameworkModule(kEntryScriptModule, loadEntryScript);
     installGamePackageSearchers();
     MessageCenter::setLaunchEntry([](const std::string& configText) { load(configText); });
 }
 
+void loadCoreModules() {
+    requireModule(kConfigModule);
+    requireModule(kNativeInterFaceModule);
+    requireModule(kCrashHandlerModule);
+    requireModule(kGlobalConfigModule);
+}
+
+void startCore() {
+    registerFrameworkModules();
+    loadCoreModules();
+}
+
 void runEntryScript() {
     registerFrameworkModules();
-    engine::ModuleRegistry::getInstance()->require(kEntryScriptModule);
+    requireModule(kEntryScriptModule);
 }
 
 void main() {
@@ -146,10 +161,9 @@ void desktopDebugLaunch() {
 }
 
 void load(std::string_view configText) {
-    registerFrameworkModules();
     clean();
     if (onAndroid()) {
-        engine::ModuleRegistry::getInstance()->require(kEntryScriptModule);
+        requireModule(kEntryScriptModule);
         protectedCall([configText] { startGame(configText); });
     } else {
         startGame(configText);

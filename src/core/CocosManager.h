@@ -19,6 +19,8 @@
 namespace playdock {
 
 class GameManager;
+template <typename T>
+class RegistryEntry;
 
 // The framework state. INVALID and GMCLEANING are declared and never entered.
 enum class CocosState {
@@ -88,6 +90,10 @@ public:
 
 private:
     CocosManager() = default;
+    // A new instance, initialised: what the registry entry holds for one launch.
+    static std::shared_ptr<CocosManager> build();
+    // The registry entry "core.CocosManager".
+    static RegistryEntry<CocosManager> entry_;
 
     CocosState _cocosState = CocosState::READY;
     std::shared_ptr<GameManager> _gameManager;

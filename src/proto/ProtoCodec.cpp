@@ -1,6 +1,6 @@
 // The envelope codec on the shared MessageRuntime. The runtime always decodes enum fields as
-// their numbers, so the codec has no option to set. Its state is one registry entry; a
-// pointer to the loaded entry is cached and cleared when the registry drops the entry.
+// their numbers, so the codec has no option to set. Its state is one registry entry
+// ("proto.ProtoCodec"), so a launch that empties the registry starts it afresh.
 //
 // When the runtime rejects bytes, the error text adds where they first go wrong (the byte
 // offset and the field), found by walking the wire format with the type's descriptor.
@@ -16,6 +16,7 @@
 
 #include "bridge/NativeInterFace.h"
 #include "core/Error.h"
+#include "core/internal/RegistryEntry.h"
 #include "engine/ModuleRegistry.h"
 #include "proto/internal/Base64.h"
 #include "proto/internal/MessageRuntime.h"
@@ -26,21 +27,11 @@ namespace pb = google::protobuf;
 
 namespace {
 
-// The value of the registry entry "proto.ProtoCodec".
+// The codec's state for one launch: the files loaded, and whether Base64 is available.
 struct CodecModule {
     std::set<std::string, std::less<>> loadedPaths;
     bool base64Available = false;
-
-    ~CodecModule();
 };
-
-CodecModule* loadedModule = nullptr;
-
-CodecModule::~CodecModule() {
-    if (loadedModule == this) {
-        loadedModule = nullptr;
-    }
-}
 
 // Whether the Base64 module can be loaded through the registry.
 bool probeBase64() {
@@ -52,23 +43,19 @@ bool probeBase64() {
     }
 }
 
-// The loader of "proto.ProtoCodec".
-engine::ModuleValue loadProtoCodecModule(const std::string&) {
+// A new state, with Base64 probed now.
+std::shared_ptr<CodecModule> buildCodecModule() {
     auto module = std::make_shared<CodecModule>();
     module->base64Available = probeBase64();
     return module;
 }
 
+// The registry entry "proto.ProtoCodec".
+constinit RegistryEntry<CodecModule> codecEntry(kProtoCodecModule, &buildCodecModule);
+
 // The codec's state, loading its module when the registry holds none.
 CodecModule& codecState() {
-    if (loadedModule == nullptr) {
-        engine::ModuleRegistry* registry = engine::ModuleRegistry::getInstance();
-        if (!registry->hasPreload(kProtoCodecModule)) {
-            registerProtoCodecModules();
-        }
-        loadedModule = registry->requireAs<std::shared_ptr<CodecModule>>(kProtoCodecModule).get();
-    }
-    return *loadedModule;
+    return *codecEntry.get();
 }
 
 // The message types shared by every user of the runtime.
@@ -347,13 +334,6 @@ std::optional<std::int64_t> tableKey(const Value& typeNumber) {
 }
 
 }  // namespace
-
-void registerProtoCodecModules() {
-    engine::ModuleRegistry* registry = engine::ModuleRegistry::getInstance();
-    registry->setPreload(kBase64Module,
-                         [](const std::string&) { return engine::ModuleValue(true); });
-    registry->setPreload(kProtoCodecModule, loadProtoCodecModule);
-}
 
 void requireProtoCodec() {
     codecState();

@@ -143,6 +143,37 @@ TEST_F(AndroidLaunchTest, EveryLaunchRepeatsTheStartUpBeforeItsSteps) {
     EXPECT_EQ(cocosManager()->getCocosState(), CocosState::GMLOADED);
 }
 
+// A game manager whose clean-up pattern is the record's "cleanPath"; it shows no scene.
+class SweepingGameManager : public GameManager {
+public:
+    using GameManager::GameManager;
+
+    void onCreate() override { _cleanPath = getConfigJson()->value("cleanPath", ""); }
+};
+
+TEST_F(AndroidLaunchTest, FrameworkModulesSurviveAnyCleanUpPatternOfTheGame) {
+    registerStaticGamePackage([](GamePackage& package) {
+        package.addGameManager<SweepingGameManager>("Sweep.src.SweepManager");
+    });
+    // Patterns that match the entry script "main", the core, the typed channel, the
+    // settings, Base64, or every name.
+    for (const char* pattern : {"ai", ".", "main", "core", "proto", "config", "base", "%a"}) {
+        SCOPED_TRACE(pattern);
+        const std::string sweep = configText(
+            {{"mainScript", "SweepManager"}, {"path", "sdcard/Sweep"}, {"cleanPath", pattern}});
+        ASSERT_EQ(launchError(sweep), "");
+        cocosManager()->getGameManager()->exitGame();
+        host.clear();
+
+        EXPECT_EQ(launchError(testGameConfig()), "");
+
+        EXPECT_THAT(storyOf({"set_multiple_touch_enabled", "print lua_trackback",
+                             "monitor_cocos_load_end"}),
+                    ElementsAre("set_multiple_touch_enabled", "monitor_cocos_load_end"));
+        EXPECT_EQ(cocosManager()->getCocosState(), CocosState::GMLOADED);
+    }
+}
+
 TEST_F(AndroidLaunchTest, MalformedConfigurationEndsInTheCrashReport) {
     EXPECT_NO_THROW(load("{not json"));
 
