@@ -151,7 +151,7 @@ void CocosManager::load(std::string_view configText) {
     _templateDir = textField(record, "template");
     _resourceDir = textField(record, "resource");
     _publicDir = textField(record, "public");
-    if (engine::Platform::getTargetPlatform() == engine::TargetPlatform::Android) {
+    if (engine::Platform::isAndroid()) {
         const Value* pixes = member(record, "pixes");
         _pixes = pixes != nullptr && pixes->is_number() ? std::optional(pixes->get<double>())
                                                         : std::nullopt;

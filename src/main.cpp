@@ -39,16 +39,6 @@ constexpr int kCollectorStepMultiplier = 5000;
 // Where the IDE debugger client would attach on the desktop build.
 constexpr const char* kDebuggerAddress = "127.0.0.1:7003";
 
-// Whether the target platform is the desktop build now.
-bool onDesktop() {
-    return engine::Platform::getTargetPlatform() == engine::TargetPlatform::Desktop;
-}
-
-// Whether the target platform is Android now.
-bool onAndroid() {
-    return engine::Platform::getTargetPlatform() == engine::TargetPlatform::Android;
-}
-
 // Whether the engine is a debug build; it then shows its frame statistics.
 constexpr bool engineDebugBuild() {
 #ifdef NDEBUG
@@ -68,7 +58,7 @@ void attachDebuggerClient() {
 // debugger client where asked, then runs main() under the crash handler.
 engine::ModuleValue loadEntryScript(const std::string&) {
     loadCoreModules();
-    if (onDesktop() && config().BREAKPOINT_DEBUG) {
+    if (engine::Platform::isDesktop() && config().BREAKPOINT_DEBUG) {
         attachDebuggerClient();
     }
     protectedCall(main);
@@ -126,7 +116,7 @@ void main() {
     engine::ScriptRuntime::setCollectorPause(kCollectorPause);
     engine::ScriptRuntime::setCollectorStepMultiplier(kCollectorStepMultiplier);
     initGLView();
-    if (onDesktop() && config().BREAKPOINT_DEBUG) {
+    if (engine::Platform::isDesktop() && config().BREAKPOINT_DEBUG) {
         desktopDebugLaunch();
     }
 }
@@ -162,7 +152,7 @@ void desktopDebugLaunch() {
 
 void load(std::string_view configText) {
     clean();
-    if (onAndroid()) {
+    if (engine::Platform::isAndroid()) {
         requireModule(kEntryScriptModule);
         protectedCall([configText] { startGame(configText); });
     } else {

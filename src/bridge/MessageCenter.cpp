@@ -105,13 +105,8 @@ void runLaunch(const std::string& configText) {
 
 // Starts the launch at the end of the current frame.
 void launchAtFrameEnd(std::string configText) {
-    engine::Director* director = engine::Director::getInstance();
-    auto id = std::make_shared<engine::FrameCallbackId>(0);
-    *id = director->addFrameCallback([id, configText = std::move(configText)](float) {
-        const std::string text = configText;
-        engine::Director::getInstance()->removeFrameCallback(*id);
-        runLaunch(text);
-    });
+    engine::Director::getInstance()->addFrameCallbackOnce(
+        [configText = std::move(configText)](float) { runLaunch(configText); });
 }
 
 // "isPaused": "true" or "false", the director's pause state as text.
@@ -350,7 +345,7 @@ void callNativeRequestTPost(const std::string& url, const Value& body, const std
 }
 
 void callNativeImgDownload(const std::string& url) {
-    if (engine::Platform::getTargetPlatform() == engine::TargetPlatform::Android) {
+    if (engine::Platform::isAndroid()) {
         callCpp("image_download", url);
         return;
     }

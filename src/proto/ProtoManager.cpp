@@ -151,8 +151,7 @@ std::shared_ptr<ProtoManager> ProtoManager::getInstance() {
 }
 
 ProtoManager::ProtoManager()
-    : _hasCodec(engine::Platform::getTargetPlatform() != engine::TargetPlatform::Desktop &&
-                !config().BREAKPOINT_DEBUG) {
+    : _hasCodec(!engine::Platform::isDesktop() && !config().BREAKPOINT_DEBUG) {
     if (_hasCodec) {
         requireProtoCodec();
     }

@@ -143,12 +143,17 @@ TEST_F(AndroidLaunchTest, EveryLaunchRepeatsTheStartUpBeforeItsSteps) {
     EXPECT_EQ(cocosManager()->getCocosState(), CocosState::GMLOADED);
 }
 
-// A game manager whose clean-up pattern is the record's "cleanPath"; it shows no scene.
+// A game manager that shows the test game's scene, then takes the record's "cleanPath" as
+// its clean-up pattern.
 class SweepingGameManager : public GameManager {
 public:
     using GameManager::GameManager;
 
-    void onCreate() override { _cleanPath = getConfigJson()->value("cleanPath", ""); }
+    void onCreate() override {
+        _cleanPath = "TestGame";
+        createAndShowScene("MainScene");
+        _cleanPath = getConfigJson()->value("cleanPath", "");
+    }
 };
 
 TEST_F(AndroidLaunchTest, FrameworkModulesSurviveAnyCleanUpPatternOfTheGame) {
@@ -162,14 +167,14 @@ TEST_F(AndroidLaunchTest, FrameworkModulesSurviveAnyCleanUpPatternOfTheGame) {
         const std::string sweep = configText(
             {{"mainScript", "SweepManager"}, {"path", "sdcard/Sweep"}, {"cleanPath", pattern}});
         ASSERT_EQ(launchError(sweep), "");
-        cocosManager()->getGameManager()->exitGame();
         host.clear();
 
         EXPECT_EQ(launchError(testGameConfig()), "");
 
-        EXPECT_THAT(storyOf({"set_multiple_touch_enabled", "print lua_trackback",
-                             "monitor_cocos_load_end"}),
-                    ElementsAre("set_multiple_touch_enabled", "monitor_cocos_load_end"));
+        EXPECT_THAT(storyOf({"print GameManager:clean--", "set_multiple_touch_enabled",
+                             "print lua_trackback", "monitor_cocos_load_end"}),
+                    ElementsAre("print GameManager:clean--", "set_multiple_touch_enabled",
+                                "monitor_cocos_load_end"));
         EXPECT_EQ(cocosManager()->getCocosState(), CocosState::GMLOADED);
     }
 }

@@ -145,6 +145,20 @@ void Director::removeFrameCallback(FrameCallbackId id) {
     }
 }
 
+FrameCallbackId Director::addFrameCallbackOnce(std::function<void(float)> callback) {
+    if (!callback) {
+        detail::warn("addFrameCallbackOnce: the callback is empty");
+        return 0;
+    }
+    auto id = std::make_shared<FrameCallbackId>(0);
+    // The running callback is kept alive by runFrameCallbacks while it removes itself.
+    *id = addFrameCallback([this, id, callback = std::move(callback)](float dt) {
+        removeFrameCallback(*id);
+        callback(dt);
+    });
+    return *id;
+}
+
 void Director::setAnimationInterval(float seconds) {
     if (!std::isfinite(seconds) || seconds <= 0) {
         detail::warn("setAnimationInterval: the interval must be positive");
