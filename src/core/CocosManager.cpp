@@ -1,6 +1,8 @@
 // The module manager and its registry entry "core.CocosManager", which holds the instance.
 #include "core/CocosManager.h"
 
+#include <cassert>
+
 #include "bridge/NativeInterFace.h"
 #include "config.h"
 #include "core/internal/CoreModules.h"
@@ -64,6 +66,8 @@ void CocosManager::updateFilePath(const std::string& folder) {
 }
 
 void CocosManager::setCocosState(CocosState state) {
+    assert(state != CocosState::INVALID && state != CocosState::GMCLEANING &&
+           "the framework state never enters INVALID or GMCLEANING");
     if (state != _cocosState) {
         _cocosState = state;
     }

@@ -3,6 +3,7 @@
 #include "engine/Director.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "EngineLog.h"
@@ -105,8 +106,10 @@ void Director::mainLoop(float dt) {
 }
 
 void Director::runFrameCallbacks(float dt) {
+    assert(inMainLoop_ && "frame callbacks run only at the end of a frame");
     ++runningFrameCallbacks_;
     const detail::ScopeExit finish([this] {
+        assert(runningFrameCallbacks_ > 0);
         if (--runningFrameCallbacks_ == 0) {
             std::erase_if(frameCallbacks_,
                           [](const FrameCallback& entry) { return !entry.function; });
