@@ -15,15 +15,11 @@ namespace playdock {
 namespace {
 
 // The source of the event manager, handed over where the modules are wired.
-EventManagerSource& eventManagerSource() {
-    static EventManagerSource source;
-    return source;
-}
+constinit EventManagerSource eventManagerSource = nullptr;
 
 // The event manager of the current launch; null before the bridge was wired.
 std::shared_ptr<EventManager> currentEventManager() {
-    const EventManagerSource& source = eventManagerSource();
-    return source ? source() : nullptr;
+    return eventManagerSource != nullptr ? eventManagerSource() : nullptr;
 }
 
 // The plain handleCommand: prints the command and re-sends it as a custom event.
@@ -72,7 +68,7 @@ engine::ModuleValue loadNativeInterFaceModule(const std::string&) {
 }  // namespace
 
 void registerBridgeModules(EventManagerSource eventManagers) {
-    eventManagerSource() = std::move(eventManagers);
+    eventManagerSource = eventManagers;
     addFrameworkModule(kMessageCenterModule,
                        [](const std::string&) { return engine::ModuleValue(true); });
     addFrameworkModule(kNativeInterFaceModule, loadNativeInterFaceModule);

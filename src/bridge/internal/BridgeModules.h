@@ -11,7 +11,6 @@
     "bridge/internal/BridgeModules.h is private to the framework, its tests, benchmarks and fuzzers"
 #endif
 
-#include <functional>
 #include <memory>
 
 #include "core/EventManager.h"
@@ -19,7 +18,7 @@
 namespace playdock {
 
 // Gives the event manager of the current launch.
-using EventManagerSource = std::function<std::shared_ptr<EventManager>()>;
+using EventManagerSource = std::shared_ptr<EventManager> (*)();
 
 // Adds the bridge's modules to the framework's table and hands the bridge the source of
 // its event manager: the plain handleCommand asks it at each command, the NCL entries
