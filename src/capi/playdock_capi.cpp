@@ -146,7 +146,7 @@ void printToHost(std::string_view line) {
 
 // Whether the target platform is Android now.
 bool onAndroid() {
-    return engine::Platform::getTargetPlatform() == engine::TargetPlatform::Android;
+    return engine::Platform::isAndroid();
 }
 
 }  // namespace
