@@ -4,27 +4,40 @@
 #include <string>
 #include <utility>
 
+#include <cxxabi.h>
+
 #include "core/Error.h"
 #include "core/NativeInterFace.h"
+#include "core/ThrowSite.h"
 
 namespace playdock {
 
 namespace {
 
-// The message and stack text of an exception. Exceptions not of the framework's type have
-// no throw-site stack: the catch site's is given instead, and the text says so.
-std::pair<std::string, std::string> describe(const std::exception_ptr& error,
-                                             const std::string& catchSite) {
+// The stack text of a throw site, or, when none was recorded, the catch site's (taken only
+// then) under a line that says so.
+__attribute__((noinline)) std::string stackOrCatchSite(const StackFrames& throwSite,
+                                                       const std::string& what) {
+    if (!throwSite.empty()) {
+        return stackText(throwSite);
+    }
+    return what + " carries no stack; stack where it was caught:\n" + currentStackText(3);
+}
+
+// The message and stack text of an exception, its throw site's wherever one was recorded.
+__attribute__((noinline)) std::pair<std::string, std::string> describe(
+    const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const Error& failure) {
         return {failure.what(), failure.getStack()};
     } catch (const std::exception& failure) {
-        return {failure.what(), typeNameOf(failure) +
-                                    " carries no stack; stack where it was caught:\n" + catchSite};
+        const StackFrames site = throwSiteOf(dynamic_cast<const void*>(&failure), typeid(failure));
+        return {failure.what(), stackOrCatchSite(site, typeNameOf(failure))};
     } catch (...) {
-        return {"unknown exception",
-                "an exception of unknown type; stack where it was caught:\n" + catchSite};
+        const std::type_info* type = abi::__cxa_current_exception_type();
+        const StackFrames site = type != nullptr ? latestThrowSiteOf(*type) : StackFrames();
+        return {"unknown exception", stackOrCatchSite(site, "an exception of unknown type")};
     }
 }
 
@@ -42,7 +55,7 @@ void __G__TRACKBACK__(std::string_view message, std::string_view stack) {
 }
 
 __attribute__((noinline)) void __G__TRACKBACK__(const std::exception_ptr& error) {
-    const auto [message, stack] = describe(error, currentStackText(1));
+    const auto [message, stack] = describe(error);
     __G__TRACKBACK__(message, stack);
 }
 
