@@ -42,9 +42,18 @@ std::string envelopeOf(int source) {
     }
 }
 
+// The types of the shipped descriptor set, learnt once by a runtime of the test's own.
+MessageRuntime& shippedTypes() {
+    static MessageRuntime runtime;
+    static const bool learnt =
+        runtime.loadDescriptorSetFile(PLAYDOCK_RESOURCE_DIR "/proto/all.pb").ok;
+    EXPECT_TRUE(learnt);
+    return runtime;
+}
+
 // The wire bytes of a message value, straight from the runtime.
 std::string bytesOf(const std::string& type, const Value& value) {
-    const auto encoded = MessageRuntime::shared().encode(type, value);
+    const auto encoded = shippedTypes().encode(type, value);
     EXPECT_TRUE(encoded) << encoded.error;
     return encoded ? std::string(byteView(*encoded.value)) : std::string();
 }
@@ -73,13 +82,13 @@ std::pair<Value, Value> openEnvelope(const std::string& envelopeType, const std:
                                      const std::string& text) {
     const std::optional<std::string> bytes = base64Decode(text);
     EXPECT_TRUE(bytes);
-    const auto envelope = MessageRuntime::shared().decode(envelopeType, bytes.value_or(""));
+    const auto envelope = shippedTypes().decode(envelopeType, bytes.value_or(""));
     EXPECT_TRUE(envelope) << envelope.error;
     if (!envelope) {
         return {};
     }
     const auto& payload = (*envelope.value)["payload"].get_binary();
-    const auto inner = MessageRuntime::shared().decode(innerType, byteView(payload));
+    const auto inner = shippedTypes().decode(innerType, byteView(payload));
     EXPECT_TRUE(inner) << inner.error;
     return {inner ? *inner.value : Value(), (*envelope.value)["type"]};
 }
