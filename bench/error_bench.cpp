@@ -9,11 +9,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "bridge/NativeInterFace.h"
 #include "core/CocosManager.h"
-#include "core/CoreModules.h"
+#include "core/CrashHandler.h"
 #include "core/Error.h"
-#include "core/GloableInterface.h"
-#include "core/NativeInterFace.h"
+#include "core/internal/CoreModules.h"
 #include "engine/Console.h"
 #include "engine/HostBridge.h"
 #include "engine/Platform.h"
@@ -52,7 +52,7 @@ BENCHMARK(BM_ThrowAndCatchFloor);
 
 // One command whose listener throws what `fail` throws, through the protected call.
 void runFailingCommand(benchmark::State& state, const std::function<void()>& fail,
-                       engine::TargetPlatform platform = engine::TargetPlatform::DESKTOP) {
+                       engine::TargetPlatform platform = engine::TargetPlatform::Desktop) {
     startCore(platform);
     const auto events = playdock::CocosManager::getInstance()->getEventManager();
     const auto listener =
@@ -79,7 +79,7 @@ BENCHMARK(BM_FailingCommandStandardException);
 
 void BM_FailingCommandFrameworkErrorAndroid(benchmark::State& state) {
     runFailingCommand(
-        state, [] { throw playdock::Error("listener failed"); }, engine::TargetPlatform::ANDROID);
+        state, [] { throw playdock::Error("listener failed"); }, engine::TargetPlatform::Android);
 }
 BENCHMARK(BM_FailingCommandFrameworkErrorAndroid);
 

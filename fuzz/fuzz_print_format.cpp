@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/PrintFormat.h"
+#include "util/PrintFormat.h"
 
 using playdock::PrintfArg;
 using playdock::Value;

@@ -1,13 +1,13 @@
 // The game manager base: creation order, host events, memory report, AI entry visibility,
 // scene creation and switching, screen set-up, exit and clean-up, and module unloading.
-#include "core/GameManager.h"
+#include "game/GameManager.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
 
 #include "LaunchFixture.h"
-#include "core/NativeInterFace.h"
+#include "bridge/NativeInterFace.h"
 #include "engine/EventDispatcher.h"
 #include "engine/Platform.h"
 
@@ -283,9 +283,9 @@ TEST_F(GameManagerTest, SetScreenSetsTheFrameSizeOnlyOffAndroidAndDesktop) {
         TargetPlatform platform;
         engine::Size frame;
     };
-    const Case cases[] = {{TargetPlatform::DESKTOP, {750, 1334}},
-                          {TargetPlatform::ANDROID, {750, 1334}},
-                          {TargetPlatform::IPHONE, {1024, 768}}};
+    const Case cases[] = {{TargetPlatform::Desktop, {750, 1334}},
+                          {TargetPlatform::Android, {750, 1334}},
+                          {TargetPlatform::IPhone, {1024, 768}}};
     for (const Case& c : cases) {
         host.setPlatform(c.platform);
         view->setFrameSize(750, 1334);

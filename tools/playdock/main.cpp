@@ -21,8 +21,7 @@
 #include <vector>
 
 #include "config.h"
-#include "core/GloableInterface.h"
-#include "core/Value.h"
+#include "core/CrashHandler.h"
 #include "engine/Console.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -30,6 +29,7 @@
 #include "engine/ModuleRegistry.h"
 #include "engine/Platform.h"
 #include "main.h"
+#include "util/Value.h"
 
 namespace {
 
@@ -215,7 +215,7 @@ void runFrame(float dt) {
     try {
         engine::Director::getInstance()->mainLoop(dt);
     } catch (...) {
-        playdock::__G__TRACKBACK__(std::current_exception());
+        playdock::handleCrash(std::current_exception());
     }
 }
 
@@ -327,7 +327,7 @@ int run(const Options& options) {
     }
 
     engine::Console::setSink(printLine);
-    engine::Platform::setTargetPlatform(engine::TargetPlatform::DESKTOP);
+    engine::Platform::setTargetPlatform(engine::TargetPlatform::Desktop);
     engine::Director::getInstance()->setOpenGLView(engine::GLView::create(
         playdock::kWindowTitle, engine::Size(sizeMember(*record, "width", kDefaultWidth),
                                              sizeMember(*record, "height", kDefaultHeight))));

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "core/BaseScene.h"
-#include "core/GameManager.h"
 #include "engine/Label.h"
+#include "game/BaseScene.h"
+#include "game/GameManager.h"
 
 namespace demoip {
 

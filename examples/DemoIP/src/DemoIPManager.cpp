@@ -1,7 +1,7 @@
 // DemoIP's game manager and the package's registration as a plugin.
 #include "DemoIP.h"
 
-#include "core/GamePlugins.h"
+#include "game/GamePackages.h"
 
 namespace demoip {
 

@@ -1,0 +1,231 @@
+// Helpers for the framework's dynamic value: member access, truthiness, text form and the
+// JSON writer with empty containers as "{}".
+#include "util/Value.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace playdock {
+
+const Value* member(const Value* object, std::string_view key) {
+    if (object == nullptr || !object->is_object()) {
+        return nullptr;
+    }
+    const auto found = object->find(key);
+    return found == object->end() ? nullptr : &*found;
+}
+
+const Value* member(const Value& object, std::string_view key) {
+    return member(&object, key);
+}
+
+bool truthy(const Value* value) {
+    if (value == nullptr || value->is_null()) {
+        return false;
+    }
+    return !(value->is_boolean() && !value->get<bool>());
+}
+
+std::string numberText(double number) {
+    if (std::isnan(number)) {
+        return "nan";
+    }
+    if (std::isinf(number)) {
+        return number > 0 ? "inf" : "-inf";
+    }
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.14g", number);
+    return buffer;
+}
+
+std::string textOf(const Value* value) {
+    if (value == nullptr || value->is_null()) {
+        return "nil";
+    }
+    return textOf(*value);
+}
+
+std::string textOf(const Value& value) {
+    if (value.is_null()) {
+        return "nil";
+    }
+    if (value.is_string()) {
+        return value.get_ref<const std::string&>();
+    }
+    if (value.is_boolean()) {
+        return value.get<bool>() ? "true" : "false";
+    }
+    if (value.is_number_integer() || value.is_number_unsigned()) {
+        return value.dump();
+    }
+    if (value.is_number_float()) {
+        return numberText(value.get<double>());
+    }
+    return writeJson(value);
+}
+
+namespace {
+
+// The escape sequence of one character of a JSON string, or empty when it stands as is.
+std::string_view escapeOf(char c, char (&buffer)[6]) {
+    switch (c) {
+        case '"':
+            return "\\\"";
+        case '\\':
+            return "\\\\";
+        case '\b':
+            return "\\b";
+        case '\f':
+            return "\\f";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '\t':
+            return "\\t";
+        default:
+            break;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20) {
+        return {};
+    }
+    constexpr std::string_view kHex = "0123456789abcdef";
+    buffer[0] = '\\';
+    buffer[1] = 'u';
+    buffer[2] = '0';
+    buffer[3] = '0';
+    buffer[4] = kHex[byte >> 4];
+    buffer[5] = kHex[byte & 0xF];
+    return {buffer, sizeof buffer};
+}
+
+// Whether any of the eight bytes of a word may need an escape in a JSON string or is not
+// ASCII. A byte next to one that does may be reported too; the caller looks at each byte.
+bool mayBeSpecial(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const auto hasZero = [](std::uint64_t bytes) { return (bytes - kOnes) & ~bytes & kHighs; };
+    return (((word - kOnes * 0x20) & ~word) | hasZero(word ^ (kOnes * '"')) |
+            hasZero(word ^ (kOnes * '\\')) | word) &
+           kHighs;
+}
+
+// Appends a text as a JSON string. ASCII texts are escaped here, eight bytes looked at at a
+// time and the runs between escapes copied whole; a text with any other byte goes through
+// the library, which replaces invalid UTF-8.
+void writeString(const std::string& text, std::string& out) {
+    const std::size_t outStart = out.size();
+    out.reserve(out.size() + text.size() + 2);
+    out += '"';
+    char buffer[6];
+    std::size_t plainStart = 0;
+    std::size_t index = 0;
+    while (index < text.size()) {
+        if (index + 8 <= text.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + index, sizeof word);
+            if (!mayBeSpecial(word)) {
+                index += 8;
+                continue;
+            }
+        }
+        const std::size_t end = std::min(index + 8, text.size());
+        for (; index < end; ++index) {
+            const auto byte = static_cast<unsigned char>(text[index]);
+            if (byte >= 0x80) {
+                out.resize(outStart);
+                out += Value(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                return;
+            }
+            if (byte >= 0x20 && byte != '"' && byte != '\\') {
+                continue;
+            }
+            out.append(text, plainStart, index - plainStart).append(escapeOf(text[index], buffer));
+            plainStart = index + 1;
+        }
+    }
+    out.append(text, plainStart).append(1, '"');
+}
+
+// Appends the JSON text of a value, with every empty array or object as "{}".
+void writeValue(const Value& value, std::string& out) {
+    if ((value.is_array() || value.is_object()) && value.empty()) {
+        out += "{}";
+    } else if (value.is_array()) {
+        char separator = '[';
+        for (const Value& item : value) {
+            out += separator;
+            writeValue(item, out);
+            separator = ',';
+        }
+        out += ']';
+    } else if (value.is_object()) {
+        char separator = '{';
+        for (const auto& [key, item] : value.get_ref<const Value::object_t&>()) {
+            out += separator;
+            writeString(key, out);
+            out += ':';
+            writeValue(item, out);
+            separator = ',';
+        }
+        out += '}';
+    } else if (value.is_string()) {
+        writeString(value.get_ref<const std::string&>(), out);
+    } else {
+        out += value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+}
+
+}  // namespace
+
+std::string writeJson(const Value& value) {
+    std::string out;
+    writeValue(value, out);
+    return out;
+}
+
+std::size_t jsonNestingDepth(std::string_view text) {
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+Value readJson(std::string_view text) {
+    if (jsonNestingDepth(text) > kMaxJsonDepth) {
+        throw Value::parse_error::create(
+            101, 0, "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels", nullptr);
+    }
+    return Value::parse(text);
+}
+
+Value readJsonOrDiscarded(std::string_view text) {
+    if (jsonNestingDepth(text) > kMaxJsonDepth) {
+        return Value(Value::value_t::discarded);
+    }
+    return Value::parse(text, nullptr, false);
+}
+
+}  // namespace playdock
