@@ -15,6 +15,7 @@
 #include <google/protobuf/descriptor.pb.h>
 
 #include "CoreFixture.h"
+#include "DescriptorSets.h"
 #include "TempDir.h"
 #include "core/Error.h"
 #include "proto/internal/Base64.h"
@@ -34,11 +35,6 @@ const Value kH5Enum = "nimbra.h5.send.tdx.NimbraH5To2dxMessageType";
 const Value kRoleAction = "nimbra.h5.send.tdx.H5To2dxRoleActionMessage";
 const Value kRole = {{"role_id", "cat"}, {"action", 2}, {"loop", true}, {"speed", 1.5}};
 
-std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // The text of the Error that a call throws; fails the test when it throws nothing else.
 std::string errorOf(const std::function<void()>& call) {
     try {
@@ -57,30 +53,6 @@ MessageRuntime& shippedTypes() {
         runtime.loadDescriptorSetFile(PLAYDOCK_RESOURCE_DIR "/proto/all.pb").ok;
     EXPECT_TRUE(learnt);
     return runtime;
-}
-
-// The shipped descriptor set with one more field in the role action message: "mood", a
-// text, number 99. Its files keep their names, so no pool can hold it beside the shipped set.
-std::string shippedWithRoleMood() {
-    google::protobuf::FileDescriptorSet set;
-    EXPECT_TRUE(set.ParseFromString(readFile(kShippedSet)));
-    bool found = false;
-    for (auto& file : *set.mutable_file()) {
-        for (auto& message : *file.mutable_message_type()) {
-            if (file.package() == "nimbra.h5.send.tdx" &&
-                message.name() == "H5To2dxRoleActionMessage") {
-                auto* field = message.add_field();
-                field->set_name("mood");
-                field->set_json_name("mood");
-                field->set_number(99);
-                field->set_label(google::protobuf::FieldDescriptorProto::LABEL_OPTIONAL);
-                field->set_type(google::protobuf::FieldDescriptorProto::TYPE_STRING);
-                found = true;
-            }
-        }
-    }
-    EXPECT_TRUE(found);
-    return set.SerializeAsString();
 }
 
 // The wire bytes of a message value, straight from the runtime.
@@ -181,7 +153,7 @@ TEST_F(ProtoCodecTest, LoadsEachPathOnceAndLogsTheOutcome) {
 }
 
 TEST_F(ProtoCodecTest, RejectedFilesFailWithOffsetAndPathAndAreTriedAgain) {
-    const std::string shipped = readFile(kShippedSet);
+    const std::string shipped = readFileBytes(kShippedSet);
     const struct {
         std::string path;
         std::size_t offset;
@@ -210,7 +182,7 @@ TEST_F(ProtoCodecTest, RejectedFilesFailWithOffsetAndPathAndAreTriedAgain) {
 }
 
 TEST_F(ProtoCodecTest, APathLoadedBeforeIsNotReadAgain) {
-    const std::string path = temp.write("copy.pb", readFile(kShippedSet));
+    const std::string path = temp.write("copy.pb", readFileBytes(kShippedSet));
     ASSERT_TRUE(load_pb(path));
     temp.write("copy.pb", "no longer a descriptor set");
     host.clear();
