@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "bridge/MessageCenter.h"
 #include "core/CocosManager.h"
 #include "core/internal/CoreModules.h"
 
@@ -13,10 +14,15 @@ namespace playdock {
 
 namespace {
 
-// The plain handleCommand: prints the command and re-sends it as a custom event.
+// The plain handleCommand: prints the command and re-sends it as a custom event; a
+// command of one of the message center's handler keys runs its handler first.
 void plainHandleCommand(const std::string& key, const Value* params) {
     if (key != "rtc_phonemes") {
         ccprint("native -> lua command: %s, params: %s", key, params);
+    }
+    if (MessageCenter::hasHandler(key)) {
+        MessageCenter::deliverHostMessage(key, params);
+        return;
     }
     const std::shared_ptr<EventManager> eventManager =
         CocosManager::getInstance()->getEventManager();
