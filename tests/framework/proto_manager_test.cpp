@@ -232,8 +232,14 @@ TEST_F(ProtoManagerTest, EveryMappedTypeArrivesAsItsEventWithItsLogRecords) {
             listen(item.typeName);
         }
     }
-    const std::set<std::string> highFrequency(ProtoManager::HIGH_FREQ_MESSAGE_TYPES.begin(),
-                                              ProtoManager::HIGH_FREQ_MESSAGE_TYPES.end());
+    const std::set<std::string> highFrequency = {
+        "nimbra.h5.send.tdx.H5To2dxRoleActionMessage",
+        "nimbra.common.NimbraStartPhonemesMessage",
+        "nimbra.common.NimbraEndPhonemesMessage",
+        "nimbra.common.NimbraAudioBufferingChangeMessage",
+        "nimbra.tdx.receive.native.NativeTo2dxCurrentTimestampMessage",
+        "nimbra.tdx.receive.native.NativeTo2dxDebugViewMessage",
+    };
     for (const InboundCase& item : kInboundCases) {
         const std::string where = std::to_string(item.source) + "/" + std::to_string(item.number);
         host.clear();
@@ -260,6 +266,25 @@ TEST_F(ProtoManagerTest, EveryMappedTypeArrivesAsItsEventWithItsLogRecords) {
                                                     {"params", payload}})};
         EXPECT_EQ(host.commands(), std::vector<HostCommand>({delegateRecord(text), log})) << where;
     }
+}
+
+// A message whose fields are all at their defaults travels as an envelope without payload;
+// it arrives as an empty message with only the offline records of a frequent type.
+TEST_F(ProtoManagerTest, AnAllDefaultMessageArrivesEmptyWithoutARemoteRecord) {
+    start();
+    const std::string type = "nimbra.common.NimbraEndPhonemesMessage";
+    listen(type);
+    const std::string payload = base64Encode(bytesOf(envelopeOf(kNative), {{"type", 6}}));
+    const std::string text =
+        receive({{"type", kNative}, {"payload", payload}, {"messageId", "m2"}});
+    EXPECT_THAT(received, ElementsAre(std::pair<std::string, Value>(type, Value::object())));
+    EXPECT_EQ(host.commands(),
+              std::vector<HostCommand>(
+                  {delegateRecord(text),
+                   {"offline_log", record("DEBUG",
+                                          "ProtoManager:handleMessageFromNative: messageId = m2, "
+                                          "typeName = " +
+                                              type)}}));
 }
 
 TEST_F(ProtoManagerTest, PhonemeMessagesOfBothSourcesReachOneListener) {
