@@ -116,6 +116,10 @@ void Error::setThrowSite(std::vector<std::uintptr_t> frames) {
 std::string stackText(const std::vector<std::uintptr_t>& returnAddresses) {
     std::string text = "stack traceback:";
     for (const std::uintptr_t returnAddress : returnAddresses) {
+        // The unwinder marks the outermost frame with an address that is no code.
+        if (returnAddress <= 1 || returnAddress == UINTPTR_MAX) {
+            continue;
+        }
         text += "\n\t";
         text += frameLine(returnAddress);
     }

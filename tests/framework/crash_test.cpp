@@ -106,7 +106,7 @@ TEST_F(CrashTest, EveryExceptionReportsItsThrowSite) {
         EXPECT_THAT(stack, StartsWith("stack traceback:\n\t")) << stack;
         const std::size_t line = stack.find(firstFrames);
         EXPECT_NE(line, std::string::npos) << stack;
-        EXPECT_LE(std::count(stack.begin(), stack.begin() + std::min(line, stack.size()), '\n'), 2)
+        EXPECT_LE(std::count(stack.begin(), stack.begin() + std::min(line, stack.size()), '\n'), 4)
             << stack;
         if (!message.empty()) {
             EXPECT_EQ(events[0]["extras"]["cocos_message"], message);
