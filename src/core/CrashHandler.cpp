@@ -14,31 +14,53 @@ namespace playdock {
 
 namespace {
 
+// The message of an exception and the stack text of where it happened.
+using Description = std::pair<std::string, std::string>;
+
 // The stack text of a throw site, or, when none was recorded, the catch site's (taken only
-// then) under a line that says so.
+// then, from the function that caught the exception on) under a line that says so.
 __attribute__((noinline)) std::string stackOrCatchSite(const StackFrames& throwSite,
                                                        const std::string& what) {
     if (!throwSite.empty()) {
         return stackText(throwSite);
     }
-    return what + " carries no stack; stack where it was caught:\n" + currentStackText(3);
+    return what + " carries no stack; stack where it was caught:\n" + currentStackText(2);
 }
 
-// The message and stack text of an exception, its throw site's wherever one was recorded.
-__attribute__((noinline)) std::pair<std::string, std::string> describe(
-    const std::exception_ptr& error) {
+// The framework's error: its message and its own throw site.
+Description describeError(const Error& failure) {
+    return {failure.what(), failure.getStack()};
+}
+
+// Any other standard exception: its message and the throw site recorded for its object.
+__attribute__((noinline)) Description describeStandard(const std::exception& failure) {
+    const StackFrames site = throwSiteOf(dynamic_cast<const void*>(&failure), typeid(failure));
+    return {failure.what(), stackOrCatchSite(site, typeNameOf(failure))};
+}
+
+// The exception being handled, of no standard type: the latest throw site of its type.
+__attribute__((noinline)) Description describeUnknown() {
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    const StackFrames site = type != nullptr ? latestThrowSiteOf(*type) : StackFrames();
+    return {"unknown exception", stackOrCatchSite(site, "an exception of unknown type")};
+}
+
+// The message and stack text of an exception caught earlier.
+__attribute__((noinline)) Description describe(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const Error& failure) {
-        return {failure.what(), failure.getStack()};
+        return describeError(failure);
     } catch (const std::exception& failure) {
-        const StackFrames site = throwSiteOf(dynamic_cast<const void*>(&failure), typeid(failure));
-        return {failure.what(), stackOrCatchSite(site, typeNameOf(failure))};
+        return describeStandard(failure);
     } catch (...) {
-        const std::type_info* type = abi::__cxa_current_exception_type();
-        const StackFrames site = type != nullptr ? latestThrowSiteOf(*type) : StackFrames();
-        return {"unknown exception", stackOrCatchSite(site, "an exception of unknown type")};
+        return describeUnknown();
     }
+}
+
+// The crash handler for a description.
+void report(const Description& description) {
+    handleCrash(description.first, description.second);
 }
 
 }  // namespace
@@ -59,14 +81,19 @@ __attribute__((noinline)) void handleCrash(const std::exception_ptr& error) {
     handleCrash(message, stack);
 }
 
+// The exception is described in the clause that catches it, without throwing it again.
 bool protectedCall(const std::function<void()>& function) {
     try {
         function();
         return true;
+    } catch (const Error& failure) {
+        report(describeError(failure));
+    } catch (const std::exception& failure) {
+        report(describeStandard(failure));
     } catch (...) {
-        handleCrash(std::current_exception());
-        return false;
+        report(describeUnknown());
     }
+    return false;
 }
 
 }  // namespace playdock
