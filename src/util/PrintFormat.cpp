@@ -81,10 +81,11 @@ std::optional<double> numberInText(const std::string& text) {
     return number;
 }
 
-// Appends one conversion (its text in `spec`) applied to the argument in the form that its
+// Appends one conversion (its text in `conversion`) applied to the argument in the form that its
 // letter needs; false when the argument has no such form.
-bool appendConversion(std::string& out, std::string_view spec, char letter, const PrintfArg& arg) {
-    const fmt::string_view format(spec.data(), spec.size());
+bool appendConversion(std::string& out, std::string_view conversion, char letter,
+                      const PrintfArg& arg) {
+    const fmt::string_view format(conversion.data(), conversion.size());
     if (letter == 's') {
         out += fmt::sprintf(format, arg.text);
         return true;
