@@ -37,7 +37,8 @@ public:
     // The host's audio id: whatever it answered to "play"; nullopt when it gave no answer.
     using AudioId = std::optional<Value>;
     // Called once at the end of a play, with the id and the path from the host's completion
-    // payload; nullptr for each one the payload did not carry.
+    // payload; nullptr for each one the payload did not carry. Both are valid only during
+    // the call; copy them to keep them.
     using CompletionCallback = std::function<void(const Value* audioId, const Value* path)>;
 
     // One completion listener: the listener, the audio id of its play and its event key.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "bridge/MessageCenter.h"
 #include "bridge/internal/BridgeModules.h"
 #include "core/internal/CoreModules.h"
 
@@ -22,10 +23,15 @@ std::shared_ptr<EventManager> currentEventManager() {
     return eventManagerSource != nullptr ? eventManagerSource() : nullptr;
 }
 
-// The plain handleCommand: prints the command and re-sends it as a custom event.
+// The plain handleCommand: prints the command and re-sends it as a custom event; a
+// command of one of the message center's handler keys runs its handler first.
 void plainHandleCommand(const std::string& key, const Value* params) {
     if (key != "rtc_phonemes") {
         ccprint("native -> lua command: %s, params: %s", key, params);
+    }
+    if (MessageCenter::hasHandler(key)) {
+        MessageCenter::deliverHostMessage(key, params);
+        return;
     }
     if (const std::shared_ptr<EventManager> eventManager = currentEventManager()) {
         eventManager->sendEvent(key, params);

@@ -198,6 +198,23 @@ std::optional<Value> callWithRecord(const std::string& key, const Value& record)
 
 }  // namespace
 
+bool hasHandler(std::string_view key) {
+    return handlerFor(key) != nullptr;
+}
+
+void deliverHostMessage(const std::string& key, const Value* params) {
+    if (const Handler handler = handlerFor(key)) {
+        if (params == nullptr || params->is_null()) {
+            handler(std::nullopt);
+        } else if (params->is_string()) {
+            handler(params->get_ref<const std::string&>());
+        } else {
+            handler(writeJson(*params));
+        }
+    }
+    CocosManager::getInstance()->getEventManager()->sendEvent(key, params);
+}
+
 std::optional<Value> sendMessage(const std::string& key, std::optional<std::string_view> text) {
     std::optional<Value> result;
     if (const Handler handler = handlerFor(key)) {

@@ -5,6 +5,11 @@
 // one host command and hands it to the bridge through callCpp; the wrappers that pass a
 // result on return what the host's method returned, which only the iOS route has.
 //
+// The host reaches the handlers in two ways: a host command whose key is a handler key,
+// through handleCommand or NCLMessage, runs the handler and raises the key's custom event
+// once, as any command does (deliverHostMessage); and the C interface's
+// playdock_send_message calls sendMessage directly, giving the handler's value back.
+//
 // Two JSON flavours of the value module are in use: a wrapper whose record the lenient
 // writer cannot write sends an absent parameter; the strict writer, used only by
 // callNativeNetRequest, throws Error instead.
@@ -41,6 +46,14 @@ using playdock::writeJsonStrict;
 // when the key has no handler or the handler gives none.
 std::optional<Value> sendMessage(const std::string& key,
                                  std::optional<std::string_view> text = std::nullopt);
+
+// Whether the key is one of the five handler keys.
+bool hasHandler(std::string_view key);
+
+// A host command of any key as handleCommand delivers it: the key's handler, if it has one,
+// runs with the parameter (a text as it is, any other value as its JSON text, absent or null
+// as absent); then the custom event of the key is sent with the parameter unchanged.
+void deliverHostMessage(const std::string& key, const Value* params);
 
 // Removes every backslash-r pair, then every backslash-n pair of what is left, then
 // every remaining backslash: three passes, each over the result of the one before.

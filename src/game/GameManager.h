@@ -71,7 +71,8 @@ public:
     // The second creation phase: onRegisterEvent, getMemoryInfo, onCreate.
     void init();
 
-    // Adds a custom-event listener bound to this manager and keeps its handle.
+    // Adds a custom-event listener bound to this manager and keeps its handle. The callback's
+    // user data is valid only during the call; copy the value to keep it.
     void registerEvent(const std::string& name, std::function<void(const Value*)> callback);
     // Removes every listener this manager registered.
     void removeListener();

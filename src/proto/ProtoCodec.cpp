@@ -1,6 +1,8 @@
-// The envelope codec on the shared MessageRuntime. The runtime always decodes enum fields as
-// their numbers, so the codec has no option to set. Its state is one registry entry
-// ("proto.ProtoCodec"), so a launch that empties the registry starts it afresh.
+// The envelope codec on a MessageRuntime. The runtime always decodes enum fields as their
+// numbers, so the codec has no option to set. Its state is one registry entry
+// ("proto.ProtoCodec"), so a launch that empties the registry starts it afresh. The state
+// holds the runtime of the descriptor sets that this launch loaded, found by their content,
+// so every launch gets the types of its own sets and the same sets are never built twice.
 //
 // When the runtime rejects bytes, the error text adds where they first go wrong (the byte
 // offset and the field), from the wire diagnostics.
@@ -27,6 +29,7 @@ namespace {
 // The codec's state for one launch: the files loaded, and whether Base64 is available.
 struct CodecModule {
     std::set<std::string, std::less<>> loadedPaths;
+    std::shared_ptr<MessageRuntime> runtime;  // null until a descriptor set is loaded
     bool base64Available = false;
 };
 
@@ -55,9 +58,11 @@ CodecModule& codecState() {
     return *codecEntry.get();
 }
 
-// The message types shared by every user of the runtime.
+// The message types of the descriptor sets loaded in this launch; none before the first.
 MessageRuntime& runtime() {
-    return MessageRuntime::shared();
+    static MessageRuntime noTypes;
+    const std::shared_ptr<MessageRuntime>& loaded = codecState().runtime;
+    return loaded ? *loaded : noTypes;
 }
 
 // The runtime's error for bytes it rejected, with where they first go wrong when the walk
@@ -195,10 +200,33 @@ std::optional<std::int64_t> tableKey(const Value& typeNumber) {
     return std::nullopt;
 }
 
+// Reads a descriptor set file and makes the runtime of this launch's sets and it the codec's
+// runtime. Never throws.
+MessageRuntime::LoadResult learnDescriptorSetFile(CodecModule& state, const std::string& path) {
+    try {
+        Outcome<std::string> bytes = MessageRuntime::readDescriptorSetFile(path);
+        if (!bytes) {
+            return {false, 0, std::move(bytes.error)};
+        }
+        MessageRuntime::Acquired acquired =
+            MessageRuntime::withDescriptorSet(state.runtime, std::move(*bytes.value));
+        if (acquired.runtime) {
+            state.runtime = std::move(acquired.runtime);
+        }
+        return acquired.result;
+    } catch (const std::exception& failure) {
+        return {false, 0, failure.what()};
+    }
+}
+
 }  // namespace
 
 void requireProtoCodec() {
     codecState();
+}
+
+std::shared_ptr<MessageRuntime> loadedMessageRuntime() {
+    return codecState().runtime;
 }
 
 std::optional<std::string> EnumMapping::innerTypeFor(const Value& typeNumber) const {
@@ -237,7 +265,7 @@ LoadOutcome load_pb(const Value& path) {
     if (state.loadedPaths.contains(text)) {
         return {};
     }
-    const MessageRuntime::LoadResult loaded = runtime().loadDescriptorSetFile(text);
+    const MessageRuntime::LoadResult loaded = learnDescriptorSetFile(state, text);
     if (!loaded.ok) {
         cclog("ProtoCodec:load_pb failed: %s", text);
         return {false, "MessageRuntime::loadDescriptorSetFile 失败，offset=" +
@@ -300,12 +328,12 @@ Value unpack(const Value& envelope_type, const Value& inner_type, const Value& d
              const Value& opts) {
     Value envelope = decode(envelope_type, data, opts);
     const auto payload = envelope.find("payload");
-    const std::optional<std::string_view> bytes =
+    std::optional<std::string_view> bytes =
         payload == envelope.end() ? std::nullopt : byteString(*payload);
-    if (!bytes) {
+    if (!bytes && !runtime().declaresPayload(envelope_type.get_ref<const std::string&>())) {
         throw Error("无效 envelope：缺少二进制 payload");
     }
-    *payload = decodeBytes(textOf(inner_type), *bytes);
+    envelope["payload"] = decodeBytes(textOf(inner_type), bytes.value_or(std::string_view()));
     return envelope;
 }
 
@@ -319,7 +347,7 @@ std::optional<TypedMessage> unpack_by_type(const Value& envelope_type, const Val
         throw Error(decodeError(decoded.error, envelopeName, bytes));
     }
     const MessageRuntime::Envelope& envelope = *decoded.value;
-    if (!envelope.payload) {
+    if (!envelope.declaresPayload) {
         cclog("ProtoCodec:unpack_by_type:无效 envelope：缺少二进制 payload");
     }
     Value typeNumber = envelope.type ? *envelope.type : unsetTypeNumber(envelopeName);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "core/Error.h"
 
@@ -103,23 +105,48 @@ std::string_view escapeOf(char c, char (&buffer)[6]) {
     return {buffer, sizeof buffer};
 }
 
-// Appends a text as a JSON string. Plain ASCII texts are escaped here; a text with any
-// other byte goes through the library, which replaces invalid UTF-8.
+// Whether any of the eight bytes of a word may need an escape in a JSON string or is not
+// ASCII. A byte next to one that does may be reported too; the caller looks at each byte.
+bool mayBeSpecial(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const auto hasZero = [](std::uint64_t bytes) { return (bytes - kOnes) & ~bytes & kHighs; };
+    return (((word - kOnes * 0x20) & ~word) | hasZero(word ^ (kOnes * '"')) |
+            hasZero(word ^ (kOnes * '\\')) | word) &
+           kHighs;
+}
+
+// Appends a text as a JSON string. ASCII texts are escaped here, eight bytes looked at at a
+// time and the runs between escapes copied whole; a text with any other byte goes through
+// the library, which replaces invalid UTF-8.
 void writeString(const std::string& text, std::string& out) {
-    const bool ascii = std::all_of(text.begin(), text.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) {
-        out += Value(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        return;
-    }
+    const std::size_t outStart = out.size();
     out.reserve(out.size() + text.size() + 2);
     out += '"';
     char buffer[6];
     std::size_t plainStart = 0;
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        const std::string_view escape = escapeOf(text[index], buffer);
-        if (!escape.empty()) {
-            out.append(text, plainStart, index - plainStart).append(escape);
+    std::size_t index = 0;
+    while (index < text.size()) {
+        if (index + 8 <= text.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + index, sizeof word);
+            if (!mayBeSpecial(word)) {
+                index += 8;
+                continue;
+            }
+        }
+        const std::size_t end = std::min(index + 8, text.size());
+        for (; index < end; ++index) {
+            const auto byte = static_cast<unsigned char>(text[index]);
+            if (byte >= 0x80) {
+                out.resize(outStart);
+                out += Value(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                return;
+            }
+            if (byte >= 0x20 && byte != '"' && byte != '\\') {
+                continue;
+            }
+            out.append(text, plainStart, index - plainStart).append(escapeOf(text[index], buffer));
             plainStart = index + 1;
         }
     }
