@@ -71,8 +71,7 @@ public:
     // indices and options as raster::drawTexturedTriangles.
     void drawTexturedTriangles(const Texture2D& texture,
                                std::span<const raster::TexturedVertex> vertices,
-                               std::span<const std::uint16_t> indices,
-                               const AffineTransform& world,
+                               std::span<const std::uint16_t> indices, const AffineTransform& world,
                                const raster::TriangleOptions& options = {});
 
     // The number of primitives drawn since the renderer was made.
