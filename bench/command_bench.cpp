@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "bridge/NativeInterFace.h"
 #include "core/CocosManager.h"
-#include "core/CoreModules.h"
-#include "core/NativeInterFace.h"
+#include "core/internal/CoreModules.h"
 #include "engine/Console.h"
 #include "engine/Platform.h"
 
@@ -17,7 +17,7 @@ namespace {
 // Starts the core on the desktop route with a console sink that drops every line.
 void startCore() {
     engine::Console::setSink([](std::string_view) {});
-    engine::Platform::setTargetPlatform(engine::TargetPlatform::DESKTOP);
+    engine::Platform::setTargetPlatform(engine::TargetPlatform::Desktop);
     playdock::registerCoreModules();
     playdock::requireModule(playdock::kConfigModule);
     playdock::requireModule(playdock::kNativeInterFaceModule);

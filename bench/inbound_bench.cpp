@@ -15,17 +15,17 @@
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/dynamic_message.h>
 
+#include "bridge/NativeInterFace.h"
 #include "core/CocosManager.h"
-#include "core/CoreModules.h"
-#include "core/NativeInterFace.h"
+#include "core/internal/CoreModules.h"
 #include "engine/Console.h"
 #include "engine/FileUtils.h"
 #include "engine/HostBridge.h"
 #include "engine/Platform.h"
-#include "proto/Base64.h"
-#include "proto/MessageRuntime.h"
 #include "proto/ProtoCodec.h"
 #include "proto/ProtoManager.h"
+#include "proto/internal/Base64.h"
+#include "proto/internal/MessageRuntime.h"
 
 namespace {
 
@@ -56,11 +56,11 @@ void startOnce() {
     engine::JavaBridge::setImplementation([](const engine::JavaCall&) {
         return engine::JavaCallResult{true, {}, {}};
     });
-    engine::Platform::setTargetPlatform(engine::TargetPlatform::ANDROID);
+    engine::Platform::setTargetPlatform(engine::TargetPlatform::Android);
     playdock::registerCoreModules();
     playdock::requireModule(playdock::kConfigModule);
     playdock::requireModule(playdock::kNativeInterFaceModule);
-    playdock::requireModule(playdock::kGloableInterfaceModule);
+    playdock::requireModule(playdock::kCrashHandlerModule);
     engine::FileUtils::getInstance()->setSearchPaths({PLAYDOCK_RESOURCE_DIR "/"});
     playdock::ProtoManager::getInstance()->initData();
 }

@@ -7,15 +7,15 @@
 #include <memory>
 #include <string>
 
-#include "core/BaseScene.h"
 #include "core/CocosManager.h"
-#include "core/GameManager.h"
-#include "core/GamePlugins.h"
-#include "core/LaunchConfig.h"
+#include "core/internal/LaunchConfig.h"
 #include "engine/Console.h"
 #include "engine/Director.h"
 #include "engine/GLView.h"
 #include "engine/Platform.h"
+#include "game/BaseScene.h"
+#include "game/GameManager.h"
+#include "game/GamePackages.h"
 #include "main.h"
 
 namespace {
@@ -48,7 +48,7 @@ const std::string kConfig =
 void startFramework() {
     static const bool started = [] {
         engine::Console::setSink([](std::string_view) {});
-        engine::Platform::setTargetPlatform(engine::TargetPlatform::DESKTOP);
+        engine::Platform::setTargetPlatform(engine::TargetPlatform::Desktop);
         engine::Director::getInstance()->setOpenGLView(
             engine::GLView::create("bench", engine::Size(750, 1334)));
         engine::Director::getInstance()->setRenderingEnabled(false);

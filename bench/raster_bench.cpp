@@ -1,6 +1,7 @@
 // Software rasteriser throughput: one 750 x 1334 frame with 200 textured 64 x 64 sprites
 // (scattered, some turned, some scaled, with alpha), next to the floor of copying one
-// frame buffer's worth of bytes. The "fps" counter is frames per second.
+// frame buffer's worth of bytes, drawn both with the vector loops and with the clamped
+// scalar loop alone. The "fps" counter is frames per second.
 #include <benchmark/benchmark.h>
 
 #include "FrameBench.h"
@@ -53,7 +54,8 @@ std::vector<Sprite> makeScene() {
     return sprites;
 }
 
-void drawFrame(benchmark::State& state, Sampling sampling) {
+void drawFrame(benchmark::State& state, Sampling sampling, bool vectorLoops = true) {
+    raster::setVectorLoopsEnabled(vectorLoops);
     FrameBuffer buffer(kWidth, kHeight);
     const std::vector<Sprite> sprites = makeScene();
     for (auto _ : state) {
@@ -67,6 +69,7 @@ void drawFrame(benchmark::State& state, Sampling sampling) {
     }
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    raster::setVectorLoopsEnabled(true);
 }
 
 void BM_FrameOf200SpritesBilinear(benchmark::State& state) {
@@ -78,5 +81,15 @@ void BM_FrameOf200SpritesNearest(benchmark::State& state) {
     drawFrame(state, Sampling::Nearest);
 }
 BENCHMARK(BM_FrameOf200SpritesNearest)->Unit(benchmark::kMillisecond);
+
+void BM_FrameOf200SpritesBilinearScalarLoop(benchmark::State& state) {
+    drawFrame(state, Sampling::Bilinear, false);
+}
+BENCHMARK(BM_FrameOf200SpritesBilinearScalarLoop)->Unit(benchmark::kMillisecond);
+
+void BM_FrameOf200SpritesNearestScalarLoop(benchmark::State& state) {
+    drawFrame(state, Sampling::Nearest, false);
+}
+BENCHMARK(BM_FrameOf200SpritesNearestScalarLoop)->Unit(benchmark::kMillisecond);
 
 }  // namespace

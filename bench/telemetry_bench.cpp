@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "bridge/NativeInterFace.h"
 #include "config.h"
-#include "core/CoreModules.h"
-#include "core/NativeInterFace.h"
+#include "core/internal/CoreModules.h"
 #include "engine/Console.h"
 #include "engine/HostBridge.h"
 #include "engine/Platform.h"
@@ -65,7 +65,7 @@ BENCHMARK(BM_EncodeTwoDocumentsFloor);
 
 // The desktop route writes each record once more, escaped inside its console line.
 void BM_NewSensorLogTenLogParamsDesktop(benchmark::State& state) {
-    startCore(engine::TargetPlatform::DESKTOP);
+    startCore(engine::TargetPlatform::Desktop);
     const playdock::Value name = "monitor_cocos_load_end";
     for (auto _ : state) {
         playdock::newSensorLog(name);
@@ -75,7 +75,7 @@ BENCHMARK(BM_NewSensorLogTenLogParamsDesktop);
 
 // The Android route hands each record text to the Java bridge as it is.
 void BM_NewSensorLogTenLogParamsAndroid(benchmark::State& state) {
-    startCore(engine::TargetPlatform::ANDROID);
+    startCore(engine::TargetPlatform::Android);
     const playdock::Value name = "monitor_cocos_load_end";
     for (auto _ : state) {
         playdock::newSensorLog(name);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "proto/Base64.h"
+#include "proto/internal/Base64.h"
 
 // Checks a property and stops the run when it does not hold.
 static void require(bool holds) {

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/BaseScene.h"
-#include "core/GameManager.h"
-#include "core/GamePlugins.h"
+#include "game/BaseScene.h"
+#include "game/GameManager.h"
+#include "game/GamePackages.h"
 #include "playdock/playdock.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/NativeInterFace.h"
 #include "core/CocosManager.h"
-#include "core/CoreModules.h"
-#include "core/NativeInterFace.h"
+#include "core/internal/CoreModules.h"
 #include "engine/Console.h"
 #include "engine/HostBridge.h"
 #include "engine/Platform.h"
@@ -45,8 +45,8 @@ void startOnce() {
 }
 
 constexpr engine::TargetPlatform kPlatforms[] = {
-    engine::TargetPlatform::DESKTOP, engine::TargetPlatform::ANDROID,
-    engine::TargetPlatform::IPHONE, engine::TargetPlatform::OTHER};
+    engine::TargetPlatform::Desktop, engine::TargetPlatform::Android,
+    engine::TargetPlatform::IPhone, engine::TargetPlatform::Other};
 
 }  // namespace
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/Utils.h"
+#include "util/Utils.h"
 
 // Checks a property and stops the run when it does not hold.
 static void require(bool holds) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/Utils.h"
+#include "util/Utils.h"
 
 using playdock::Utils;
 

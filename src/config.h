@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "core/Value.h"
 #include "engine/Geometry.h"
+#include "util/Value.h"
 
 namespace playdock {
 
@@ -34,7 +34,10 @@ struct DesignResolution {
 // fixed-width policy; wider frames keep the policy.
 std::optional<DesignResolutionOverride> designResolutionRule(const engine::Size& frameSize);
 
-// The settings of `config`, with their defaults.
+// The settings of `config`, with their defaults. `DEBUG` keeps its name through a DEBUG
+// macro of the build set-up.
+#pragma push_macro("DEBUG")
+#undef DEBUG
 struct Config {
     int DEBUG = 2;
     bool CC_USE_FRAMEWORK = true;
@@ -51,6 +54,7 @@ struct Config {
     bool SET_NATIVE_COCOS_VIEW_COLOR = false;
     DesignResolution CC_DESIGN_RESOLUTION{960, 540, "FIXED_HEIGHT", designResolutionRule};
 };
+#pragma pop_macro("DEBUG")
 
 // The current values of the `config` settings.
 Config& config();

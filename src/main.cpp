@@ -6,15 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "bridge/MessageCenter.h"
+#include "bridge/NativeInterFace.h"
 #include "config.h"
-#include "core/BaseScene.h"
 #include "core/CocosManager.h"
-#include "core/CoreModules.h"
-#include "core/GameManager.h"
-#include "core/GamePlugins.h"
-#include "core/GloableInterface.h"
-#include "core/MessageCenter.h"
-#include "core/NativeInterFace.h"
+#include "core/CrashHandler.h"
+#include "core/internal/CoreModules.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/GLView.h"
@@ -22,6 +19,10 @@
 #include "engine/Platform.h"
 #include "engine/Scene.h"
 #include "engine/ScriptRuntime.h"
+#include "game/BaseScene.h"
+#include "game/GameManager.h"
+#include "game/GamePackages.h"
+#include "scene/SceneDescription.h"
 
 namespace playdock {
 
@@ -39,12 +40,12 @@ constexpr const char* kDebuggerAddress = "127.0.0.1:7003";
 
 // Whether the target platform is the desktop build now.
 bool onDesktop() {
-    return engine::Platform::getTargetPlatform() == engine::TargetPlatform::DESKTOP;
+    return engine::Platform::getTargetPlatform() == engine::TargetPlatform::Desktop;
 }
 
 // Whether the target platform is Android now.
 bool onAndroid() {
-    return engine::Platform::getTargetPlatform() == engine::TargetPlatform::ANDROID;
+    return engine::Platform::getTargetPlatform() == engine::TargetPlatform::Android;
 }
 
 // Whether the engine is a debug build; it then shows its frame statistics.
@@ -66,7 +67,7 @@ void attachDebuggerClient() {
 engine::ModuleValue loadEntryScript(const std::string&) {
     requireModule(kConfigModule);
     requireModule(kNativeInterFaceModule);
-    requireModule(kGloableInterfaceModule);
+    requireModule(kCrashHandlerModule);
     requireModule(kGlobalConfigModule);
     if (onDesktop() && config().BREAKPOINT_DEBUG) {
         attachDebuggerClient();
@@ -99,6 +100,7 @@ void registerFrameworkModules() {
     registerCoreModules();
     engine::ModuleRegistry::getInstance()->setPreload(kEntryScriptModule, loadEntryScript);
     installGamePackageSearchers();
+    installSceneDescriptionSearcher();
     MessageCenter::setLaunchEntry([](const std::string& configText) { load(configText); });
 }
 

@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "bridge/NativeInterFace.h"
+#include "core/CrashHandler.h"
 #include "core/Error.h"
-#include "core/GloableInterface.h"
-#include "core/NativeInterFace.h"
-#include "core/Value.h"
 #include "engine/Console.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -21,6 +20,7 @@
 #include "engine/HostBridge.h"
 #include "engine/Platform.h"
 #include "main.h"
+#include "util/Value.h"
 
 struct playdock_host_result {
     std::optional<std::string> text;
@@ -55,7 +55,7 @@ std::string stringArgument(const char* text) {
 void reportToCrashHandler() {
     const std::exception_ptr failure = std::current_exception();
     try {
-        playdock::__G__TRACKBACK__(failure);
+        playdock::handleCrash(failure);
     } catch (...) {
         lastError() += " (the crash handler failed too)";
     }
@@ -146,7 +146,7 @@ void printToHost(std::string_view line) {
 
 // Whether the target platform is Android now.
 bool onAndroid() {
-    return engine::Platform::getTargetPlatform() == engine::TargetPlatform::ANDROID;
+    return engine::Platform::getTargetPlatform() == engine::TargetPlatform::Android;
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 // by name, and the entry clears that pointer when the registry drops it.
 #include "core/CocosManager.h"
 
+#include "bridge/NativeInterFace.h"
 #include "config.h"
-#include "core/CoreModules.h"
-#include "core/LaunchConfig.h"
-#include "core/NativeInterFace.h"
+#include "core/internal/CoreModules.h"
+#include "core/internal/LaunchConfig.h"
 #include "engine/FileUtils.h"
 #include "engine/ModuleRegistry.h"
 

@@ -12,9 +12,9 @@
 
 #include "core/EventManager.h"
 #include "core/LogManager.h"
-#include "core/Value.h"
 #include "engine/GLView.h"
 #include "engine/Geometry.h"
+#include "util/Value.h"
 
 namespace playdock {
 

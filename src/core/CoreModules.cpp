@@ -1,5 +1,5 @@
 // The registry loaders of the framework core's modules.
-#include "core/CoreModules.h"
+#include "core/internal/CoreModules.h"
 
 #include "config.h"
 #include "core/GlobalConfig.h"
@@ -20,7 +20,7 @@ void registerCoreModules() {
     registry->setPreload(kMessageCenterModule,
                          [](const std::string&) { return engine::ModuleValue(true); });
     registry->setPreload(kNativeInterFaceModule, loadNativeInterFaceModule);
-    registry->setPreload(kGloableInterfaceModule,
+    registry->setPreload(kCrashHandlerModule,
                          [](const std::string&) { return engine::ModuleValue(true); });
 }
 

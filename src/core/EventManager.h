@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "core/Value.h"
+#include "util/Value.h"
 
 namespace engine {
 class EventListenerCustom;

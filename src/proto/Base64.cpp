@@ -1,6 +1,6 @@
 // Table-driven Base64: a fast path for runs of four alphabet characters, a careful path for
 // whitespace, padding and the tail.
-#include "proto/Base64.h"
+#include "proto/internal/Base64.h"
 
 #include <array>
 

@@ -2,7 +2,7 @@
 // so that a failure can say at which byte offset reading stopped; libprotobuf's own log
 // lines (the packaged library also checks proto2 texts for UTF-8 and logs) are captured into
 // the error text, or dropped, instead of reaching stderr.
-#include "proto/MessageRuntime.h"
+#include "proto/internal/MessageRuntime.h"
 
 #include <climits>
 #include <fstream>

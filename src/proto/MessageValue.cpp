@@ -1,6 +1,6 @@
 // Conversion between messages and Values through reflection. Encoding reports the first
 // problem with its field path; no value reaches a conversion that could overflow.
-#include "proto/MessageValue.h"
+#include "proto/internal/MessageValue.h"
 
 #include <cfloat>
 #include <charconv>

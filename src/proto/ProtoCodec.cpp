@@ -14,11 +14,11 @@
 #include <google/protobuf/stubs/common.h>
 #include <google/protobuf/wire_format_lite.h>
 
+#include "bridge/NativeInterFace.h"
 #include "core/Error.h"
-#include "core/NativeInterFace.h"
 #include "engine/ModuleRegistry.h"
-#include "proto/Base64.h"
-#include "proto/MessageRuntime.h"
+#include "proto/internal/Base64.h"
+#include "proto/internal/MessageRuntime.h"
 
 namespace playdock {
 

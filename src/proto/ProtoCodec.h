@@ -17,7 +17,7 @@
 #include <string>
 #include <variant>
 
-#include "core/Value.h"
+#include "util/Value.h"
 
 namespace playdock {
 

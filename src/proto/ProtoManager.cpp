@@ -11,8 +11,8 @@
 
 #include "config.h"
 #include "core/CocosManager.h"
+#include "core/CrashHandler.h"
 #include "core/Error.h"
-#include "core/GloableInterface.h"
 #include "engine/FileUtils.h"
 #include "engine/ModuleRegistry.h"
 #include "engine/Platform.h"
@@ -181,7 +181,7 @@ std::shared_ptr<ProtoManager> ProtoManager::getInstance() {
 }
 
 ProtoManager::ProtoManager()
-    : _hasCodec(engine::Platform::getTargetPlatform() != engine::TargetPlatform::DESKTOP &&
+    : _hasCodec(engine::Platform::getTargetPlatform() != engine::TargetPlatform::Desktop &&
                 !config().BREAKPOINT_DEBUG) {
     if (_hasCodec) {
         requireProtoCodec();

@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/NativeInterFace.h"
-#include "core/Value.h"
+#include "bridge/NativeInterFace.h"
+#include "util/Value.h"
 
 namespace playdock {
 

@@ -92,14 +92,25 @@ public:
     int exits = 0;
 };
 
-TEST_F(DirectorTest, ReplacedSceneExitsEvenWhenItsExitHookWasCalledBefore) {
+TEST_F(DirectorTest, ReplacedSceneThatAlreadyLeftTheStageIsNotExitedAgain) {
     auto scene = createNode<CountingScene>();
+    bool cleanedUp = false;
+    scene->registerLifecycleHandler(
+        [&cleanedUp](NodeEvent event) { cleanedUp = cleanedUp || event == NodeEvent::Cleanup; });
     director->runWithScene(scene);
     scene->onExit();  // a framework's own tear-down may call the hook directly
     EXPECT_FALSE(scene->isRunning());
     director->replaceScene(Scene::create());
     director->mainLoop(0.1f);
-    EXPECT_EQ(scene->exits, 2);
+    EXPECT_EQ(scene->exits, 1);
+    EXPECT_TRUE(cleanedUp);
+
+    auto running = createNode<CountingScene>();
+    director->replaceScene(running);
+    director->mainLoop(0.1f);
+    director->replaceScene(Scene::create());
+    director->mainLoop(0.1f);
+    EXPECT_EQ(running->exits, 1);
 }
 
 TEST_F(DirectorTest, PauseStopsActionsAndCallsButNotFrameCallbacks) {

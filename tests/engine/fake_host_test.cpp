@@ -43,19 +43,18 @@ TEST(FakeHost, ReadsTheSameCommandsFromEveryRoute) {
         {"clog", "50% {done}"},
     };
     {
-        FakeHost host(TargetPlatform::DESKTOP);
+        FakeHost host(TargetPlatform::Desktop);
         Console::print("executeCommand\t" +
                        json{{"cmd", "memory_info"}, {"params", kParam}}.dump());
         Console::print(R"(executeCommandWithReturn	{"params":"30","cmd":"frame_rate"})");
         Console::print(R"(executeCommand	{"cmd":"ready","params":""})");
-        Console::print(
-            R"(executeCommand	{"cmd":"image_download","params":"http://x/y.png"})");
+        Console::print(R"(executeCommand	{"cmd":"image_download","params":"http://x/y.png"})");
         Console::print("ccprint\t50% {done}");
         Console::print("a line that is no command");
         host.expectCommands(expected);
     }
     {
-        FakeHost host(TargetPlatform::ANDROID);
+        FakeHost host(TargetPlatform::Android);
         for (const auto& [key, param] :
              std::vector<std::pair<std::string, std::string>>{{"memory_info", kParam},
                                                               {"frame_rate", "30"},
@@ -67,7 +66,7 @@ TEST(FakeHost, ReadsTheSameCommandsFromEveryRoute) {
         host.expectCommands(expected);
     }
     {
-        FakeHost host(TargetPlatform::IPAD);
+        FakeHost host(TargetPlatform::IPad);
         ObjCBridge::callStaticMethod("CocosView", "executeCommand",
                                      {{"cmd", "memory_info"}, {"params", kParam}});
         ObjCBridge::callStaticMethod("CocosView", "executeReturnableCommand",
@@ -84,7 +83,7 @@ TEST(FakeHost, ReadsTheSameCommandsFromEveryRoute) {
 }
 
 TEST(FakeHost, AndroidMethodsOfTheirOwnAreCommandsToo) {
-    FakeHost host(TargetPlatform::ANDROID);
+    FakeHost host(TargetPlatform::Android);
     JavaBridge::callStaticMethod(kInterface, "load_success", "()V");
     JavaBridge::callStaticMethod(kInterface, "sensor_log", "(Ljava/lang/String;)V", {R"({"e":1})"});
     JavaBridge::callStaticMethod(kInterface, "receiveLuaMessage", kTwoTexts, {"exit_game", "nil"});
@@ -126,7 +125,7 @@ TEST(FakeHost, RecordsEveryRouteInOneOrder) {
 }
 
 TEST(FakeHost, AnswersAsTold) {
-    FakeHost host(TargetPlatform::ANDROID);
+    FakeHost host(TargetPlatform::Android);
     host.answer("getPoint", HostAnswer::withNumber(42));
     host.answer("profile", HostAnswer::withValue({{"name", "kid"}}));
     host.fail("_exitGame");
@@ -147,7 +146,7 @@ TEST(FakeHost, AnswersAsTold) {
         {"media_audio", R"({"operation":"duration"})"});
     EXPECT_EQ(duration.text, "2.5");
 
-    host.setPlatform(TargetPlatform::IPHONE);
+    host.setPlatform(TargetPlatform::IPhone);
     const auto iosPlay = ObjCBridge::callStaticMethod(
         "CocosView", "executeReturnableCommand",
         {{"cmd", "media_audio"}, {"params", R"({"operation":"play"})"}});
@@ -156,7 +155,7 @@ TEST(FakeHost, AnswersAsTold) {
 }
 
 TEST(FakeHost, ResponderMayCallTheHostAgain) {
-    FakeHost host(TargetPlatform::IPHONE);
+    FakeHost host(TargetPlatform::IPhone);
     host.answer("executeCommand", [](const testsupport::HostCall& call) {
         if (call.dictionary.value("cmd", "") == "outer") {
             ObjCBridge::callStaticMethod("CocosView", "executeCommand", {{"cmd", "inner"}});
@@ -184,13 +183,13 @@ TEST(FakeHost, PutsThePreviousHostBack) {
     std::vector<std::string> outerLines;
     Console::setSink([&](std::string_view line) { outerLines.emplace_back(line); });
     {
-        FakeHost outer(TargetPlatform::ANDROID);
+        FakeHost outer(TargetPlatform::Android);
         {
-            FakeHost inner(TargetPlatform::IPAD);
+            FakeHost inner(TargetPlatform::IPad);
             Console::print("to inner");
             EXPECT_THAT(inner.consoleLines(), ElementsAre("to inner"));
         }
-        EXPECT_EQ(engine::Platform::getTargetPlatform(), TargetPlatform::ANDROID);
+        EXPECT_EQ(engine::Platform::getTargetPlatform(), TargetPlatform::Android);
         Console::print("to outer");
         EXPECT_THAT(outer.consoleLines(), ElementsAre("to outer"));
     }

@@ -33,10 +33,10 @@ TEST(Platform, IsARunTimeSetting) {
         const char* name;
     };
     for (const Case& c :
-         {Case{TargetPlatform::DESKTOP, false, "desktop"},
-          Case{TargetPlatform::ANDROID, false, "android"},
-          Case{TargetPlatform::IPHONE, true, "iphone"}, Case{TargetPlatform::IPAD, true, "ipad"},
-          Case{TargetPlatform::OTHER, false, "other"}}) {
+         {Case{TargetPlatform::Desktop, false, "desktop"},
+          Case{TargetPlatform::Android, false, "android"},
+          Case{TargetPlatform::IPhone, true, "iphone"}, Case{TargetPlatform::IPad, true, "ipad"},
+          Case{TargetPlatform::Other, false, "other"}}) {
         Platform::setTargetPlatform(c.platform);
         EXPECT_EQ(Platform::getTargetPlatform(), c.platform);
         EXPECT_EQ(Platform::isIOS(), c.ios) << c.name;

@@ -1,11 +1,12 @@
 // The software rasteriser: frame buffer orientation, exact copies at integer positions,
 // atlas regions (rotated ones included) against their upright originals, transforms,
 // tint, opacity and blending, clipping and degenerate input, coverage bitmaps and
-// nine-slice quads.
+// nine-slice quads; the vector loops against the clamped scalar loop.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "engine/FrameBuffer.h"
 #include "engine/Raster.h"
@@ -398,6 +399,125 @@ TEST(RasterTest, NineSliceKeepsCornersAndStretchesEdgesAndCentre) {
                           AffineTransform::identity(), {Color3B::WHITE, 255, Sampling::Nearest});
     EXPECT_EQ(uneven.getPixel(11, 8), blockColor(2, 0)) << "right border 1 wide, top border 1 high";
     EXPECT_EQ(uneven.getPixel(0, 0), blockColor(0, 2));
+}
+
+// A 12 x 10 image with flat opaque blocks, a transparent corner, a translucent band and
+// per-pixel noise, so that every shortcut of the vector loops and the full mix all occur.
+Image mixedContentImage() {
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> channel(0, 255);
+    Image image;
+    image.initWithSize(12, 10);
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            Color4B color(200, 60, 30, 255);
+            if (x + y < 4) {
+                color = Color4B::TRANSPARENT;
+            } else if (y == 5) {
+                color = Color4B(20, 90, 250, 96);
+            } else if (x >= 8) {
+                color = Color4B(static_cast<std::uint8_t>(channel(random)),
+                                static_cast<std::uint8_t>(channel(random)),
+                                static_cast<std::uint8_t>(channel(random)),
+                                static_cast<std::uint8_t>(channel(random)));
+            }
+            image.setPixel(x, y, color);
+        }
+    }
+    return image;
+}
+
+// Draws one quad over a striped translucent background with the vector loops on or off.
+FrameBuffer drawnWithVectorLoops(bool enabled, const Texture2D& texture, const Rect& region,
+                                 bool rotated, const AffineTransform& transform,
+                                 const raster::DrawOptions& options) {
+    FrameBuffer buffer(48, 40);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 48; ++x) {
+            buffer.rowAt(y)[x] = engine::premultipliedPixel(
+                Color4B(static_cast<std::uint8_t>(x * 5), 70, static_cast<std::uint8_t>(y * 6),
+                        static_cast<std::uint8_t>(y % 3 == 0 ? 255 : 90 + x)));
+        }
+    }
+    raster::setVectorLoopsEnabled(enabled);
+    raster::drawTexturedQuad(buffer, texture, region, rotated, Size(12, 10), transform, options);
+    raster::setVectorLoopsEnabled(true);
+    return buffer;
+}
+
+TEST(RasterTest, VectorLoopsDrawTheSamePixelsAsTheClampedLoop) {
+    const Image content = mixedContentImage();
+    const auto whole = Texture2D::createWithImage(content);
+    Image uprightAtlas = media_test::solidImage(20, 20, kMagenta);
+    storeUpright(uprightAtlas, content, 5, 4);
+    Image rotatedAtlas = media_test::solidImage(20, 20, kMagenta);
+    storeRotated(rotatedAtlas, content, 3, 6);
+    const auto upright = Texture2D::createWithImage(uprightAtlas);
+    const auto rotated = Texture2D::createWithImage(rotatedAtlas);
+    struct Source {
+        const char* name;
+        const Texture2D& texture;
+        Rect region;
+        bool rotated;
+    };
+    const Source sources[] = {{"whole texture", *whole, Rect(0, 0, 12, 10), false},
+                              {"atlas region", *upright, Rect(5, 4, 12, 10), false},
+                              {"rotated atlas region", *rotated, Rect(3, 6, 12, 10), true}};
+    const std::pair<const char*, AffineTransform> transforms[] = {
+        {"integer offset", AffineTransform::translation(7, 5)},
+        {"sub-pixel offset", AffineTransform::translation(7.3f, 5.6f)},
+        {"enlarged", AffineTransform::translation(2.2f, 1.7f) * AffineTransform::scale(3.3f, 2.6f)},
+        {"shrunk",
+         AffineTransform::translation(20.5f, 12.25f) * AffineTransform::scale(0.4f, 0.7f)},
+        {"mirrored", AffineTransform::translation(40, 30) * AffineTransform::scale(-2.5f, -2.1f)},
+        {"turned", AffineTransform::translation(24, 2) * AffineTransform::rotationClockwise(-37) *
+                       AffineTransform::scale(2.2f, 2.2f)},
+        {"turned a quarter", AffineTransform::translation(30.5f, 35) *
+                                 AffineTransform::rotationClockwise(90) *
+                                 AffineTransform::scale(2, 2.9f)},
+        {"past the edges", AffineTransform::translation(-9.4f, -6.2f) *
+                               AffineTransform::rotationClockwise(12) *
+                               AffineTransform::scale(6, 6)},
+    };
+    const std::pair<const char*, raster::DrawOptions> settings[] = {
+        {"plain", {Color3B::WHITE, 255, {}}},
+        {"faded", {Color3B::WHITE, 140, {}}},
+        {"tinted", {Color3B{250, 128, 30}, 200, {}}},
+    };
+    for (const Source& source : sources) {
+        for (const auto& [transformName, transform] : transforms) {
+            for (const auto& [settingName, setting] : settings) {
+                for (const Sampling sampling : {Sampling::Nearest, Sampling::Bilinear}) {
+                    SCOPED_TRACE(std::string(source.name) + ", " + transformName + ", " +
+                                 settingName +
+                                 (sampling == Sampling::Nearest ? ", nearest" : ", bilinear"));
+                    raster::DrawOptions options = setting;
+                    options.sampling = sampling;
+                    const FrameBuffer reference = drawnWithVectorLoops(
+                        false, source.texture, source.region, source.rotated, transform, options);
+                    const FrameBuffer fast = drawnWithVectorLoops(
+                        true, source.texture, source.region, source.rotated, transform, options);
+                    ASSERT_EQ(fast.getPixels(), reference.getPixels());
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(raster::areVectorLoopsEnabled());
+}
+
+TEST(RasterTest, HugeRegionsAndLongRunsKeepTheirCoordinatesInRange) {
+    const auto texture = Texture2D::createWithImage(media_test::patternImage(4, 4));
+    FrameBuffer buffer(4000, 2);
+    raster::drawTexturedQuad(buffer, *texture, Rect(0, 0, 1e25f, 1e25f), false, Size(4000, 2),
+                             AffineTransform::identity(), {Color3B::WHITE, 255, Sampling::Nearest});
+    EXPECT_EQ(buffer.getPixel(0, 1), texture->getPixel(3, 3));
+    EXPECT_EQ(buffer.getPixel(3999, 0), texture->getPixel(3, 3));
+    buffer.clear(Color4B::TRANSPARENT);
+    raster::drawTexturedQuad(buffer, *texture, Rect(0, 0, 1e25f, 4), false, Size(4000, 2),
+                             AffineTransform::identity(),
+                             {Color3B::WHITE, 255, Sampling::Bilinear});
+    EXPECT_EQ(buffer.getPixel(0, 0).a, 255);
+    EXPECT_EQ(buffer.getPixel(3999, 0).a, 255);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeHost.h"
-#include "core/CoreModules.h"
+#include "core/internal/CoreModules.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/ModuleRegistry.h"
@@ -21,7 +21,7 @@ protected:
         registerCoreModules();
         requireModule(kConfigModule);
         requireModule(kNativeInterFaceModule);
-        requireModule(kGloableInterfaceModule);
+        requireModule(kCrashHandlerModule);
     }
 
     ~CoreFixture() override { resetEngine(); }
@@ -29,7 +29,7 @@ protected:
     // Empties the registry's cache, as the clean step of a launch does.
     static void clearLoadedModules() { engine::ModuleRegistry::getInstance()->clearLoaded(); }
 
-    testsupport::FakeHost host{engine::TargetPlatform::DESKTOP};
+    testsupport::FakeHost host{engine::TargetPlatform::Desktop};
 
 private:
     static void resetEngine() {

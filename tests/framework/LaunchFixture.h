@@ -19,15 +19,15 @@
 #include <vector>
 
 #include "FakeHost.h"
-#include "core/BaseScene.h"
 #include "core/CocosManager.h"
 #include "core/Error.h"
-#include "core/GameManager.h"
-#include "core/GamePlugins.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/GLView.h"
 #include "engine/ModuleRegistry.h"
+#include "game/BaseScene.h"
+#include "game/GameManager.h"
+#include "game/GamePackages.h"
 #include "main.h"
 
 namespace playdock {
@@ -76,7 +76,7 @@ inline std::string testGameConfig(const std::string& root = "sdcard") {
 
 class LaunchFixture : public ::testing::Test {
 protected:
-    explicit LaunchFixture(engine::TargetPlatform platform = engine::TargetPlatform::DESKTOP)
+    explicit LaunchFixture(engine::TargetPlatform platform = engine::TargetPlatform::Desktop)
         : host(platform) {
         resetEngine();
         engine::Director::getInstance()->setOpenGLView(

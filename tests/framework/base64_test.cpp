@@ -1,6 +1,6 @@
 // Base64 of the typed message channel: the standard vectors, the host variants that must
 // decode (line breaks, missing padding) and the malformed texts that must not.
-#include "proto/Base64.h"
+#include "proto/internal/Base64.h"
 
 #include <cstdint>
 #include <random>

@@ -1,6 +1,6 @@
 // The scene base: creation steps and child order, state forwarding, what every entry to the
 // stage sends, the delayed memory request, and the back key.
-#include "core/BaseScene.h"
+#include "game/BaseScene.h"
 
 #include <gmock/gmock.h>
 

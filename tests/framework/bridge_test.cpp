@@ -1,6 +1,6 @@
 // The command bridge: outbound routes per platform, inbound commands and host entries,
 // host operations, the console channel and the two small commands.
-#include "core/NativeInterFace.h"
+#include "bridge/NativeInterFace.h"
 
 #include <gmock/gmock.h>
 
@@ -69,17 +69,17 @@ HostCall objc(std::string className, std::string method, Value dictionary) {
 TEST_F(BridgeTest, ExecuteCommandTakesThePlatformsRoute) {
     const char* twoStrings = "(Ljava/lang/String;Ljava/lang/String;)V";
     const RouteCase cases[] = {
-        {TargetPlatform::ANDROID, "k", "{\"a\":1}",
+        {TargetPlatform::Android, "k", "{\"a\":1}",
          java(kInterface, "receiveLuaMessage", twoStrings, {"k", "{\"a\":1}"})},
-        {TargetPlatform::ANDROID, "k", std::nullopt,
+        {TargetPlatform::Android, "k", std::nullopt,
          java(kInterface, "receiveLuaMessage", twoStrings, {"k", "nil"})},
-        {TargetPlatform::ANDROID, "load_success", "anything",
+        {TargetPlatform::Android, "load_success", "anything",
          java(kInterface, "load_success", "()V", {})},
-        {TargetPlatform::ANDROID, "sensor_log", "{}",
+        {TargetPlatform::Android, "sensor_log", "{}",
          java(kInterface, "sensor_log", "(Ljava/lang/String;)V", {"{}"})},
-        {TargetPlatform::IPHONE, "k", "p",
+        {TargetPlatform::IPhone, "k", "p",
          objc("CocosView", "executeCommand", {{"cmd", "k"}, {"params", "p"}})},
-        {TargetPlatform::IPAD, "k", std::nullopt,
+        {TargetPlatform::IPad, "k", std::nullopt,
          objc("CocosView", "executeCommand", {{"cmd", "k"}})},
     };
     for (const RouteCase& c : cases) {
@@ -92,7 +92,7 @@ TEST_F(BridgeTest, ExecuteCommandTakesThePlatformsRoute) {
         expectCall(calls.front(), c.expected);
     }
 
-    host.setPlatform(TargetPlatform::DESKTOP);
+    host.setPlatform(TargetPlatform::Desktop);
     host.clear();
     EXPECT_EQ(executeCommand("k", "p"), std::nullopt);
     EXPECT_EQ(executeCommandWithReturn("media_audio", std::nullopt), std::nullopt);
@@ -102,7 +102,7 @@ TEST_F(BridgeTest, ExecuteCommandTakesThePlatformsRoute) {
 }
 
 TEST_F(BridgeTest, ClassMethodRouteReturnsTheValueAndPrintsTheOutcome) {
-    host.setPlatform(TargetPlatform::IPHONE);
+    host.setPlatform(TargetPlatform::IPhone);
     host.answer("executeCommand", HostAnswer::withValue("user-7"));
     EXPECT_EQ(executeCommand("user_id"), Value("user-7"));
     host.fail("executeCommand");
@@ -112,7 +112,7 @@ TEST_F(BridgeTest, ClassMethodRouteReturnsTheValueAndPrintsTheOutcome) {
 }
 
 TEST_F(BridgeTest, ReturnableRouteGivesTheResultOnAndroidAndIos) {
-    host.setPlatform(TargetPlatform::ANDROID);
+    host.setPlatform(TargetPlatform::Android);
     host.answer("receiveLuaMessageWithReturnValue", HostAnswer::withText("7"));
     EXPECT_EQ(executeCommandWithReturn("media_audio", "{\"operation\":\"play\"}"), Value("7"));
     const auto javaCalls = callsOf(HostRoute::Java);
@@ -123,7 +123,7 @@ TEST_F(BridgeTest, ReturnableRouteGivesTheResultOnAndroidAndIos) {
     host.fail("receiveLuaMessageWithReturnValue");
     EXPECT_EQ(executeCommandWithReturn("media_audio"), std::nullopt);
 
-    host.setPlatform(TargetPlatform::IPAD);
+    host.setPlatform(TargetPlatform::IPad);
     host.answer("executeReturnableCommand", HostAnswer::withValue(2.5));
     EXPECT_EQ(executeCommandWithReturn("media_audio", "{}"), Value(2.5));
     host.answer("executeReturnableCommand", HostAnswer{});
@@ -251,7 +251,7 @@ TEST_F(BridgeTest, NclEntriesSendTheirEventsWithoutUserData) {
 }
 
 TEST_F(BridgeTest, ExitGameEndsTheGameOnTheHostFirst) {
-    host.setPlatform(TargetPlatform::ANDROID);
+    host.setPlatform(TargetPlatform::Android);
     INFExitGame(R"({"exitType":1})");
     auto calls = host.calls();
     ASSERT_EQ(calls.size(), 2u);
@@ -259,7 +259,7 @@ TEST_F(BridgeTest, ExitGameEndsTheGameOnTheHostFirst) {
     EXPECT_EQ(calls[0].signature, "()V");
     host.expectCommands({{"exit_game", {{"exitType", 1}}}});
 
-    host.setPlatform(TargetPlatform::IPHONE);
+    host.setPlatform(TargetPlatform::IPhone);
     host.clear();
     INFExitGame(R"({"exitType":2})");
     calls = host.calls();
@@ -269,7 +269,7 @@ TEST_F(BridgeTest, ExitGameEndsTheGameOnTheHostFirst) {
 }
 
 TEST_F(BridgeTest, ExceptionReportAndJavaTestCall) {
-    host.setPlatform(TargetPlatform::ANDROID);
+    host.setPlatform(TargetPlatform::Android);
     INFReportException("stack", "message");
     EXPECT_TRUE(host.calls().empty());
     host.answer("getPoint", HostAnswer::withNumber(42));
@@ -277,7 +277,7 @@ TEST_F(BridgeTest, ExceptionReportAndJavaTestCall) {
     expectCall(host.calls(HostRoute::Java).front(), java(kInterface, "getPoint", "()I", {}));
     EXPECT_THAT(host.printed(), ElementsAre("testLuaCallJava  42"));
 
-    for (TargetPlatform platform : {TargetPlatform::DESKTOP, TargetPlatform::IPHONE}) {
+    for (TargetPlatform platform : {TargetPlatform::Desktop, TargetPlatform::IPhone}) {
         host.setPlatform(platform);
         host.clear();
         INFReportException("stack", 3);
@@ -291,9 +291,9 @@ TEST_F(BridgeTest, ExceptionReportAndJavaTestCall) {
 TEST_F(BridgeTest, ConsoleChannelOnEachRoute) {
     ccprint("50%");
     ccprint("%s has %d", "a", 2);
-    host.setPlatform(TargetPlatform::ANDROID);
+    host.setPlatform(TargetPlatform::Android);
     ccprint("android");
-    host.setPlatform(TargetPlatform::IPHONE);
+    host.setPlatform(TargetPlatform::IPhone);
     ccprint("ios");
     EXPECT_THAT(host.printed(), ElementsAre("50%", "a has 2", "android", "ios"));
     EXPECT_EQ(host.consoleLines().front(), "ccprint\t50%");
@@ -306,7 +306,7 @@ TEST_F(BridgeTest, ConsoleChannelOnEachRoute) {
     globalConfig().DISABLE_LOG = true;
     host.clear();
     for (TargetPlatform platform :
-         {TargetPlatform::DESKTOP, TargetPlatform::ANDROID, TargetPlatform::IPHONE}) {
+         {TargetPlatform::Desktop, TargetPlatform::Android, TargetPlatform::IPhone}) {
         host.setPlatform(platform);
         ccprint("silenced %d", 1);
         NCLExitCocos();

@@ -1,11 +1,11 @@
 // The crash handler and protected calls, as the host sees a failure.
-#include "core/GloableInterface.h"
+#include "core/CrashHandler.h"
 
 #include <gmock/gmock.h>
 
 #include "CoreFixture.h"
 #include "core/Error.h"
-#include "core/Value.h"
+#include "util/Value.h"
 
 // Outside any anonymous namespace so that the names are in the dynamic symbol table.
 __attribute__((noinline)) void playdockCrashTestFailingHelper() {
@@ -28,7 +28,7 @@ using testsupport::HostRoute;
 class CrashTest : public CoreFixture {};
 
 TEST_F(CrashTest, FailureInsideAProtectedCallReachesTheHostInOrder) {
-    host.setPlatform(TargetPlatform::IPHONE);
+    host.setPlatform(TargetPlatform::IPhone);
     EXPECT_FALSE(protectedCall([] { playdockCrashTestCaller(); }));
 
     const auto calls = host.calls(HostRoute::ObjC);
@@ -59,7 +59,7 @@ TEST_F(CrashTest, FailureInsideAProtectedCallReachesTheHostInOrder) {
 }
 
 TEST_F(CrashTest, AndroidGetsNoExceptionReport) {
-    host.setPlatform(TargetPlatform::ANDROID);
+    host.setPlatform(TargetPlatform::Android);
     EXPECT_FALSE(protectedCall([] { playdockCrashTestCaller(); }));
     EXPECT_THAT(host.commandKeys(), ElementsAre("clog", "clog", "sensor_log", "cocos_clog"));
     EXPECT_TRUE(host.calls(HostRoute::ObjC).empty());
@@ -85,7 +85,7 @@ TEST_F(CrashTest, ProtectedCallThatReturnsReportsNothing) {
 }
 
 TEST_F(CrashTest, HandlerCalledDirectlyTakesTheCurrentStack) {
-    __G__TRACKBACK__("direct");
+    handleCrash("direct");
     const auto events = host.payloadsOf("sensor_log");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_THAT(events[0]["extras"]["cocos_stack"].get<std::string>(),

@@ -1,13 +1,13 @@
 // The game manager base: creation order, host events, memory report, AI entry visibility,
 // scene creation and switching, screen set-up, exit and clean-up, and module unloading.
-#include "core/GameManager.h"
+#include "game/GameManager.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
 
 #include "LaunchFixture.h"
-#include "core/NativeInterFace.h"
+#include "bridge/NativeInterFace.h"
 #include "engine/EventDispatcher.h"
 #include "engine/Platform.h"
 
@@ -36,7 +36,7 @@ public:
     using BaseScene::BaseScene;
 
     void initUI() override {
-        _aiEntryBtn = engine::Node::create();
+        _aiEntryBtn = engine::ui::Button::create();
         addChild(_aiEntryBtn);
     }
     void onExit() override {
@@ -283,9 +283,9 @@ TEST_F(GameManagerTest, SetScreenSetsTheFrameSizeOnlyOffAndroidAndDesktop) {
         TargetPlatform platform;
         engine::Size frame;
     };
-    const Case cases[] = {{TargetPlatform::DESKTOP, {750, 1334}},
-                          {TargetPlatform::ANDROID, {750, 1334}},
-                          {TargetPlatform::IPHONE, {1024, 768}}};
+    const Case cases[] = {{TargetPlatform::Desktop, {750, 1334}},
+                          {TargetPlatform::Android, {750, 1334}},
+                          {TargetPlatform::IPhone, {1024, 768}}};
     for (const Case& c : cases) {
         host.setPlatform(c.platform);
         view->setFrameSize(750, 1334);
@@ -335,8 +335,7 @@ TEST_F(GameManagerTest, CleanTearsTheGameDownAndReleasesTheManager) {
     manager.reset();
     EXPECT_TRUE(weakManager.expired());
     frames(1);
-    EXPECT_THAT(journal().entries,
-                ElementsAre("scene onExit", "state 0", "scene onExit", "scene cleanup"));
+    EXPECT_THAT(journal().entries, ElementsAre("scene onExit", "state 0", "scene cleanup"));
     EXPECT_EQ(
         std::dynamic_pointer_cast<BaseScene>(engine::Director::getInstance()->getRunningScene()),
         nullptr);

@@ -1,5 +1,5 @@
 // Decoding and scheme-2 merging of the launch configuration.
-#include "core/LaunchConfig.h"
+#include "core/internal/LaunchConfig.h"
 
 #include <gtest/gtest.h>
 

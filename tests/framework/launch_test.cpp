@@ -6,8 +6,8 @@
 
 #include "LaunchFixture.h"
 #include "TempDir.h"
+#include "bridge/MessageCenter.h"
 #include "config.h"
-#include "core/MessageCenter.h"
 #include "engine/Platform.h"
 #include "engine/ScriptRuntime.h"
 
@@ -51,7 +51,7 @@ class LaunchTest : public LaunchFixture {};
 
 class AndroidLaunchTest : public LaunchFixture {
 protected:
-    AndroidLaunchTest() : LaunchFixture(TargetPlatform::ANDROID) {}
+    AndroidLaunchTest() : LaunchFixture(TargetPlatform::Android) {}
 };
 
 TEST_F(LaunchTest, EntryScriptPreparesTheViewAndTurnsMultiTouchOff) {
@@ -154,7 +154,7 @@ TEST_F(AndroidLaunchTest, MalformedConfigurationEndsInTheCrashReport) {
 }
 
 TEST_F(LaunchTest, MalformedConfigurationReachesTheCallerElsewhere) {
-    for (const TargetPlatform platform : {TargetPlatform::DESKTOP, TargetPlatform::IPHONE}) {
+    for (const TargetPlatform platform : {TargetPlatform::Desktop, TargetPlatform::IPhone}) {
         host.setPlatform(platform);
         host.clear();
         EXPECT_THROW(load("[1, 2]"), Error);
@@ -281,11 +281,11 @@ TEST_F(LaunchTest, SummaryNamesThePlatformAndTheScheme) {
         TargetPlatform platform;
         std::string name;
     };
-    const Case cases[] = {{TargetPlatform::DESKTOP, "mac"},
-                          {TargetPlatform::ANDROID, "android"},
-                          {TargetPlatform::IPHONE, "ios"},
-                          {TargetPlatform::IPAD, "ios"},
-                          {TargetPlatform::OTHER, "4"}};
+    const Case cases[] = {{TargetPlatform::Desktop, "mac"},
+                          {TargetPlatform::Android, "android"},
+                          {TargetPlatform::IPhone, "ios"},
+                          {TargetPlatform::IPad, "ios"},
+                          {TargetPlatform::Other, "4"}};
     for (const Case& c : cases) {
         host.setPlatform(c.platform);
         host.clear();
@@ -301,7 +301,7 @@ TEST_F(LaunchTest, SummaryNamesThePlatformAndTheScheme) {
 TEST_F(LaunchTest, PixesIsKeptOnAndroidOnly) {
     load(configText(testGameRecord({{"pixes", 2}})));
     EXPECT_FALSE(cocosManager()->getPixes().has_value());
-    host.setPlatform(TargetPlatform::ANDROID);
+    host.setPlatform(TargetPlatform::Android);
     load(configText(testGameRecord({{"pixes", 2}})));
     EXPECT_EQ(cocosManager()->getPixes(), 2);
 }
@@ -431,7 +431,7 @@ TEST_F(LaunchTest, StartUpOnTheDesktopLaunchesOnlyWithBreakpointDebugging) {
     main();
     EXPECT_EQ(cocosManager()->getGameManager(), nullptr);
 
-    host.setPlatform(TargetPlatform::ANDROID);
+    host.setPlatform(TargetPlatform::Android);
     config().BREAKPOINT_DEBUG = true;
     main();
     EXPECT_EQ(cocosManager()->getGameManager(), nullptr);

@@ -2,9 +2,9 @@
 #include <gmock/gmock.h>
 
 #include "CoreFixture.h"
+#include "bridge/NativeInterFace.h"
 #include "config.h"
 #include "core/GlobalConfig.h"
-#include "core/NativeInterFace.h"
 
 namespace playdock {
 namespace {
@@ -116,7 +116,7 @@ TEST_F(LogChannelsTest, NewSensorLogSendsTheEventThenItsMirror) {
 }
 
 TEST_F(LogChannelsTest, AndroidSendsTelemetryThroughItsOwnMethod) {
-    host.setPlatform(TargetPlatform::ANDROID);
+    host.setPlatform(TargetPlatform::Android);
     newSensorLog("x");
     const auto javaCalls = host.calls(testsupport::HostRoute::Java);
     ASSERT_EQ(javaCalls.size(), 2u);

@@ -1,5 +1,5 @@
 // The log record, the event URL and the telemetry body, built as plain values.
-#include "core/LogRecord.h"
+#include "bridge/internal/LogRecord.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "LaunchFixture.h"
-#include "core/MessageCenter.h"
+#include "bridge/MessageCenter.h"
 
 namespace playdock {
 namespace {

@@ -1,7 +1,7 @@
 // The message center: inbound handlers and the custom event after every message, the
 // "load" mapping and its launch, the unescaping, the JSON flavours, and every wrapper's
 // command on the three platform routes.
-#include "core/MessageCenter.h"
+#include "bridge/MessageCenter.h"
 
 #include <gmock/gmock.h>
 
@@ -419,7 +419,7 @@ TEST_F(MessageCenterTest, EveryWrapperSendsItsCommandOnEveryRoute) {
     const Value hostValue = {{"answer", "from the host"}};
     for (const WrapperCase& wrapper : wrapperCases()) {
         for (const TargetPlatform platform :
-             {TargetPlatform::ANDROID, TargetPlatform::IPHONE, TargetPlatform::DESKTOP}) {
+             {TargetPlatform::Android, TargetPlatform::IPhone, TargetPlatform::Desktop}) {
             SCOPED_TRACE(std::string(wrapper.name) + " on platform " +
                          std::to_string(static_cast<int>(platform)));
             host.clear();
@@ -428,18 +428,18 @@ TEST_F(MessageCenterTest, EveryWrapperSendsItsCommandOnEveryRoute) {
             const std::optional<Value> result = wrapper.call();
 
             HostCommand expected = wrapper.command;
-            if (platform == TargetPlatform::ANDROID && wrapper.androidPayload) {
+            if (platform == TargetPlatform::Android && wrapper.androidPayload) {
                 expected.payload = *wrapper.androidPayload;
             }
             EXPECT_THAT(host.commandsExcept({"clog"}), ElementsAre(expected));
-            const bool handsBack = wrapper.passesResult && platform == TargetPlatform::IPHONE;
+            const bool handsBack = wrapper.passesResult && platform == TargetPlatform::IPhone;
             EXPECT_EQ(result, handsBack ? std::optional<Value>(hostValue) : std::nullopt);
         }
     }
 }
 
 TEST_F(MessageCenterTest, LogLinesAreNeverSent) {
-    for (const TargetPlatform platform : {TargetPlatform::ANDROID, TargetPlatform::IPAD}) {
+    for (const TargetPlatform platform : {TargetPlatform::Android, TargetPlatform::IPad}) {
         host.setPlatform(platform);
         EXPECT_EQ(MessageCenter::callNativeLog("line"), Value(""));
         EXPECT_EQ(MessageCenter::callCpp("log", "line"), Value(""));
@@ -450,9 +450,9 @@ TEST_F(MessageCenterTest, LogLinesAreNeverSent) {
 TEST_F(MessageCenterTest, ARecordTheLenientWriterCannotWriteTravelsAsAnAbsentParameter) {
     const std::string invalid = "\xff\xfe";
     const std::pair<TargetPlatform, Value> routes[] = {
-        {TargetPlatform::ANDROID, "nil"},
-        {TargetPlatform::IPHONE, nullptr},
-        {TargetPlatform::DESKTOP, nullptr},
+        {TargetPlatform::Android, "nil"},
+        {TargetPlatform::IPhone, nullptr},
+        {TargetPlatform::Desktop, nullptr},
     };
     for (const auto& [platform, payload] : routes) {
         host.clear();

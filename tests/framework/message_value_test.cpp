@@ -1,7 +1,7 @@
 // Typed messages at run time: loading descriptor sets, the Value form of every field kind in
 // both directions, wire compatibility, and the errors for values and bytes that do not fit.
 // The shipped set is res/proto/all.pb; the test-only types come from proto/test.
-#include "proto/MessageRuntime.h"
+#include "proto/internal/MessageRuntime.h"
 
 #include <cmath>
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include <google/protobuf/descriptor.pb.h>
 #include <gtest/gtest.h>
 
-#include "proto/Base64.h"
+#include "proto/internal/Base64.h"
 
 namespace playdock {
 namespace {

@@ -1,7 +1,7 @@
 // The host's audio player: the media requests and their paths, the host's answers on each
 // route, the one-off completion keys, and the completion listeners' life (delivery at most
 // once, stop and stopAll, a new launch).
-#include "core/NativeAudioPlayer.h"
+#include "audio/NativeAudioPlayer.h"
 
 #include <gmock/gmock.h>
 
@@ -9,8 +9,8 @@
 #include <regex>
 
 #include "CoreFixture.h"
+#include "bridge/NativeInterFace.h"
 #include "core/CocosManager.h"
-#include "core/NativeInterFace.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/FileUtils.h"
@@ -43,7 +43,7 @@ class NativeAudioPlayerTest : public CoreFixture {
 protected:
     NativeAudioPlayerTest() {
         engine::FileUtils::getInstance()->setSearchPaths({PLAYDOCK_RESOURCE_DIR});
-        host.setPlatform(TargetPlatform::IPHONE);
+        host.setPlatform(TargetPlatform::IPhone);
         tone = engine::FileUtils::getInstance()->fullPathForFilename("sounds/tone.wav");
     }
 
@@ -144,11 +144,11 @@ TEST_F(NativeAudioPlayerTest, PlaysReturnTheHostsAnswerOnEveryRoute) {
         Value answer;
         NativeAudioPlayer::AudioId expected;
     } cases[] = {
-        {TargetPlatform::ANDROID, "7", Value("7")},
-        {TargetPlatform::IPHONE, "a7", Value("a7")},
-        {TargetPlatform::IPAD, 7, Value(7)},
-        {TargetPlatform::IPHONE, nullptr, std::nullopt},
-        {TargetPlatform::DESKTOP, "7", std::nullopt},
+        {TargetPlatform::Android, "7", Value("7")},
+        {TargetPlatform::IPhone, "a7", Value("a7")},
+        {TargetPlatform::IPad, 7, Value(7)},
+        {TargetPlatform::IPhone, nullptr, std::nullopt},
+        {TargetPlatform::Desktop, "7", std::nullopt},
     };
     for (const auto& c : cases) {
         host.setPlatform(c.platform);
@@ -158,10 +158,10 @@ TEST_F(NativeAudioPlayerTest, PlaysReturnTheHostsAnswerOnEveryRoute) {
 }
 
 TEST_F(NativeAudioPlayerTest, AFailedBridgeCallGivesNoIdAndNoDuration) {
-    host.setPlatform(TargetPlatform::ANDROID);
+    host.setPlatform(TargetPlatform::Android);
     host.fail("receiveLuaMessageWithReturnValue");
     EXPECT_EQ(player->playWithCallback("a.mp3", nullptr), std::nullopt);
-    host.setPlatform(TargetPlatform::IPHONE);
+    host.setPlatform(TargetPlatform::IPhone);
     host.fail("executeReturnableCommand");
     EXPECT_EQ(player->playAudio("a.mp3"), std::nullopt);
     EXPECT_EQ(player->getDuration("a.mp3"), 0);
@@ -176,16 +176,16 @@ TEST_F(NativeAudioPlayerTest, DurationIsTheHostsNumberOrZero) {
         double seconds;
         bool logged;
     } cases[] = {
-        {TargetPlatform::ANDROID, Value("12.5"), 12.5, false},
-        {TargetPlatform::ANDROID, Value(" 3 "), 3, false},
-        {TargetPlatform::IPHONE, Value(0.25), 0.25, false},
-        {TargetPlatform::IPHONE, std::nullopt, 0, false},
-        {TargetPlatform::DESKTOP, Value("12.5"), 0, false},
-        {TargetPlatform::ANDROID, Value("12.5s"), 0, true},
-        {TargetPlatform::ANDROID, Value(""), 0, true},
-        {TargetPlatform::ANDROID, Value("inf"), 0, true},
-        {TargetPlatform::IPHONE, Value(true), 0, true},
-        {TargetPlatform::IPHONE, Value{{"seconds", 2}}, 0, true},
+        {TargetPlatform::Android, Value("12.5"), 12.5, false},
+        {TargetPlatform::Android, Value(" 3 "), 3, false},
+        {TargetPlatform::IPhone, Value(0.25), 0.25, false},
+        {TargetPlatform::IPhone, std::nullopt, 0, false},
+        {TargetPlatform::Desktop, Value("12.5"), 0, false},
+        {TargetPlatform::Android, Value("12.5s"), 0, true},
+        {TargetPlatform::Android, Value(""), 0, true},
+        {TargetPlatform::Android, Value("inf"), 0, true},
+        {TargetPlatform::IPhone, Value(true), 0, true},
+        {TargetPlatform::IPhone, Value{{"seconds", 2}}, 0, true},
     };
     for (const auto& c : cases) {
         host.setPlatform(c.platform);

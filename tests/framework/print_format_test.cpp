@@ -1,5 +1,5 @@
 // printf-style formatting of console and log lines.
-#include "core/PrintFormat.h"
+#include "util/PrintFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,8 @@
 #include "CoreFixture.h"
 #include "TempDir.h"
 #include "core/Error.h"
-#include "proto/Base64.h"
-#include "proto/MessageRuntime.h"
+#include "proto/internal/Base64.h"
+#include "proto/internal/MessageRuntime.h"
 
 namespace playdock {
 namespace {

@@ -14,8 +14,8 @@
 #include "config.h"
 #include "core/CocosManager.h"
 #include "core/Error.h"
-#include "proto/Base64.h"
-#include "proto/MessageRuntime.h"
+#include "proto/internal/Base64.h"
+#include "proto/internal/MessageRuntime.h"
 
 namespace playdock {
 namespace {
@@ -87,7 +87,7 @@ std::pair<Value, Value> openEnvelope(const std::string& envelopeType, const std:
 class ProtoManagerTest : public CoreFixture {
 protected:
     ProtoManagerTest() {
-        host.setPlatform(TargetPlatform::ANDROID);
+        host.setPlatform(TargetPlatform::Android);
         engine::FileUtils::getInstance()->setSearchPaths({PLAYDOCK_RESOURCE_DIR "/"});
     }
 
@@ -473,7 +473,7 @@ TEST_F(ProtoManagerTest, ANewLaunchBuildsARouterThatRemembersThePlainHandler) {
 
 TEST_F(ProtoManagerTest, WithoutACodecMessagesStayPlainCommandsAndOnlyJsonIsSent) {
     const std::function<void()> setups[] = {
-        [this] { host.setPlatform(TargetPlatform::DESKTOP); },
+        [this] { host.setPlatform(TargetPlatform::Desktop); },
         [] { config().BREAKPOINT_DEBUG = true; },
     };
     listen("receive_message");
@@ -481,7 +481,7 @@ TEST_F(ProtoManagerTest, WithoutACodecMessagesStayPlainCommandsAndOnlyJsonIsSent
         clearLoadedModules();
         requireModule(kConfigModule);
         requireModule(kNativeInterFaceModule);
-        host.setPlatform(TargetPlatform::ANDROID);
+        host.setPlatform(TargetPlatform::Android);
         setup();
         received.clear();
         host.clear();
@@ -512,7 +512,7 @@ TEST_F(ProtoManagerTest, WithoutACodecMessagesStayPlainCommandsAndOnlyJsonIsSent
 
 TEST_F(ProtoManagerTest, TheCodecDecisionIsFinalForTheRoutersLife) {
     auto router = start();
-    host.setPlatform(TargetPlatform::DESKTOP);
+    host.setPlatform(TargetPlatform::Desktop);
     config().BREAKPOINT_DEBUG = true;
     EXPECT_TRUE(ProtoManager::getInstance()->hasCodec());
     router->sendMessageToH5("Nimbra2dxToH5GameReadyMessage", {{"game_id", "g"}}, 1);

@@ -1,13 +1,13 @@
 // The sound facade: the player chosen at each call, the unmute request before engine
 // playback, real engine playback of the shipped 0.5 s tones, the engine-only calls, the
 // preloading rule, and ids that never reach the player that did not issue them.
-#include "core/SoundManager.h"
+#include "audio/SoundManager.h"
 
 #include <gmock/gmock.h>
 
 #include "CoreFixture.h"
+#include "bridge/NativeInterFace.h"
 #include "config.h"
-#include "core/NativeInterFace.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 
@@ -28,7 +28,7 @@ protected:
     SoundManagerTest() {
         engine::FileUtils::getInstance()->setSearchPaths({PLAYDOCK_RESOURCE_DIR});
         AudioEngine::setOutputEnabled(false);
-        host.setPlatform(TargetPlatform::IPHONE);
+        host.setPlatform(TargetPlatform::IPhone);
     }
 
     ~SoundManagerTest() override {
@@ -132,10 +132,10 @@ TEST_F(SoundManagerTest, EnginePlaybackFirstTakesTheSessionOutOfMute) {
         TargetPlatform platform;
         std::vector<std::string> commands;
     } cases[] = {
-        {TargetPlatform::IPHONE, {"session_category", "sensor_log", "cocos_clog"}},
-        {TargetPlatform::IPAD, {"session_category", "sensor_log", "cocos_clog"}},
-        {TargetPlatform::DESKTOP, {"session_category", "sensor_log", "cocos_clog"}},
-        {TargetPlatform::ANDROID, {"sensor_log", "cocos_clog"}},
+        {TargetPlatform::IPhone, {"session_category", "sensor_log", "cocos_clog"}},
+        {TargetPlatform::IPad, {"session_category", "sensor_log", "cocos_clog"}},
+        {TargetPlatform::Desktop, {"session_category", "sensor_log", "cocos_clog"}},
+        {TargetPlatform::Android, {"sensor_log", "cocos_clog"}},
     };
     useHostPlayer(false);
     std::vector<int> playingWhenUnmuted;

@@ -1,5 +1,5 @@
 // Text patterns: what each operator matches, and malformed patterns reported, not thrown.
-#include "core/TextPattern.h"
+#include "util/internal/TextPattern.h"
 
 #include <gtest/gtest.h>
 
@@ -99,14 +99,48 @@ TEST(TextPattern, DeepPatternsStopAtTheRecursionBoundInsteadOfTheStack) {
     EXPECT_EQ(search.error, "pattern too complex");
 }
 
-TEST(TextPattern, BacktrackingWithoutEndStopsAtTheStepBound) {
-    std::string pattern;
+TEST(TextPattern, RunsOfOptionalItemsAreAnsweredWithoutExhaustiveBacktracking) {
+    std::string optional;
+    std::string lazy;
+    for (int item = 0; item < 24; ++item) {
+        optional += "a?";
+        lazy += "a-";
+    }
+    struct Case {
+        std::string text;
+        std::string pattern;
+        bool found;
+    };
+    const Case cases[] = {
+        {std::string(24, 'a'), optional + std::string(24, 'a'), true},
+        {std::string(23, 'a'), optional + std::string(24, 'a'), false},
+        {std::string(60, 'a'), lazy + "b", false},
+        {std::string(60, 'a') + "b", lazy + "b", true},
+        {std::string(60, 'a'), "(" + lazy + ")b", false},
+        {std::string(60, 'a'), optional + "(a*)(a-)b", false},
+    };
+    for (const Case& c : cases) {
+        const PatternSearch search = findPattern(c.text, c.pattern);
+        EXPECT_EQ(search.found, c.found) << c.pattern;
+        EXPECT_EQ(search.error, "") << c.pattern;
+    }
+}
+
+TEST(TextPattern, BacktrackingBeforeABackReferenceStopsAtTheStepBound) {
+    std::string pattern = "(";
     for (int item = 0; item < 24; ++item) {
         pattern += "a-";
     }
-    const PatternSearch search = findPattern(std::string(60, 'a'), pattern + "b");
+    const PatternSearch search = findPattern(std::string(60, 'a'), pattern + ")%1b");
     EXPECT_FALSE(search.found);
     EXPECT_EQ(search.error, "pattern too complex");
+}
+
+TEST(TextPattern, BackReferencesStillSeeTheCapturedText) {
+    EXPECT_TRUE(findPattern("xaaybaa", "(a+)y.%1").found);
+    EXPECT_FALSE(findPattern("xaaybab", "(a+)y.%1$").found);
+    EXPECT_TRUE(findPattern("abcabc", "^(a?b?c?)%1$").found);
+    EXPECT_FALSE(findPattern("abcab", "^(a?b?c?)%1$").found);
 }
 
 }  // namespace

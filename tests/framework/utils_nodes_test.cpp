@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/Utils.h"
 #include "engine/Button.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
@@ -24,6 +23,7 @@
 #include "engine/Scheduler.h"
 #include "engine/Sprite.h"
 #include "engine/TextureCache.h"
+#include "util/Utils.h"
 
 namespace {
 

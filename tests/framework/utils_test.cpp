@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "core/Utils.h"
 #include "engine/Image.h"
 #include "engine/TextureCache.h"
+#include "util/Utils.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The value readers' nesting limit and the text of values.
-#include "core/Value.h"
+#include "util/Value.h"
 
 #include <gtest/gtest.h>
 

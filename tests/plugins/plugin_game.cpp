@@ -1,8 +1,8 @@
 // A game package plugin for the searcher tests: "PluginGame" with a manager that shows one
 // scene. Loaded from a copy named "PluginGame/libPluginGame.so" under a search path.
-#include "core/BaseScene.h"
-#include "core/GameManager.h"
-#include "core/GamePlugins.h"
+#include "game/BaseScene.h"
+#include "game/GameManager.h"
+#include "game/GamePackages.h"
 
 namespace {
 

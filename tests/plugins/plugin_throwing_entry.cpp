@@ -1,7 +1,7 @@
 // A game package plugin whose registration fails: the searcher must report it and go on.
 #include <stdexcept>
 
-#include "core/GamePlugins.h"
+#include "game/GamePackages.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // parameter is null). Console text (desktop "ccprint" lines, iOS "clog" of
 // "CocosInterface") shows up as the command "clog", as Android carries it.
 //
-//   FakeHost host(engine::TargetPlatform::ANDROID);
+//   FakeHost host(engine::TargetPlatform::Android);
 //   host.answerCommand("media_audio", [](const nlohmann::json&) { return "7"; });
 //   ... code under test ...
 //   EXPECT_THAT(host.commandKeys(), ElementsAre("sensor_log", "cocos_clog"));
@@ -79,7 +79,7 @@ public:
     using Responder = std::function<HostAnswer(const HostCall& call)>;
     using CommandReply = std::function<nlohmann::json(const nlohmann::json& payload)>;
 
-    explicit FakeHost(engine::TargetPlatform platform = engine::TargetPlatform::DESKTOP);
+    explicit FakeHost(engine::TargetPlatform platform = engine::TargetPlatform::Desktop);
     ~FakeHost();
     FakeHost(const FakeHost&) = delete;
     FakeHost& operator=(const FakeHost&) = delete;

@@ -47,8 +47,9 @@ public:
     // already running it acts as replaceScene.
     void runWithScene(const std::shared_ptr<Scene>& scene);
     // Makes the scene the running scene at the next frame boundary: then the old scene
-    // gets ExitTransitionStarted, Exit and Cleanup, and the new one Enter and
-    // EnterTransitionFinished. A second call before that replaces the pending scene.
+    // gets ExitTransitionStarted, Exit (unless it already left the stage) and Cleanup,
+    // and the new one Enter and EnterTransitionFinished. A second call before that
+    // replaces the pending scene.
     void replaceScene(const std::shared_ptr<Scene>& scene);
     std::shared_ptr<Scene> getRunningScene() const { return runningScene_; }
     // The scene waiting for the next frame boundary, if any.

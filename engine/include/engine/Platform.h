@@ -1,6 +1,6 @@
 // The target platform the engine runs for: a run-time setting, read at each call by code
 // that takes a platform route (desktop console, Android Java calls, iOS class calls), so
-// tests can switch it. The desktop build (Linux, macOS, Windows) is one value, DESKTOP.
+// tests can switch it. The desktop build (Linux, macOS, Windows) is one value, Desktop.
 #pragma once
 
 #include <string_view>
@@ -10,16 +10,16 @@ namespace engine {
 // The platforms a host can embed the engine in. The numbers are the engine's platform
 // numbers, as text in logs for targets without a name of their own.
 enum class TargetPlatform {
-    DESKTOP = 0,
-    ANDROID = 1,
-    IPHONE = 2,
-    IPAD = 3,
-    OTHER = 4,
+    Desktop = 0,
+    Android = 1,
+    IPhone = 2,
+    IPad = 3,
+    Other = 4,
 };
 
 class Platform {
 public:
-    // The current target platform; DESKTOP until a host or a test sets another.
+    // The current target platform; Desktop until a host or a test sets another.
     static TargetPlatform getTargetPlatform();
     // Switches the target platform; takes effect at the next call that reads it.
     static void setTargetPlatform(TargetPlatform platform);

@@ -73,6 +73,12 @@ void drawNineSlice(FrameBuffer& target, const Texture2D& texture, const Rect& te
                    bool rotated, const Rect& capInsets, const Size& quadSize,
                    const AffineTransform& toBuffer, const DrawOptions& options = {});
 
+// Whether textured quads draw the interior of each run through vector loops (the
+// default) or every pixel through the clamped scalar loop. Both give the same pixels;
+// switching lets tests and benchmarks compare the two.
+void setVectorLoopsEnabled(bool enabled);
+bool areVectorLoopsEnabled();
+
 }  // namespace engine::raster
 
 // Textured triangles (skeleton attachments) take their positions in buffer pixels and

@@ -101,10 +101,15 @@ std::optional<FontFile> FontCache::findSystemFontFile(const std::string& family)
     if (fontconfig_->config == nullptr) {
         return std::nullopt;
     }
-    if (auto found = matchFamily(fontconfig_->config, family)) {
-        return found;
+    if (const auto known = systemFontFiles_.find(family); known != systemFontFiles_.end()) {
+        return known->second;
     }
-    return matchFamily(fontconfig_->config, "sans-serif");
+    std::optional<FontFile> found = matchFamily(fontconfig_->config, family);
+    if (!found) {
+        found = matchFamily(fontconfig_->config, "sans-serif");
+    }
+    systemFontFiles_.emplace(family, found);
+    return found;
 }
 
 std::shared_ptr<Font> FontCache::getSystemFont(const std::string& family, int pixelSize) {
@@ -179,6 +184,7 @@ std::optional<FontFile> FontCache::findFileCovering(char32_t codepoint) {
 
 void FontCache::removeAllFonts() {
     fonts_.clear();
+    systemFontFiles_.clear();
 }
 
 }  // namespace engine

@@ -19,7 +19,7 @@ FrameBuffer::FrameBuffer(int width, int height) {
 }
 
 void FrameBuffer::clear(Color4B color) {
-    std::fill(pixels_.begin(), pixels_.end(), premultipliedPixel(color));
+    pixel::fillPixels(pixels_.data(), pixels_.size(), premultipliedPixel(color));
 }
 
 void FrameBuffer::setScissor(std::optional<PixelRect> rect) {

@@ -1,9 +1,14 @@
 // Arithmetic on packed premultiplied RGBA8 pixels shared by textures, frame buffers and
 // the rasteriser. Two channels are processed at once in the 0x00FF00FF lanes of a
 // 32-bit value; every lane result stays below 65536, so lanes never carry into each other.
+// The vector forms below (GCC and Clang vector extensions, which become SSE2 or NEON, or
+// plain scalar code on a target without either) give exactly the scalar forms' results.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "engine/Image.h"
@@ -67,6 +72,101 @@ constexpr std::uint32_t blendOver(std::uint32_t destination, std::uint32_t sourc
     const std::uint32_t redBlue = scaleLanesBy255(destination & kLaneMask, remaining);
     const std::uint32_t greenAlpha = scaleLanesBy255((destination >> 8) & kLaneMask, remaining);
     return source + (redBlue | (greenAlpha << 8));
+}
+
+// Four packed pixels.
+using PixelQuad = std::uint32_t __attribute__((vector_size(16)));
+// The sixteen bytes of four packed pixels.
+using ByteQuad = std::uint8_t __attribute__((vector_size(16)));
+// The eight channels of two pixels widened to 16 bits; no result below exceeds 65535.
+using ChannelPair = std::uint16_t __attribute__((vector_size(16)));
+// The eight bytes of two packed pixels.
+using BytePair = std::uint8_t __attribute__((vector_size(8)));
+
+// Sets `count` pixels to one value.
+inline void fillPixels(std::uint32_t* pixels, std::size_t count, std::uint32_t value) {
+    const PixelQuad quad = {value, value, value, value};
+    std::size_t index = 0;
+    for (; index + 4 <= count; index += 4) {
+        std::memcpy(pixels + index, &quad, sizeof quad);
+    }
+    for (; index < count; ++index) {
+        pixels[index] = value;
+    }
+}
+
+// Four pixels read from (possibly unaligned) memory.
+inline PixelQuad loadQuad(const std::uint32_t* pixels) {
+    PixelQuad quad;
+    std::memcpy(&quad, pixels, sizeof quad);
+    return quad;
+}
+
+// Writes four pixels to (possibly unaligned) memory.
+inline void storeQuad(std::uint32_t* pixels, PixelQuad quad) {
+    std::memcpy(pixels, &quad, sizeof quad);
+}
+
+// The channels of the first two of four pixels, widened.
+inline ChannelPair widenLow(PixelQuad quad) {
+    const ByteQuad bytes = std::bit_cast<ByteQuad>(quad);
+    const ByteQuad zero{};
+    return std::bit_cast<ChannelPair>(__builtin_shufflevector(bytes, zero, 0, 16, 1, 17, 2, 18, 3,
+                                                              19, 4, 20, 5, 21, 6, 22, 7, 23));
+}
+
+// The channels of the last two of four pixels, widened.
+inline ChannelPair widenHigh(PixelQuad quad) {
+    const ByteQuad bytes = std::bit_cast<ByteQuad>(quad);
+    const ByteQuad zero{};
+    return std::bit_cast<ChannelPair>(__builtin_shufflevector(bytes, zero, 8, 24, 9, 25, 10, 26, 11,
+                                                              27, 12, 28, 13, 29, 14, 30, 15, 31));
+}
+
+// Four pixels packed back from the channels of two pairs, all below 256.
+inline PixelQuad narrowPairs(ChannelPair low, ChannelPair high) {
+    return std::bit_cast<PixelQuad>(
+        __builtin_shufflevector(std::bit_cast<ByteQuad>(low), std::bit_cast<ByteQuad>(high), 0, 2,
+                                4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30));
+}
+
+// Scales every channel by its factor / 256 (factors 0..256), truncating: scalePixel with
+// one factor per channel.
+inline ChannelPair scaleChannels(ChannelPair channels, ChannelPair factors) {
+    return (channels * factors) >> 8;
+}
+
+// blendOver on two pixels at once: every channel of the destination is scaled by
+// (255 - source alpha) / 255, rounded, and the source added.
+inline ChannelPair blendOverPair(ChannelPair destination, ChannelPair source) {
+    const ChannelPair alpha = __builtin_shufflevector(source, source, 3, 3, 3, 3, 7, 7, 7, 7);
+    ChannelPair product = destination * (255 - alpha) + 128;
+    product = (product + (product >> 8)) >> 8;
+    return source + product;
+}
+
+// Two adjacent pixels (the first in the low half), widened.
+inline ChannelPair widenPair(std::uint64_t pixels) {
+    const PixelQuad quad = {static_cast<std::uint32_t>(pixels),
+                            static_cast<std::uint32_t>(pixels >> 32), 0, 0};
+    return widenLow(quad);
+}
+
+// mixFourPixels on a 2 x 2 block given as its top and bottom pairs of pixels.
+inline std::uint32_t mixBlock(ChannelPair top, ChannelPair bottom, std::uint32_t weightX,
+                              std::uint32_t weightY) {
+    const std::uint16_t right = static_cast<std::uint16_t>((weightX * (256 - weightY)) >> 8);
+    const std::uint16_t lower = static_cast<std::uint16_t>(((256 - weightX) * weightY) >> 8);
+    const std::uint16_t diagonal = static_cast<std::uint16_t>((weightX * weightY) >> 8);
+    const std::uint16_t first = static_cast<std::uint16_t>(256 - right - lower - diagonal);
+    const ChannelPair topWeights = {first, first, first, first, right, right, right, right};
+    const ChannelPair bottomWeights = {lower,    lower,    lower,    lower,
+                                       diagonal, diagonal, diagonal, diagonal};
+    const ChannelPair sums = top * topWeights + bottom * bottomWeights;
+    const ChannelPair mixed =
+        (sums + __builtin_shufflevector(sums, sums, 4, 5, 6, 7, 0, 1, 2, 3)) >> 8;
+    return static_cast<std::uint32_t>(
+        std::bit_cast<std::uint64_t>(__builtin_convertvector(mixed, BytePair)));
 }
 
 }  // namespace engine::pixel

@@ -5,10 +5,17 @@
 // run of pixels whose centres fall inside the quad. Within a run the source coordinates
 // advance by a constant 16.16 fixed-point step; sampling clamps them to the source
 // region, so no read ever leaves the texture whatever the transform.
+//
+// Textured runs take a faster road through their interior: the pixels whose samples all
+// lie inside the region are found in advance (the coordinates are linear along the run),
+// read without clamping, and blended four at a time in vector lanes. The clamped loop
+// still draws the ends of each run, and both roads give the same pixels to the bit.
 #include "engine/Raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "PixelOps.h"
@@ -18,8 +25,18 @@ namespace engine::raster {
 namespace {
 
 constexpr double kFixedScale = 65536.0;
-// Fixed-point values are kept well inside 64 bits whatever the transform.
-constexpr double kFixedLimit = 1099511627776.0;
+// Source coordinates are clamped to +-2^31 texels, so a fixed-point coordinate stays
+// within 2^47 and a run of up to Image::kMaxDimension steps never leaves 64 bits.
+constexpr double kFixedLimit = 2147483648.0;
+
+// The vector lanes take the bytes of a packed pixel in memory order.
+static_assert(std::endian::native == std::endian::little);
+
+// Whether textured runs may take the vector road through their interior.
+bool& vectorLoopsEnabled() {
+    static bool enabled = true;
+    return enabled;
+}
 
 // A 2D affine map in double precision: (x, y) -> (a*x + c*y + tx, b*x + d*y + ty).
 struct Affine {
@@ -76,7 +93,8 @@ bool isFinite(const Affine& m) {
 
 // Narrows [from, to) to the x where slope * x + offset lies in [low, high); false when
 // nothing is left.
-bool narrow(double slope, double offset, double low, double high, double& from, double& to) {
+[[gnu::always_inline]] inline bool narrow(double slope, double offset, double low, double high,
+                                          double& from, double& to) {
     if (std::fabs(slope) < 1e-12) {
         return offset >= low && offset < high && from < to;
     }
@@ -87,9 +105,12 @@ bool narrow(double slope, double offset, double low, double high, double& from, 
     return from < to;
 }
 
-// A coordinate in 16.16 fixed point.
+// A coordinate in 16.16 fixed point, rounded half away from zero (as llround does; the
+// sum with one half is exact at these magnitudes).
 std::int64_t toFixed(double value) {
-    return std::llround(std::clamp(value, -kFixedLimit, kFixedLimit) * kFixedScale);
+    const double scaled = std::clamp(value, -kFixedLimit, kFixedLimit) * kFixedScale;
+    return scaled >= 0 ? static_cast<std::int64_t>(scaled + 0.5)
+                       : -static_cast<std::int64_t>(0.5 - scaled);
 }
 
 // The map from a quad's local space (bottom-left origin, y up) to a source region given
@@ -202,12 +223,20 @@ enum class Modulation { None, Opacity, Tint };
 // The per-channel factors (0..256) of a tint and an opacity.
 struct Modulator {
     std::uint32_t red = 256, green = 256, blue = 256, alpha = 256;
+    // The same factors in the order of a pixel's channels, for two pixels.
+    pixel::ChannelPair factors{};
 
     // The factors that scale a texel by the tint and the opacity (255 -> 256).
     Modulator(const Color3B& tint, std::uint8_t opacity) : alpha(opacity + (opacity >> 7u)) {
         red = (tint.r * alpha + 127) / 255;
         green = (tint.g * alpha + 127) / 255;
         blue = (tint.b * alpha + 127) / 255;
+        for (int channel = 0; channel < 8; channel += 4) {
+            factors[channel] = static_cast<std::uint16_t>(red);
+            factors[channel + 1] = static_cast<std::uint16_t>(green);
+            factors[channel + 2] = static_cast<std::uint16_t>(blue);
+            factors[channel + 3] = static_cast<std::uint16_t>(alpha);
+        }
     }
 
     // The cheapest modulation that gives the same result.
@@ -275,19 +304,226 @@ void shadeTextureSpan(FrameBuffer& target, const Span& span, const TexelSource& 
     }
 }
 
-// Shades one run with the loop specialised for the modulator's kind.
+// Floor division by a positive divisor.
+std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
+    const std::int64_t quotient = value / divisor;
+    return value % divisor < 0 ? quotient - 1 : quotient;
+}
+
+// A half-open range of pixel positions.
+struct PixelRange {
+    std::int64_t begin = 0;
+    std::int64_t end = 0;
+};
+
+// The steps i >= 0 at which start + i * step lies in [low, high); `end` may lie beyond the
+// run and `begin` beyond `end` when there are none.
+PixelRange stepsWithin(std::int64_t start, std::int64_t step, std::int64_t low, std::int64_t high) {
+    if (step == 0) {
+        return start >= low && start < high
+                   ? PixelRange{0, std::numeric_limits<std::int64_t>::max()}
+                   : PixelRange{};
+    }
+    if (step > 0) {
+        return {std::max<std::int64_t>(0, -floorDivide(start - low, step)),
+                -floorDivide(start - high, step)};
+    }
+    return {std::max<std::int64_t>(0, floorDivide(start - high, -step) + 1),
+            floorDivide(start - low, -step) + 1};
+}
+
+// The 16.16 coordinates [low, high) along one axis whose samples need no clamping.
+template <Sampling sampling>
+PixelRange unclampedCoordinates(int low, int high) {
+    const std::int64_t first = std::int64_t{low} << 16;
+    if constexpr (sampling == Sampling::Nearest) {
+        return {first, (std::int64_t{high} + 1) << 16};
+    } else {
+        return {first + 32768, (std::int64_t{high} << 16) + 32768};
+    }
+}
+
+// The part of a run whose samples need no clamping, as buffer x positions.
+template <Sampling sampling>
+PixelRange unclampedPart(const Span& span, const SampleLimits& limits) {
+    const PixelRange acrossX = unclampedCoordinates<sampling>(limits.minX, limits.maxX);
+    const PixelRange acrossY = unclampedCoordinates<sampling>(limits.minY, limits.maxY);
+    const PixelRange alongX = stepsWithin(span.sourceX, span.stepX, acrossX.begin, acrossX.end);
+    const PixelRange alongY = stepsWithin(span.sourceY, span.stepY, acrossY.begin, acrossY.end);
+    const std::int64_t length = span.end - span.begin;
+    const std::int64_t first = std::min(std::max(alongX.begin, alongY.begin), length);
+    const std::int64_t last =
+        std::clamp<std::int64_t>(std::min(alongX.end, alongY.end), first, length);
+    return {span.begin + first, span.begin + last};
+}
+
+// The pixels [begin, end) of a run, with their first source coordinates.
+Span partOf(const Span& span, std::int64_t begin, std::int64_t end) {
+    const std::int64_t skipped = begin - span.begin;
+    return {span.y,
+            static_cast<int>(begin),
+            static_cast<int>(end),
+            span.sourceX + skipped * span.stepX,
+            span.sourceY + skipped * span.stepY,
+            span.stepX,
+            span.stepY};
+}
+
+// The source row a 16.16 y samples first (the upper row of a bilinear block), unclamped.
+template <Sampling sampling>
+const std::uint32_t* sourceRowUnder(const TexelSource& source, std::int64_t sourceY) {
+    const std::int64_t shifted = sampling == Sampling::Nearest ? sourceY : sourceY - 32768;
+    return source.pixels + static_cast<std::size_t>(shifted >> 16) * source.stride;
+}
+
+// The bilinear weight of the second texel under a 16.16 coordinate, 0..255.
+std::uint32_t secondWeightUnder(std::int64_t coordinate) {
+    return static_cast<std::uint32_t>(((coordinate - 32768) >> 8) & 0xFF);
+}
+
+// The texel under a 16.16 x on a source row (nearest), or the mix of the block whose
+// upper row is `row` by its weights (bilinear); no clamping.
+template <Sampling sampling>
+[[gnu::always_inline]] inline std::uint32_t sampleOnRow(const std::uint32_t* row,
+                                                        std::size_t stride, std::int64_t sourceX,
+                                                        std::uint32_t weightX,
+                                                        std::uint32_t weightY) {
+    if constexpr (sampling == Sampling::Nearest) {
+        return row[static_cast<std::size_t>(sourceX >> 16)];
+    } else {
+        const std::uint32_t* top = row + static_cast<std::size_t>((sourceX - 32768) >> 16);
+        std::uint64_t topPair;
+        std::uint64_t bottomPair;
+        std::memcpy(&topPair, top, sizeof topPair);
+        std::memcpy(&bottomPair, top + stride, sizeof bottomPair);
+        // A block of four equal texels mixes to that texel whatever the weights.
+        if (topPair == bottomPair && static_cast<std::uint32_t>(topPair) == (topPair >> 32)) {
+            return static_cast<std::uint32_t>(topPair);
+        }
+        return pixel::mixBlock(pixel::widenPair(topPair), pixel::widenPair(bottomPair), weightX,
+                               weightY);
+    }
+}
+
+// Modulates four texels and blends them over four buffer pixels.
+template <Modulation modulation>
+[[gnu::always_inline]] inline void blendFourTexels(std::uint32_t* pixels, std::uint32_t first,
+                                                   std::uint32_t second, std::uint32_t third,
+                                                   std::uint32_t fourth,
+                                                   const Modulator& modulator) {
+    if ((first | second | third | fourth) == 0) {
+        return;
+    }
+    if constexpr (modulation == Modulation::None) {
+        if (((first & second & third & fourth) >> 24) == 255) {
+            pixels[0] = first;
+            pixels[1] = second;
+            pixels[2] = third;
+            pixels[3] = fourth;
+            return;
+        }
+    }
+    const pixel::PixelQuad texels = {first, second, third, fourth};
+    pixel::ChannelPair low = pixel::widenLow(texels);
+    pixel::ChannelPair high = pixel::widenHigh(texels);
+    if constexpr (modulation != Modulation::None) {
+        low = pixel::scaleChannels(low, modulator.factors);
+        high = pixel::scaleChannels(high, modulator.factors);
+    }
+    const pixel::PixelQuad destination = pixel::loadQuad(pixels);
+    pixel::storeQuad(pixels,
+                     pixel::narrowPairs(pixel::blendOverPair(pixel::widenLow(destination), low),
+                                        pixel::blendOverPair(pixel::widenHigh(destination), high)));
+}
+
+// The shapes of runs whose sampling can be simplified: any run; a level run, whose source
+// y does not change along it; a level run that also steps exactly one texel per pixel,
+// so its horizontal weight does not change either.
+enum class RunShape { Any, Level, LevelUnitStep };
+
+// shadeTextureSpan for a run whose samples need no clamping, four pixels at a time, with
+// what the run's shape keeps constant found once.
+template <Sampling sampling, Modulation modulation, RunShape shape>
+void shadeUnclampedSpan(FrameBuffer& target, const Span& span, const TexelSource& source,
+                        const Modulator& modulator) {
+    std::uint32_t* row = target.rowAt(span.y);
+    std::int64_t sourceX = span.sourceX;
+    std::int64_t sourceY = span.sourceY;
+    const std::uint32_t* levelRow = sourceRowUnder<sampling>(source, sourceY);
+    const std::uint32_t levelWeightX = secondWeightUnder(sourceX);
+    const std::uint32_t levelWeightY = secondWeightUnder(sourceY);
+    const auto next = [&] {
+        std::uint32_t texel;
+        if constexpr (shape == RunShape::LevelUnitStep) {
+            texel =
+                sampleOnRow<sampling>(levelRow, source.stride, sourceX, levelWeightX, levelWeightY);
+        } else if constexpr (shape == RunShape::Level) {
+            texel = sampleOnRow<sampling>(levelRow, source.stride, sourceX,
+                                          secondWeightUnder(sourceX), levelWeightY);
+        } else {
+            texel = sampleOnRow<sampling>(sourceRowUnder<sampling>(source, sourceY), source.stride,
+                                          sourceX, secondWeightUnder(sourceX),
+                                          secondWeightUnder(sourceY));
+        }
+        sourceX += span.stepX;
+        sourceY += span.stepY;
+        return texel;
+    };
+    int x = span.begin;
+    for (; x + 4 <= span.end; x += 4) {
+        const std::uint32_t first = next();
+        const std::uint32_t second = next();
+        const std::uint32_t third = next();
+        const std::uint32_t fourth = next();
+        blendFourTexels<modulation>(row + x, first, second, third, fourth, modulator);
+    }
+    for (; x < span.end; ++x) {
+        row[x] = pixel::blendOver(row[x], modulator.apply<modulation>(next()));
+    }
+}
+
+// Shades one run: its unclamped middle on the vector road when that is enabled, the rest
+// with the clamped loop.
+template <Sampling sampling, Modulation modulation>
+void shadeTextureRun(FrameBuffer& target, const Span& span, const TexelSource& source,
+                     const Modulator& modulator) {
+    if (!vectorLoopsEnabled()) {
+        shadeTextureSpan<sampling, modulation>(target, span, source, modulator);
+        return;
+    }
+    const PixelRange middle = unclampedPart<sampling>(span, source.limits);
+    shadeTextureSpan<sampling, modulation>(target, partOf(span, span.begin, middle.begin), source,
+                                           modulator);
+    const Span inside = partOf(span, middle.begin, middle.end);
+    if (inside.begin < inside.end) {
+        if (span.stepY == 0 && span.stepX == 65536) {
+            shadeUnclampedSpan<sampling, modulation, RunShape::LevelUnitStep>(target, inside,
+                                                                              source, modulator);
+        } else if (span.stepY == 0) {
+            shadeUnclampedSpan<sampling, modulation, RunShape::Level>(target, inside, source,
+                                                                      modulator);
+        } else {
+            shadeUnclampedSpan<sampling, modulation, RunShape::Any>(target, inside, source,
+                                                                    modulator);
+        }
+    }
+    shadeTextureSpan<sampling, modulation>(target, partOf(span, middle.end, span.end), source,
+                                           modulator);
+}
+
+// Shades one run with the loops specialised for the modulator's kind.
 template <Sampling sampling>
 void shadeTextureSpanWith(FrameBuffer& target, const Span& span, const TexelSource& source,
                           const Modulator& modulator) {
     switch (modulator.kind()) {
         case Modulation::None:
-            shadeTextureSpan<sampling, Modulation::None>(target, span, source, modulator);
+            shadeTextureRun<sampling, Modulation::None>(target, span, source, modulator);
             break;
         case Modulation::Opacity:
-            shadeTextureSpan<sampling, Modulation::Opacity>(target, span, source, modulator);
+            shadeTextureRun<sampling, Modulation::Opacity>(target, span, source, modulator);
             break;
         case Modulation::Tint:
-            shadeTextureSpan<sampling, Modulation::Tint>(target, span, source, modulator);
+            shadeTextureRun<sampling, Modulation::Tint>(target, span, source, modulator);
             break;
     }
 }
@@ -363,6 +599,14 @@ Rect subRegion(const Rect& region, bool rotated, const Rect& content) {
 }
 
 }  // namespace
+
+void setVectorLoopsEnabled(bool enabled) {
+    vectorLoopsEnabled() = enabled;
+}
+
+bool areVectorLoopsEnabled() {
+    return vectorLoopsEnabled();
+}
 
 std::uint8_t AlphaBitmap::at(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) {

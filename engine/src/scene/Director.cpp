@@ -22,6 +22,17 @@ namespace {
 
 Director* instance = nullptr;
 
+// Takes a scene off the stage and cleans it up. A scene whose exit already ran (a caller
+// may run it directly in its own tear-down) is not on the stage any more, so its exit
+// hook does not run a second time.
+void discardScene(Scene& scene) {
+    scene.onExitTransitionDidStart();
+    if (scene.isRunning()) {
+        scene.onExit();
+    }
+    scene.cleanup();
+}
+
 }  // namespace
 
 Director* Director::getInstance() {
@@ -64,9 +75,7 @@ Director::~Director() = default;
 void Director::purge() {
     nextScene_.reset();
     if (const std::shared_ptr<Scene> scene = runningScene_) {
-        scene->onExitTransitionDidStart();
-        scene->onExit();
-        scene->cleanup();
+        discardScene(*scene);
         runningScene_.reset();
     }
     nextScene_.reset();
@@ -206,9 +215,7 @@ void Director::switchToNextScene() {
     }
     const std::shared_ptr<Scene> old = runningScene_;
     if (old) {
-        old->onExitTransitionDidStart();
-        old->onExit();
-        old->cleanup();
+        discardScene(*old);
     }
     runningScene_ = next;
     next->onEnter();

@@ -1,0 +1,96 @@
+// The host's inbound entries: handleCommand and its replaceable handler, and the NCL
+// entries that the host calls on background, foreground, exit and messages. The bridge
+// keeps one binding, written each time the module "core.NativeInterFace" loads: the current
+// handleCommand and the event manager that the NCL entries send through.
+#include "bridge/NativeInterFace.h"
+
+#include <memory>
+
+#include "core/CocosManager.h"
+#include "core/internal/CoreModules.h"
+
+namespace playdock {
+
+namespace {
+
+// The plain handleCommand: prints the command and re-sends it as a custom event.
+void plainHandleCommand(const std::string& key, const Value* params) {
+    if (key != "rtc_phonemes") {
+        ccprint("native -> lua command: %s, params: %s", key, params);
+    }
+    const std::shared_ptr<EventManager> eventManager =
+        CocosManager::getInstance()->getEventManager();
+    eventManager->sendEvent(key, params);
+}
+
+// What the module's last loading bound the global functions to.
+struct Binding {
+    // Shared so that a handler replaced while it runs stays alive until it returns.
+    std::shared_ptr<const CommandHandler> handleCommand =
+        std::make_shared<const CommandHandler>(plainHandleCommand);
+    std::shared_ptr<EventManager> eventManager;
+};
+
+// The one binding of the bridge's global functions.
+Binding& binding() {
+    static Binding current;
+    return current;
+}
+
+// The event manager that the bridge took when it was loaded (loading it first if never).
+std::shared_ptr<EventManager> boundEventManager() {
+    if (!binding().eventManager) {
+        requireModule(kNativeInterFaceModule);
+    }
+    return binding().eventManager;
+}
+
+}  // namespace
+
+engine::ModuleValue loadNativeInterFaceModule(const std::string&) {
+    requireModule(kGlobalConfigModule);
+    requireModule(kMessageCenterModule);
+    requireModule(kCocosManagerModule);
+    Binding& current = binding();
+    current.handleCommand = std::make_shared<const CommandHandler>(plainHandleCommand);
+    current.eventManager = CocosManager::getInstance()->getEventManager();
+    return true;
+}
+
+void handleCommand(const std::string& key, const Value* params) {
+    const std::shared_ptr<const CommandHandler> handler = binding().handleCommand;
+    (*handler)(key, params);
+}
+
+void setHandleCommand(CommandHandler handler) {
+    binding().handleCommand = std::make_shared<const CommandHandler>(std::move(handler));
+}
+
+const CommandHandler& getHandleCommand() {
+    return *binding().handleCommand;
+}
+
+void NCLEnterBackground() {
+    boundEventManager()->sendEvent("event_come_to_background");
+}
+
+void NCLEnterForeground() {
+    boundEventManager()->sendEvent("event_come_to_foreground");
+}
+
+void NCLExitCocos() {
+    ccprint("NCLExitCocos----");
+    boundEventManager()->sendEvent("exit_cocos");
+}
+
+void NCLMessage(std::string_view text) {
+    const Value message = readJsonOrDiscarded(text);
+    const Value* key = member(message, "keyStr");
+    if (key == nullptr || key->is_null()) {
+        ccprint("NCLMessage keyStr is nil");
+        return;
+    }
+    handleCommand(textOf(*key), member(message, "dataStr"));
+}
+
+}  // namespace playdock

@@ -1,0 +1,138 @@
+// The message center: a keyed interface between game modules and the host, as plain
+// functions. Inbound, sendMessage runs one of five handlers ("isPaused", "load",
+// "network_response", "image_download_callback", "mirel_debug_log") and then re-sends
+// every message as the custom event of its key. Outbound, each callNative wrapper builds
+// one host command and hands it to the bridge through callCpp; the wrappers that pass a
+// result on return what the host's method returned, which only the iOS route has.
+//
+// Two JSON flavours are in use. The lenient reader gives nothing for malformed text and
+// the lenient writer nothing for a value JSON cannot express (invalid UTF-8, a number that
+// is not finite, binary data); a wrapper whose record cannot be written sends an absent
+// parameter. The strict writer, used only by callNativeNetRequest, throws Error instead.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/Value.h"
+
+namespace playdock {
+
+namespace MessageCenter {
+
+// Share channels and share types of callNativeShare.
+inline constexpr int CHANNEL_WECHAT_SESSION = 1;
+inline constexpr int CHANNEL_WECHAT_TIMELINE = 2;
+inline constexpr int SHARE_TYPE_IMAGE = 1;
+inline constexpr int SHARE_TYPE_URL = 2;
+
+// ---- JSON flavours ----
+
+// The value of JSON text; nothing when the text is malformed (or too deeply nested).
+std::optional<Value> readJsonLenient(std::string_view text);
+// The JSON text of a value (empty lists and maps as "{}"); nothing when JSON cannot
+// express it.
+std::optional<std::string> writeJsonLenient(const Value& value);
+// The JSON text of a value; throws Error when JSON cannot express it.
+std::string writeJsonStrict(const Value& value);
+// True when every text in the value (keys included) is valid UTF-8, every number is
+// finite and nothing is binary data.
+bool isJsonExpressible(const Value& value);
+
+// ---- Inbound ----
+
+// Runs the key's handler with the text, then sends the custom event named by the key
+// with the text as user data (none when absent). Returns the handler's value; nothing
+// when the key has no handler or the handler gives none.
+std::optional<Value> sendMessage(const std::string& key,
+                                 std::optional<std::string_view> text = std::nullopt);
+
+// Removes every backslash-r pair, then every backslash-n pair of what is left, then
+// every remaining backslash: three passes, each over the result of the one before.
+std::string unescapeMessage(std::string_view text);
+
+// The launch configuration text for the record of a "load" message, or nothing when the
+// record cannot start a launch. The record's `configJson` (an object, or the JSON text of
+// one; absent or null: an empty object) is the base; `mainScript`, `path`, `width` and
+// `height` of the record, where present and not null, are written over it, into
+// `nativeData` for a two-half record so that they survive the merge. The result must end
+// up with a non-empty text `mainScript` and `path`.
+std::optional<std::string> launchConfigFromLoadMessage(const Value& record);
+
+// What the "load" handler starts a launch with: the global `load` of the entry script.
+// The handler calls it at the end of the frame in which the message arrived (also while
+// the director is paused), as a protected call; without an entry it only warns.
+using LaunchEntry = std::function<void(const std::string& configText)>;
+// Installs the launch entry (an empty function removes it).
+void setLaunchEntry(LaunchEntry entry);
+
+// ---- Outbound ----
+
+// Sends the command through executeCommand and returns its value; for "log" sends
+// nothing and returns "".
+std::optional<Value> callCpp(const std::string& key, std::optional<std::string_view> text);
+
+// "ready", "loading", "loaded", "cleaning" with "".
+void callNativeReady();
+void callNativeLoading();
+void callNativeLoaded();
+void callNativeCleaning();
+
+// "network_request" with {"method", "url", "body", "key"}, written strictly: throws Error
+// when a member cannot be written. The answer arrives as "network_response" and is sent
+// on as the custom event named by `key`.
+void callNativeNetRequest(const std::string& method, const std::string& url, const Value& body,
+                          const std::string& key);
+void callNativeRequestGet(const std::string& url, const std::string& key);
+void callNativeRequestPost(const std::string& url, const Value& body, const std::string& key);
+void callNativeRequestTGet(const std::string& url, const std::string& key);
+void callNativeRequestTPost(const std::string& url, const Value& body, const std::string& key);
+
+// "image_download": the bare URL on Android, {"url"} elsewhere. The answer arrives as
+// "image_download_callback" and is sent on as the custom event named by the URL.
+void callNativeImgDownload(const std::string& url);
+
+// "share" with {"channel", "shareType", "imagePath", "shareUrl", "title", "desc",
+// "rotation"}.
+std::optional<Value> callNativeShare(int channel, int shareType, const std::string& imagePath,
+                                     const std::string& shareUrl, const std::string& title,
+                                     const std::string& desc, int rotation = 0);
+// An image share: share type 1, no URL, no description.
+std::optional<Value> callNativeImgShare(int channel, const std::string& imagePath,
+                                        const std::string& title, int rotation = 0);
+// A link share: share type 2, no image, rotation 0. Passes no result on.
+void callNativeUrlShare(int channel, const std::string& shareUrl, const std::string& title,
+                        const std::string& desc);
+
+// "show_alert" with {"title", "message", "cancelText", "confirmText"}.
+std::optional<Value> callNativeShowAlert(const std::string& title, const std::string& message,
+                                         const std::string& cancelText,
+                                         const std::string& confirmText);
+
+// Host queries and notices with "", each returning the host's value.
+std::optional<Value> callNativeProfile();
+std::optional<Value> callNativeCachePath();
+std::optional<Value> callNativeUserId();
+std::optional<Value> callNativeExitGame();
+std::optional<Value> callNativeCompleteGame();
+std::optional<Value> callNativeGetUserPoint();
+std::optional<Value> callNativeGetUserPointRemainToday();
+std::optional<Value> callNativeGetShowPointRemainToast();
+std::optional<Value> callNativeSetShowPointRemainToast();
+std::optional<Value> callNativeGetDeviceName();
+
+// "add_user_Point" and "set_need_resume" with the caller's text.
+std::optional<Value> callNativeAddUserPoint(std::string_view text);
+std::optional<Value> callNativeSetNeedResume(std::string_view text);
+
+// A game log line: never sent; returns "".
+std::optional<Value> callNativeLog(std::string_view text);
+
+// "ossel" with {"catagory", "page", "type", "osselParameters"}.
+void callNativeOssel(const std::string& category, const std::string& page, const std::string& type,
+                     const Value& body);
+
+}  // namespace MessageCenter
+}  // namespace playdock

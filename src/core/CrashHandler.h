@@ -1,0 +1,25 @@
+// The crash handler `handleCrash` and protected calls. A failure that ends a call is
+// routed here: the handler prints "lua_trackback" and the message, reports the exception
+// to the host (not on Android) and sends the telemetry event
+// "AIvideoPage_CocosTraceback_Message". The stack text is the throw site's for
+// playdock::Error, and the catch site's (said so in the text) for any other exception.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string_view>
+
+namespace playdock {
+
+// The crash handler for an error message, with the stack text of the current call.
+void handleCrash(std::string_view message);
+// The crash handler for an error message and the stack text of where it happened.
+void handleCrash(std::string_view message, std::string_view stack);
+// The crash handler for an exception caught earlier.
+void handleCrash(const std::exception_ptr& error);
+
+// Runs the function; an exception it lets out goes to the crash handler. True when the
+// function returned normally.
+bool protectedCall(const std::function<void()>& function);
+
+}  // namespace playdock
