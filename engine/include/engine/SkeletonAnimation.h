@@ -5,8 +5,10 @@
 // update(dt) (scheduled every frame while the node runs, scaled by the time scale), which
 // poses the skeleton and then calls the listeners; update(0) poses without advancing.
 // Unknown skin or animation names are refused (false and a log line). The node draws its
-// region and mesh attachments as textured triangles in skeleton space (y up, the origin
-// at the node's origin), slot, attachment and node colours and opacity multiplied in.
+// region and mesh attachments in skeleton space (y up, the origin at the node's origin),
+// slot, attachment and node colours and opacity multiplied in: meshes, and regions of the
+// other blend modes, as textured triangles; regions of the normal blend mode as the
+// textured quads sprites are drawn with.
 #pragma once
 
 #include <functional>
@@ -102,6 +104,11 @@ private:
     void dispatchNotices();
     // Draws one slot's region or mesh attachment.
     void drawSlot(Renderer& renderer, const AffineTransform& worldTransform, int slot);
+    // Draws a region attachment of the normal blend mode, whose corners are in the
+    // scratch vertices, the way sprites are drawn: a textured quad.
+    void drawRegionQuad(Renderer& renderer, const AffineTransform& worldTransform,
+                        const skeleton::AtlasRegion& region, const skeleton::AtlasPage& page,
+                        const raster::TriangleOptions& options) const;
 
     std::shared_ptr<SkeletonData> data_;
     skeleton::Skeleton skeleton_;

@@ -60,6 +60,12 @@ raster::Blend blendOf(skeleton::BlendMode mode) {
     return raster::Blend::Normal;
 }
 
+// True when a page's texture has the page's own size, so texels are page pixels.
+bool hasTextureScale(const skeleton::AtlasPage& page) {
+    return (page.width <= 0 || page.width == page.texture->getPixelsWide()) &&
+           (page.height <= 0 || page.height == page.texture->getPixelsHigh());
+}
+
 }  // namespace
 
 std::shared_ptr<SkeletonAnimation> SkeletonAnimation::createWithJsonFile(
@@ -256,6 +262,11 @@ void SkeletonAnimation::drawSlot(Renderer& renderer, const AffineTransform& worl
     options.texels = regionTexels(*region, page);
 
     skeleton_.computeWorldVertices(slot, worldVertices_);
+    if (attachment.type == skeleton::AttachmentType::Region &&
+        options.blend == raster::Blend::Normal && hasTextureScale(page)) {
+        drawRegionQuad(renderer, worldTransform, *region, page, options);
+        return;
+    }
     const std::size_t count = worldVertices_.size() / 2;
     triangleVertices_.resize(count);
     const auto width = static_cast<float>(region->width);
@@ -286,6 +297,38 @@ void SkeletonAnimation::drawSlot(Renderer& renderer, const AffineTransform& worl
         renderer.drawTexturedTriangles(*page.texture, triangleVertices_, attachment.triangles,
                                        worldTransform, options);
     }
+}
+
+void SkeletonAnimation::drawRegionQuad(Renderer& renderer, const AffineTransform& worldTransform,
+                                       const skeleton::AtlasRegion& region,
+                                       const skeleton::AtlasPage& page,
+                                       const raster::TriangleOptions& options) const {
+    const float width = static_cast<float>(region.width);
+    const float height = static_cast<float>(region.height);
+    if (!(width > 0 && height > 0)) {
+        return;
+    }
+    // The corners are bottom-left, top-left, top-right, bottom-right: the quad's local
+    // axes run from the first to the last and from the first to the second.
+    const float* corner = worldVertices_.data();
+    AffineTransform placement{(corner[6] - corner[0]) / width,
+                              (corner[7] - corner[1]) / width,
+                              (corner[2] - corner[0]) / height,
+                              (corner[3] - corner[1]) / height,
+                              corner[0],
+                              corner[1]};
+    if (region.rotated) {
+        // Atlases of skeletons store turned pictures a half turn from the sprite frames'
+        // convention, so the quad is drawn turned half around its centre.
+        placement = placement * AffineTransform{-1, 0, 0, -1, width, height};
+    }
+    raster::DrawOptions quad;
+    quad.tint = Color3B(options.color.r, options.color.g, options.color.b);
+    quad.opacity = options.color.a;
+    quad.sampling = options.sampling;
+    const Rect texels(static_cast<float>(region.x), static_cast<float>(region.y), width, height);
+    renderer.drawTextureRegion(*page.texture, texels, region.rotated, Size(width, height),
+                               worldTransform * placement, quad);
 }
 
 }  // namespace engine
