@@ -11,6 +11,12 @@
 
 #include "playdock/playdock_ios.h"
 
+#if defined(__has_feature)
+#if __has_feature(objc_arc)
+#error "PlaydockClassCall.m manages its memory by hand: compile it with -fno-objc-arc"
+#endif
+#endif
+
 // The largest primitive value a method may return (long long, double, long double).
 enum { kLargestPrimitive = 16 };
 
