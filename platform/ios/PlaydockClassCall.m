@@ -210,13 +210,26 @@ static NSMethodSignature* fittingSignature(Class target, SEL selector, BOOL with
     return signature;
 }
 
-// Sends the selector to the class and hands its value to the result; NO when it cannot.
-static BOOL invoke(Class target, SEL selector, NSDictionary* dictionary,
-                   playdock_host_result* result) {
-    NSMethodSignature* signature = fittingSignature(target, selector, dictionary != nil);
-    if (signature == nil) {
-        return NO;
+// Sends the selector straight to the method's implementation, for a method that returns an
+// object ('@') or nothing ('v'); the object, or nil.
+static id sendDirectly(Class target, SEL selector, NSDictionary* dictionary, char returned) {
+    IMP method = [target methodForSelector:selector];
+    if (returned == 'v' && dictionary != nil) {
+        ((void (*)(id, SEL, id))(void (*)(void))method)(target, selector, dictionary);
+        return nil;
     }
+    if (returned == 'v') {
+        ((void (*)(id, SEL))(void (*)(void))method)(target, selector);
+        return nil;
+    }
+    return dictionary != nil ? ((id(*)(id, SEL, id))method)(target, selector, dictionary)
+                             : ((id(*)(id, SEL))method)(target, selector);
+}
+
+// Sends the selector through an invocation, for a method that returns a primitive number;
+// the number.
+static NSNumber* sendForNumber(Class target, SEL selector, NSDictionary* dictionary,
+                               NSMethodSignature* signature, char returned) {
     NSInvocation* invocation = [NSInvocation invocationWithMethodSignature:signature];
     [invocation setTarget:target];
     [invocation setSelector:selector];
@@ -224,18 +237,23 @@ static BOOL invoke(Class target, SEL selector, NSDictionary* dictionary,
         [invocation setArgument:&dictionary atIndex:2];
     }
     [invocation invoke];
-    const char returned = *bareType([signature methodReturnType]);
-    if (returned == 'v') {
-        return YES;
-    }
-    if (returned == '@') {
-        id object = nil;
-        [invocation getReturnValue:&object];
-        return setObject(result, object);
-    }
     _Alignas(long double) unsigned char bytes[kLargestPrimitive] = {0};
     [invocation getReturnValue:bytes];
-    setNumber(result, primitiveNumber(returned, bytes));
+    return primitiveNumber(returned, bytes);
+}
+
+// Sends the selector to the class and hands its value to the result; NO when it cannot.
+static BOOL invoke(Class target, SEL selector, NSDictionary* dictionary,
+                   playdock_host_result* result) {
+    NSMethodSignature* signature = fittingSignature(target, selector, dictionary != nil);
+    if (signature == nil) {
+        return NO;
+    }
+    const char returned = *bareType([signature methodReturnType]);
+    if (returned == '@' || returned == 'v') {
+        return setObject(result, sendDirectly(target, selector, dictionary, returned));
+    }
+    setNumber(result, sendForNumber(target, selector, dictionary, signature, returned));
     return YES;
 }
 
