@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "LaunchOutcome.h"
 #include "bridge/NativeInterFace.h"
 #include "config.h"
 #include "core/CocosManager.h"
@@ -139,7 +140,9 @@ GameManagerClass gameManagerClassOf(const std::string& moduleName) {
 
 void CocosManager::load(std::string_view configText) {
     requireModule(kNativeInterFaceModule);
+    enterLaunchStage(LaunchStage::Configuration);
     decodeConfigJson(configText);
+    enterLaunchStage(LaunchStage::Setup);
     newSensorLog(Value("monitor_cocos_lua_load"));
     ccprint("configJson:  %s", configText);
 
@@ -182,12 +185,15 @@ void CocosManager::load(std::string_view configText) {
     ProtoManager::getInstance()->initData();
 
     if (!_mainScript) {
+        enterLaunchStage(LaunchStage::Configuration);
         throw Error("CocosManager:load() - the launch configuration names no mainScript");
     }
     const std::string moduleName = folders.game + ".src." + *_mainScript;
 
     setCocosState(CocosState::GMLOADING);
+    enterLaunchStage(LaunchStage::GameModule, moduleName);
     const GameManagerClass gameManagerClass = gameManagerClassOf(moduleName);
+    enterLaunchStage(LaunchStage::GameManager);
     std::shared_ptr<GameManager> gameManager = gameManagerClass(_configJson);
     if (!gameManager) {
         throw Error("CocosManager:load() - module \"" + moduleName + "\" created no game manager");

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "LaunchOutcome.h"
 #include "bridge/MessageCenter.h"
 #include "bridge/NativeInterFace.h"
 #include "config.h"
@@ -146,13 +147,15 @@ void desktopDebugLaunch() {
 }
 
 void load(std::string_view configText) {
+    beginLaunch();
     registerFrameworkModules();
     clean();
+    const auto launch = [configText] { recordLaunch([configText] { startGame(configText); }); };
     if (onAndroid()) {
         engine::ModuleRegistry::getInstance()->require(kEntryScriptModule);
-        protectedCall([configText] { startGame(configText); });
+        protectedCall(launch);
     } else {
-        startGame(configText);
+        launch();
     }
 }
 
