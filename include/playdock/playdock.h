@@ -194,6 +194,10 @@ PLAYDOCK_API playdock_status playdock_set_console_line(playdock_console_line_fn 
 /* The folder where the framework may write (ending with "/" or not); NULL or "" restores
  * the default. */
 PLAYDOCK_API playdock_status playdock_set_writable_path(const char* path);
+/* The folders where resources and game packages are looked for, in order (relative ones
+ * are taken from the working folder); count 0 empties the list. A launch configuration
+ * with "common" replaces them with its own. Each NULL entry is skipped. */
+PLAYDOCK_API playdock_status playdock_set_search_paths(const char* const* paths, size_t count);
 /* The target platform (a playdock_platform value), read at every call that takes a
  * platform route. */
 PLAYDOCK_API playdock_status playdock_set_target_platform(int platform);

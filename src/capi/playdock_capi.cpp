@@ -387,6 +387,21 @@ playdock_status playdock_set_writable_path(const char* path) {
         [&] { engine::FileUtils::getInstance()->setWritablePath(stringArgument(path)); });
 }
 
+playdock_status playdock_set_search_paths(const char* const* paths, size_t count) {
+    if (paths == nullptr && count > 0) {
+        return fail(PLAYDOCK_INVALID_ARGUMENT, "no search paths given for a count above 0");
+    }
+    return runEntry([&] {
+        std::vector<std::string> folders;
+        for (size_t index = 0; index < count; ++index) {
+            if (paths[index] != nullptr) {
+                folders.emplace_back(paths[index]);
+            }
+        }
+        engine::FileUtils::getInstance()->setSearchPaths(folders);
+    });
+}
+
 playdock_status playdock_set_target_platform(int platform) {
     if (platform < PLAYDOCK_PLATFORM_DESKTOP || platform > PLAYDOCK_PLATFORM_OTHER) {
         return fail(PLAYDOCK_INVALID_ARGUMENT,
