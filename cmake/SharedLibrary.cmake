@@ -11,8 +11,10 @@ set(PLAYDOCK_MAP ${PROJECT_SOURCE_DIR}/cmake/libplaydock.map)
 add_library(playdock_shared SHARED
   $<TARGET_OBJECTS:playdock_framework> $<TARGET_OBJECTS:playdock_engine>)
 add_library(playdock::playdock ALIAS playdock_shared)
-# The static libraries bring their own dependencies; their objects are already in.
-target_link_libraries(playdock_shared PRIVATE playdock_framework)
+# The dependencies of the two static libraries, as shared libraries: Debian's static
+# archives of protobuf and pugixml are not position-independent.
+target_link_libraries(playdock_shared PRIVATE fmt::fmt PNG::PNG pugixml::pugixml
+  protobuf::libprotobuf Threads::Threads ${CMAKE_DL_LIBS})
 target_link_libraries(playdock_shared INTERFACE nlohmann_json::nlohmann_json)
 target_link_options(playdock_shared PRIVATE "LINKER:--version-script=${PLAYDOCK_MAP}"
   "LINKER:--no-undefined")

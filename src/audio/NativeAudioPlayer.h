@@ -26,6 +26,9 @@ class EventListenerCustom;
 
 namespace playdock {
 
+template <typename T>
+class RegistryEntry;
+
 inline constexpr const char* kNativeAudioPlayerModule = "core.NativeAudioPlayer";
 
 class NativeAudioPlayer : public std::enable_shared_from_this<NativeAudioPlayer> {
@@ -107,6 +110,10 @@ public:
 
 private:
     NativeAudioPlayer() = default;
+    // A new player: what the registry entry holds for one launch.
+    static std::shared_ptr<NativeAudioPlayer> build();
+    // The registry entry "core.NativeAudioPlayer".
+    static RegistryEntry<NativeAudioPlayer> entry_;
 
     // Sends an operation that takes only an audio id.
     void sendForId(std::string_view operation, const AudioId& audioId);

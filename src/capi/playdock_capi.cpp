@@ -477,7 +477,7 @@ playdock_status playdock_resize(int frame_width, int frame_height) {
 playdock_status playdock_run_frame(double dt) {
     const double frame = std::isfinite(dt) && dt > 0 ? std::min(dt, kLongestFrame) : 0;
     return runOutsideCallback("playdock_run_frame", [frame] {
-        engine::Director::getInstance()->mainLoop(static_cast<float>(frame));
+        engine::Director::getInstance()->mainLoop(frame);
         noteDrawnFrame();
     });
 }
@@ -551,7 +551,7 @@ playdock_status playdock_key(int key, int pressed) {
 
 playdock_status playdock_load(const char* config_json) {
     const std::string text = stringArgument(config_json);
-    const bool onAndroid = engine::Platform::getTargetPlatform() == engine::TargetPlatform::Android;
+    const bool onAndroid = engine::Platform::isAndroid();
     const playdock_status status = runOutsideCallback(
         "playdock_load", [&] { playdock::load(text); }, onAndroid);
     if (status != PLAYDOCK_OK && status != PLAYDOCK_ERROR) {

@@ -33,7 +33,7 @@ bool BaseScene::init() {
     _sceneState = SceneState::INVALID;
     udpateSceneState(SceneState::LOADING);
     setCsbPathName();
-    createResourceNode();
+    buildDescriptionTree();
     _actionNode = engine::Node::create();
     addChild(_actionNode);
     addPicBack();
@@ -46,8 +46,6 @@ bool BaseScene::init() {
 }
 
 void BaseScene::setCsbPathName() {}
-
-void BaseScene::createResourceNode() {}
 
 void BaseScene::onCreate() {
     initUI();

@@ -25,6 +25,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/Button.h"
@@ -37,6 +39,7 @@ namespace playdock {
 
 class BaseScene;
 class CoinRewardLayer;
+class CreatorNode;
 class GameManager;
 
 // The scene's state; the numbers are those of the game manager's states.
@@ -128,9 +131,6 @@ public:
     // Routes the back key to onKeyBack(); other keys are ignored.
     virtual void onKeyReleased(engine::KeyCode keyCode, engine::Event* event);
 
-    // Builds the tree of the scene class's description, when it names one; the base
-    // names none.
-    virtual void createResourceNode();
     // On Android, when the configuration's pixes is a number other than 0: the "back.png"
     // picture centred at (48, H - 90). Nothing, silently, when it cannot be made.
     virtual void addPicBack();
@@ -195,11 +195,40 @@ public:
     // The newest coin reward layer; null before the first.
     const std::shared_ptr<CoinRewardLayer>& getRewardLayer() const { return _rewardLayer; }
 
+    // ---- The scene description (BaseSceneDescription.cpp) ----
+
+    // Names the scene's description, for the class Self only (call it from
+    // setCsbPathName()): `dir` is RESOURCE_DIR, the scene's resource folder (the loader
+    // gets dir + "/res"), `name` is RESOURCE_FILENAME, the description's module name. A
+    // scene of a class derived from Self builds no tree from it.
+    template <class Self>
+    void useDescription(std::string dir, std::string name) {
+        setDescription(typeid(Self), std::move(dir), std::move(name));
+    }
+    // RESOURCE_DIR and RESOURCE_FILENAME of this object's own class; empty when its class
+    // named none (a parent class's naming does not count).
+    std::string getResourceDir() const;
+    std::string getResourceFilename() const;
+    // Builds the description tree of a module through CreatorManager and adds it, replacing
+    // an earlier one. Throws Error when no tree comes of it (or the description fails its
+    // checks), engine::ModuleNotFound when there is no such module.
+    void createResourceNode(const std::string& resourceFilename);
+    // The creation step: createResourceNode when the scene's own class names a description.
+    void buildDescriptionTree();
+    // The root engine node of the description tree, and its root node object; null
+    // without a tree.
+    const std::shared_ptr<engine::Node>& getResourceNode() const { return resourceNode_; }
+    const std::shared_ptr<CreatorNode>& getResMap() const { return resMap_; }
+    // Named access to the tree: scene["Canvas"]["start"]. Throws Error without a tree or
+    // without a child of that name.
+    CreatorNode& operator[](std::string_view name) const;
+
 protected:
     std::weak_ptr<GameManager> _app;
     SharedValue _configJson;
     SceneState _sceneState = SceneState::INVALID;
     std::shared_ptr<engine::Node> resourceNode_;
+    std::shared_ptr<CreatorNode> resMap_;
     std::shared_ptr<engine::Node> _actionNode;
     std::shared_ptr<engine::Node> _backPic;
     std::shared_ptr<engine::ui::Button> _aiEntryBtn;
@@ -208,6 +237,14 @@ protected:
     bool _aiEntryVisibilitySetByHost = false;
     std::shared_ptr<engine::Layer> keyBackLayer;
     std::shared_ptr<CoinRewardLayer> _rewardLayer;
+
+private:
+    // Records the description naming of a class.
+    void setDescription(const std::type_info& owner, std::string dir, std::string name);
+
+    const std::type_info* descriptionClass_ = nullptr;
+    std::string resourceDir_;
+    std::string resourceFilename_;
 };
 
 }  // namespace playdock

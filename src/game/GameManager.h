@@ -61,7 +61,7 @@ public:
         };
     }
 
-    // Holds the configuration and reads the frame size from it (creation steps 1 and 2).
+    // The first creation phase: holds the configuration and reads the frame size from it.
     explicit GameManager(SharedValue configJson);
     // Removes the listeners that clean() did not remove.
     virtual ~GameManager();

@@ -12,7 +12,8 @@
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/stubs/logging.h>
-#include <google/protobuf/wire_format_lite.h>
+
+#include "proto/internal/WireFormat.h"
 
 namespace playdock {
 
@@ -86,7 +87,6 @@ MessageRuntime::LoadResult MessageRuntime::loadDescriptorSetFile(const std::stri
 }
 
 MessageRuntime::LoadResult MessageRuntime::loadDescriptorSet(std::string_view bytes) {
-    using pb::internal::WireFormatLite;
     if (bytes.size() > INT_MAX) {
         return {false, 0, "the descriptor set is too large"};
     }
@@ -100,8 +100,8 @@ MessageRuntime::LoadResult MessageRuntime::loadDescriptorSet(std::string_view by
             break;
         }
         std::uint32_t length = 0;
-        if (tag != WireFormatLite::MakeTag(pb::FileDescriptorSet::kFileFieldNumber,
-                                           WireFormatLite::WIRETYPE_LENGTH_DELIMITED) ||
+        if (tag != wire::makeTag(pb::FileDescriptorSet::kFileFieldNumber,
+                                 wire::WireType::LengthDelimited) ||
             !input.ReadVarint32(&length) ||
             length > bytes.size() - static_cast<std::size_t>(input.CurrentPosition())) {
             return {false, start, "not a descriptor set: malformed record"};

@@ -1,24 +1,22 @@
 // The envelope codec on the shared MessageRuntime. The runtime always decodes enum fields as
-// their numbers, so the codec has no option to set. Its state is one registry entry; a
-// pointer to the loaded entry is cached and cleared when the registry drops the entry.
+// their numbers, so the codec has no option to set. Its state is one registry entry
+// ("proto.ProtoCodec"), so a launch that empties the registry starts it afresh.
 //
 // When the runtime rejects bytes, the error text adds where they first go wrong (the byte
-// offset and the field), found by walking the wire format with the type's descriptor.
+// offset and the field), from the wire diagnostics.
 #include "proto/ProtoCodec.h"
 
 #include <cmath>
 #include <set>
 #include <string_view>
 
-#include <google/protobuf/io/coded_stream.h>
-#include <google/protobuf/stubs/common.h>
-#include <google/protobuf/wire_format_lite.h>
-
 #include "bridge/NativeInterFace.h"
 #include "core/Error.h"
+#include "core/internal/RegistryEntry.h"
 #include "engine/ModuleRegistry.h"
 #include "proto/internal/Base64.h"
 #include "proto/internal/MessageRuntime.h"
+#include "proto/internal/WireDiagnostics.h"
 
 namespace playdock {
 
@@ -26,21 +24,11 @@ namespace pb = google::protobuf;
 
 namespace {
 
-// The value of the registry entry "proto.ProtoCodec".
+// The codec's state for one launch: the files loaded, and whether Base64 is available.
 struct CodecModule {
     std::set<std::string, std::less<>> loadedPaths;
     bool base64Available = false;
-
-    ~CodecModule();
 };
-
-CodecModule* loadedModule = nullptr;
-
-CodecModule::~CodecModule() {
-    if (loadedModule == this) {
-        loadedModule = nullptr;
-    }
-}
 
 // Whether the Base64 module can be loaded through the registry.
 bool probeBase64() {
@@ -52,163 +40,24 @@ bool probeBase64() {
     }
 }
 
-// The loader of "proto.ProtoCodec".
-engine::ModuleValue loadProtoCodecModule(const std::string&) {
+// A new state, with Base64 probed now.
+std::shared_ptr<CodecModule> buildCodecModule() {
     auto module = std::make_shared<CodecModule>();
     module->base64Available = probeBase64();
     return module;
 }
 
+// The registry entry "proto.ProtoCodec".
+constinit RegistryEntry<CodecModule> codecEntry(kProtoCodecModule, &buildCodecModule);
+
 // The codec's state, loading its module when the registry holds none.
 CodecModule& codecState() {
-    if (loadedModule == nullptr) {
-        engine::ModuleRegistry* registry = engine::ModuleRegistry::getInstance();
-        if (!registry->hasPreload(kProtoCodecModule)) {
-            registerProtoCodecModules();
-        }
-        loadedModule = registry->requireAs<std::shared_ptr<CodecModule>>(kProtoCodecModule).get();
-    }
-    return *loadedModule;
+    return *codecEntry.get();
 }
 
 // The message types shared by every user of the runtime.
 MessageRuntime& runtime() {
     return MessageRuntime::shared();
-}
-
-// ---- Where wire bytes go wrong ----
-
-constexpr int kMaxDiagnosedDepth = 100;
-
-// A field as error texts name it: "field 'role_id' (1)".
-std::string fieldLabel(const pb::FieldDescriptor* field, int number) {
-    if (field == nullptr) {
-        return "undeclared field " + std::to_string(number);
-    }
-    return "field '" + field->name() + "' (" + std::to_string(number) + ")";
-}
-
-// Declared here for the mutual recursion with contentFault.
-std::string wireFault(const pb::Descriptor* type, std::string_view bytes, std::size_t base,
-                      int depth);
-
-// What is wrong with the elements of a packed list, or empty.
-std::string packedFault(const pb::FieldDescriptor* field, std::string_view content) {
-    using WireFormatLite = pb::internal::WireFormatLite;
-    const auto wireType =
-        WireFormatLite::WireTypeForFieldType(static_cast<WireFormatLite::FieldType>(field->type()));
-    if (wireType == WireFormatLite::WIRETYPE_FIXED32 && content.size() % 4 != 0) {
-        return "packed 32-bit list of " + std::to_string(content.size()) + " bytes";
-    }
-    if (wireType == WireFormatLite::WIRETYPE_FIXED64 && content.size() % 8 != 0) {
-        return "packed 64-bit list of " + std::to_string(content.size()) + " bytes";
-    }
-    if (wireType != WireFormatLite::WIRETYPE_VARINT) {
-        return {};
-    }
-    pb::io::CodedInputStream input(reinterpret_cast<const std::uint8_t*>(content.data()),
-                                   static_cast<int>(content.size()));
-    std::uint64_t ignored = 0;
-    while (static_cast<std::size_t>(input.CurrentPosition()) < content.size()) {
-        if (!input.ReadVarint64(&ignored)) {
-            return "truncated number in a packed list";
-        }
-    }
-    return {};
-}
-
-// What is wrong with the content of a length-delimited field, or empty. A fault inside a
-// sub-message comes back with its own byte offset.
-std::string contentFault(const pb::FieldDescriptor* field, std::string_view content,
-                         std::size_t base, int depth) {
-    if (field == nullptr) {
-        return {};
-    }
-    if (field->type() == pb::FieldDescriptor::TYPE_MESSAGE) {
-        if (depth >= kMaxDiagnosedDepth) {
-            return "messages nested deeper than " + std::to_string(kMaxDiagnosedDepth);
-        }
-        return wireFault(field->message_type(), content, base, depth + 1);
-    }
-    if (field->type() == pb::FieldDescriptor::TYPE_STRING &&
-        field->file()->syntax() == pb::FileDescriptor::SYNTAX_PROTO3) {
-        const int valid =
-            pb::internal::UTF8SpnStructurallyValid(pb::StringPiece(content.data(), content.size()));
-        if (static_cast<std::size_t>(valid) < content.size()) {
-            return "text that is not UTF-8 from byte " + std::to_string(base + valid);
-        }
-        return {};
-    }
-    if (field->is_packable()) {
-        return packedFault(field, content);
-    }
-    return {};
-}
-
-// Where the wire bytes of a message of the type first go wrong: "byte 7, field 'x' (1):
-// ...", or empty when the walk finds nothing. `base` is the offset of `bytes` in the whole.
-std::string wireFault(const pb::Descriptor* type, std::string_view bytes, std::size_t base,
-                      int depth) {
-    using WireFormatLite = pb::internal::WireFormatLite;
-    pb::io::CodedInputStream input(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                   static_cast<int>(bytes.size()));
-    while (static_cast<std::size_t>(input.CurrentPosition()) < bytes.size()) {
-        const std::size_t at = base + static_cast<std::size_t>(input.CurrentPosition());
-        const std::uint32_t tag = input.ReadTag();
-        const int number = WireFormatLite::GetTagFieldNumber(tag);
-        if (number == 0) {
-            return "byte " + std::to_string(at) + ": malformed field tag";
-        }
-        const pb::FieldDescriptor* field = type->FindFieldByNumber(number);
-        const std::string where = "byte " + std::to_string(at) + ", " + fieldLabel(field, number);
-        std::uint64_t number64 = 0;
-        std::uint32_t number32 = 0;
-        switch (WireFormatLite::GetTagWireType(tag)) {
-            case WireFormatLite::WIRETYPE_VARINT:
-                if (!input.ReadVarint64(&number64)) {
-                    return where + ": truncated number";
-                }
-                break;
-            case WireFormatLite::WIRETYPE_FIXED64:
-                if (!input.ReadLittleEndian64(&number64)) {
-                    return where + ": truncated 64-bit value";
-                }
-                break;
-            case WireFormatLite::WIRETYPE_FIXED32:
-                if (!input.ReadLittleEndian32(&number32)) {
-                    return where + ": truncated 32-bit value";
-                }
-                break;
-            case WireFormatLite::WIRETYPE_LENGTH_DELIMITED: {
-                if (!input.ReadVarint32(&number32)) {
-                    return where + ": malformed length";
-                }
-                const auto start = static_cast<std::size_t>(input.CurrentPosition());
-                if (number32 > bytes.size() - start) {
-                    return where + ": length " + std::to_string(number32) +
-                           " runs past the end of " + std::to_string(base + bytes.size()) +
-                           " bytes";
-                }
-                const std::string inner =
-                    contentFault(field, bytes.substr(start, number32), base + start, depth);
-                if (!inner.empty()) {
-                    return inner.starts_with("byte ") ? inner : where + ": " + inner;
-                }
-                input.Skip(static_cast<int>(number32));
-                break;
-            }
-            case WireFormatLite::WIRETYPE_START_GROUP:
-                if (!WireFormatLite::SkipField(&input, tag)) {
-                    return where + ": malformed group";
-                }
-                break;
-            default:
-                return where + ": wire type " +
-                       std::to_string(static_cast<int>(WireFormatLite::GetTagWireType(tag))) +
-                       " where none can be";
-        }
-    }
-    return {};
 }
 
 // The runtime's error for bytes it rejected, with where they first go wrong when the walk
@@ -219,7 +68,7 @@ std::string decodeError(const std::string& runtimeError, std::string_view typeNa
     if (type == nullptr || bytes.size() > INT32_MAX) {
         return runtimeError;
     }
-    const std::string fault = wireFault(type, bytes, 0, 0);
+    const std::string fault = wireFault(type, bytes);
     return fault.empty() ? runtimeError : runtimeError + "; first fault at " + fault;
 }
 
@@ -347,13 +196,6 @@ std::optional<std::int64_t> tableKey(const Value& typeNumber) {
 }
 
 }  // namespace
-
-void registerProtoCodecModules() {
-    engine::ModuleRegistry* registry = engine::ModuleRegistry::getInstance();
-    registry->setPreload(kBase64Module,
-                         [](const std::string&) { return engine::ModuleValue(true); });
-    registry->setPreload(kProtoCodecModule, loadProtoCodecModule);
-}
 
 void requireProtoCodec() {
     codecState();

@@ -92,8 +92,5 @@ std::optional<TypedMessage> unpack_by_type(const Value& envelope_type, const Val
 
 // Loads the codec's module (its state) unless the registry holds it.
 void requireProtoCodec();
-// Puts the loaders of "base64" and "proto.ProtoCodec" into the registry's preload table.
-// The codec does it itself when it finds no loader of its own.
-void registerProtoCodecModules();
 
 }  // namespace playdock

@@ -1,10 +1,12 @@
-// Helpers for the framework's dynamic value: member access, truthiness, text form and the
-// JSON writer with empty containers as "{}".
+// Helpers for the framework's dynamic value: member access, truthiness, text form, the
+// JSON writer with empty containers as "{}", and the lenient and strict JSON flavours.
 #include "util/Value.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "core/Error.h"
 
 namespace playdock {
 
@@ -199,6 +201,66 @@ Value readJsonOrDiscarded(std::string_view text) {
         return Value(Value::value_t::discarded);
     }
     return Value::parse(text, nullptr, false);
+}
+
+namespace {
+
+// True when no number in the value is infinite or NaN and nothing is binary data.
+bool hasOnlyWritableScalars(const Value& value) {
+    if (value.is_number_float()) {
+        return std::isfinite(value.get<double>());
+    }
+    if (value.is_binary() || value.is_discarded()) {
+        return false;
+    }
+    if (value.is_array() || value.is_object()) {
+        for (const Value& item : value) {
+            if (!hasOnlyWritableScalars(item)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// True when every text in the value, keys included, is valid UTF-8.
+bool hasOnlyValidText(const Value& value) {
+    try {
+        static_cast<void>(value.dump());
+        return true;
+    } catch (const Value::type_error&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+std::optional<Value> readJsonLenient(std::string_view text) {
+    Value value = readJsonOrDiscarded(text);
+    if (value.is_discarded()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool isJsonExpressible(const Value& value) {
+    return hasOnlyWritableScalars(value) && hasOnlyValidText(value);
+}
+
+std::optional<std::string> writeJsonLenient(const Value& value) {
+    if (!isJsonExpressible(value)) {
+        return std::nullopt;
+    }
+    return writeJson(value);
+}
+
+std::string writeJsonStrict(const Value& value) {
+    if (!isJsonExpressible(value)) {
+        throw Error(
+            "cannot write JSON: the value holds invalid UTF-8, a number that is not "
+            "finite, or binary data");
+    }
+    return writeJson(value);
 }
 
 }  // namespace playdock

@@ -42,7 +42,7 @@ TEST_F(ModulesTest, CoreLoadersAreRegisteredOnFirstNeed) {
     engine::ModuleRegistry::destroyInstance();
     const auto after = CocosManager::getInstance();
     EXPECT_NE(after, before);
-    EXPECT_TRUE(engine::ModuleRegistry::getInstance()->hasPreload(kNativeInterFaceModule));
+    EXPECT_NO_THROW(engine::ModuleRegistry::getInstance()->require(kNativeInterFaceModule));
 }
 
 TEST_F(ModulesTest, GlobalConfigReturnsToItsDefaultsWhenTheBridgeLoadsAgain) {

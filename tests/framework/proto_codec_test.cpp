@@ -369,8 +369,11 @@ TEST_F(ProtoCodecTest, TypeGivenAsValueNameTakesTheEnumsNumber) {
 
 TEST_F(ProtoCodecTest, MissingBase64ModuleFailsOnlyTheCallsThatNeedIt) {
     clearLoadedModules();
-    registerProtoCodecModules();
-    engine::ModuleRegistry::getInstance()->removePreload(kBase64Module);
+    // A preload entry comes before the framework's own loader: this one finds no module.
+    engine::ModuleRegistry::getInstance()->setPreload(kBase64Module, [](const std::string&) {
+        throw engine::ModuleNotFound(kBase64Module, {});
+        return engine::ModuleValue();
+    });
 
     EXPECT_EQ(errorOf([] { encode(kRoleAction, kRole, kBase64); }),
               "未安装 base64 模块，无法返回 Base64 编码");

@@ -13,7 +13,7 @@ namespace playdock_runner {
 
 namespace {
 
-// Frame times are sums of floats: a command due within this much of now is due now.
+// Frame times are sums of doubles: a command due within this much of now is due now.
 constexpr double kTimeTolerance = 1e-6;
 
 // A number of seconds from the whole text; nullopt unless finite and not negative.

@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SceneCommand.h"
 #include "Screenshot.h"
 #include "Taps.h"
 #include "TimedCommands.h"
@@ -349,12 +350,17 @@ int run(Options& options) {
 
 }  // namespace
 
-// `playdock run ...` or `playdock --help`; the exit status tells how the run ended.
+// `playdock run ...`, `playdock scene ...` or `playdock --help`; the exit status tells how the run
+// ended.
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
         std::fputs(kUsageText, stdout);
+        std::fputs(playdock_runner::kSceneUsageText, stdout);
         return kDone;
+    }
+    if (!args.empty() && args[0] == "scene") {
+        return playdock_runner::runSceneCommand(args);
     }
     std::string error;
     std::optional<Options> options = parseOptions(args, error);

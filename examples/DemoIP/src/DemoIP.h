@@ -1,8 +1,9 @@
 // DemoIP, the example game package: a manager that sets up a landscape screen and shows
-// its main scene, a sky with a title, a ball that swings across it and a running clock,
-// and a night scene reached through the main scene's "Play" button. Scene changes fade the
-// old scene out and scale-and-fade the new one in. Built as a plugin,
-// "DemoIP/libDemoIP.so", found through the search paths like any game.
+// its main scene, laid out by the scene description DemoIP/res/MainScene.json, with a ball
+// that swings across it and a running clock, and a night scene reached through the main
+// scene's "start" button. Scene changes fade the old scene out and scale-and-fade the new
+// one in. Built as a plugin, "DemoIP/libDemoIP.so", found through the search paths like
+// any game.
 #pragma once
 
 #include <memory>
@@ -35,6 +36,10 @@ public:
     void reportQuestions();
 };
 
+// Makes the scene's button switch the game to the named scene; it takes one click only,
+// since the scene goes away.
+void bindSceneButton(playdock::BaseScene& scene, engine::ui::Button& button,
+                     const std::string& sceneName);
 // Adds to the scene a titled button, centred at the position, that switches the game to
 // the named scene; it takes one click only, since the scene goes away.
 std::shared_ptr<engine::ui::Button> addSceneButton(playdock::BaseScene& scene,
@@ -46,7 +51,9 @@ class MainScene : public playdock::BaseScene {
 public:
     using BaseScene::BaseScene;
 
-    // The sky, the ground, the title, the ball and the clock.
+    // Names the scene's description, DemoIP.res.MainScene.
+    void setCsbPathName() override;
+    // The ball, and the clock in the description's panel.
     void initUI() override;
     // The back key ends the game.
     void onKeyBack() override;

@@ -29,6 +29,21 @@ void DemoIPManager::switchScene(const std::string& sceneName) {
     }
 }
 
+void bindSceneButton(playdock::BaseScene& scene, engine::ui::Button& button,
+                     const std::string& sceneName) {
+    const std::weak_ptr<playdock::BaseScene> owner =
+        std::static_pointer_cast<playdock::BaseScene>(scene.shared_from_this());
+    button.addClickEventListener([owner, sceneName](engine::Node* sender) {
+        static_cast<engine::ui::Button*>(sender)->setEnabled(false);
+        const auto current = owner.lock();
+        const auto manager =
+            current ? std::dynamic_pointer_cast<DemoIPManager>(current->getApp()) : nullptr;
+        if (manager) {
+            manager->switchScene(sceneName);
+        }
+    });
+}
+
 std::shared_ptr<engine::ui::Button> addSceneButton(playdock::BaseScene& scene,
                                                    const std::string& title,
                                                    const engine::Vec2& position,
@@ -43,17 +58,7 @@ std::shared_ptr<engine::ui::Button> addSceneButton(playdock::BaseScene& scene,
     button->addChild(
         engine::LayerColor::create(engine::Color4B(230, 90, 60, 255), kButtonWidth, kButtonHeight),
         -1);
-    const std::weak_ptr<playdock::BaseScene> owner =
-        std::static_pointer_cast<playdock::BaseScene>(scene.shared_from_this());
-    button->addClickEventListener([owner, sceneName](engine::Node* sender) {
-        static_cast<engine::ui::Button*>(sender)->setEnabled(false);
-        const auto current = owner.lock();
-        const auto manager =
-            current ? std::dynamic_pointer_cast<DemoIPManager>(current->getApp()) : nullptr;
-        if (manager) {
-            manager->switchScene(sceneName);
-        }
-    });
+    bindSceneButton(scene, *button, sceneName);
     scene.addChild(button);
     return button;
 }
