@@ -9,6 +9,7 @@
 #include "audio/SoundManager.h"
 #include "bridge/MessageCenter.h"
 #include "bridge/NativeInterFace.h"
+#include "bridge/internal/BridgeModules.h"
 #include "config.h"
 #include "core/CocosManager.h"
 #include "core/CrashHandler.h"
@@ -23,6 +24,7 @@
 #include "game/BaseScene.h"
 #include "game/GameManager.h"
 #include "game/GamePackages.h"
+#include "proto/ProtoManager.h"
 #include "scene/SceneDescription.h"
 
 namespace playdock {
@@ -39,16 +41,6 @@ constexpr int kCollectorStepMultiplier = 5000;
 // Where the IDE debugger client would attach on the desktop build.
 constexpr const char* kDebuggerAddress = "127.0.0.1:7003";
 
-// Whether the target platform is the desktop build now.
-bool onDesktop() {
-    return engine::Platform::getTargetPlatform() == engine::TargetPlatform::Desktop;
-}
-
-// Whether the target platform is Android now.
-bool onAndroid() {
-    return engine::Platform::getTargetPlatform() == engine::TargetPlatform::Android;
-}
-
 // Whether the engine is a debug build; it then shows its frame statistics.
 constexpr bool engineDebugBuild() {
 #ifdef NDEBUG
@@ -64,13 +56,11 @@ void attachDebuggerClient() {
     ccprint("no IDE debugger client in this build; would attach to %s", kDebuggerAddress);
 }
 
-// The loader of "main": start-up steps 1 to 7.
+// The loader of "main": loads the settings, the bridge and the crash handler, attaches the
+// debugger client where asked, then runs main() under the crash handler.
 engine::ModuleValue loadEntryScript(const std::string&) {
-    requireModule(kConfigModule);
-    requireModule(kNativeInterFaceModule);
-    requireModule(kCrashHandlerModule);
-    requireModule(kGlobalConfigModule);
-    if (onDesktop() && config().BREAKPOINT_DEBUG) {
+    loadCoreModules();
+    if (engine::Platform::isDesktop() && config().BREAKPOINT_DEBUG) {
         attachDebuggerClient();
     }
     protectedCall(main);
@@ -98,16 +88,31 @@ std::int64_t nowInSeconds() {
 }  // namespace
 
 void registerFrameworkModules() {
+    installFrameworkSearcher();
     registerCoreModules();
-    engine::ModuleRegistry::getInstance()->setPreload(kEntryScriptModule, loadEntryScript);
+    registerBridgeModules([] { return CocosManager::getInstance()->getEventManager(); });
+    registerProtoModules();
+    addFrameworkModule(kEntryScriptModule, loadEntryScript);
     installGamePackageSearchers();
     installSceneDescriptionSearcher();
     MessageCenter::setLaunchEntry([](const std::string& configText) { load(configText); });
 }
 
+void loadCoreModules() {
+    requireModule(kConfigModule);
+    requireModule(kNativeInterFaceModule);
+    requireModule(kCrashHandlerModule);
+    requireModule(kGlobalConfigModule);
+}
+
+void startCore() {
+    registerFrameworkModules();
+    loadCoreModules();
+}
+
 void runEntryScript() {
     registerFrameworkModules();
-    engine::ModuleRegistry::getInstance()->require(kEntryScriptModule);
+    requireModule(kEntryScriptModule);
 }
 
 void main() {
@@ -115,7 +120,7 @@ void main() {
     engine::ScriptRuntime::setCollectorPause(kCollectorPause);
     engine::ScriptRuntime::setCollectorStepMultiplier(kCollectorStepMultiplier);
     initGLView();
-    if (onDesktop() && config().BREAKPOINT_DEBUG) {
+    if (engine::Platform::isDesktop() && config().BREAKPOINT_DEBUG) {
         desktopDebugLaunch();
     }
 }
@@ -150,10 +155,9 @@ void desktopDebugLaunch() {
 }
 
 void load(std::string_view configText) {
-    registerFrameworkModules();
     clean();
-    if (onAndroid()) {
-        engine::ModuleRegistry::getInstance()->require(kEntryScriptModule);
+    if (engine::Platform::isAndroid()) {
+        requireModule(kEntryScriptModule);
         protectedCall([configText] { startGame(configText); });
     } else {
         startGame(configText);

@@ -206,7 +206,7 @@ float SoundManager::getDuration(const AudioId& audioId) {
 }
 
 void SoundManager::closeMute() {
-    if (engine::Platform::getTargetPlatform() != engine::TargetPlatform::Android) {
+    if (!engine::Platform::isAndroid()) {
         executeCommand("session_category", writeJson(Value{{"category", "playback"}}));
     }
     newSensorLog("monitor_cocos_closeMute");

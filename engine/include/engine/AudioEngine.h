@@ -21,8 +21,12 @@ namespace engine {
 class AudioEngine {
 public:
     // The state of one audio id. An id that never existed, was stopped or has finished
-    // is in ERROR.
+    // is in ERROR. The names are the familiar ones and hold through an ERROR macro of the
+    // build set-up.
+#pragma push_macro("ERROR")
+#undef ERROR
     enum class AudioState { ERROR = -1, PLAYING, PAUSED };
+#pragma pop_macro("ERROR")
 
     // Returned by play2d when nothing could be played.
     static constexpr int INVALID_AUDIO_ID = -1;

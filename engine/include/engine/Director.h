@@ -105,6 +105,9 @@ public:
     FrameCallbackId addFrameCallback(std::function<void(double)> callback);
     // Removes it; it is not called again, even later in the current frame.
     void removeFrameCallback(FrameCallbackId id);
+    // Adds a function called once, at the end of the current frame (of the next one when
+    // added from inside a frame callback), and then removed. Its handle removes it before.
+    FrameCallbackId addFrameCallbackOnce(std::function<void(double)> callback);
 
 private:
     Director();

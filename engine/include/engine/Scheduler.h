@@ -47,6 +47,9 @@ public:
                         const std::string& key);
     // An entry bound to no target, firing every interval seconds until ended by its handle.
     ScheduleId schedule(Callback callback, float interval, bool paused);
+    // An entry bound to no target that fires once, delay seconds from now (at the next
+    // frame when the delay is 0), and then ends. Its handle ends it before it fired.
+    ScheduleId scheduleOnce(Callback callback, float delay);
 
     void unschedule(const std::string& key, const void* target);
     void unschedule(ScheduleId id);

@@ -3,6 +3,7 @@
 #include "engine/Director.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "EngineLog.h"
@@ -114,8 +115,10 @@ void Director::mainLoop(double dt) {
 }
 
 void Director::runFrameCallbacks(double dt) {
+    assert(inMainLoop_ && "frame callbacks run only at the end of a frame");
     ++runningFrameCallbacks_;
     const detail::ScopeExit finish([this] {
+        assert(runningFrameCallbacks_ > 0);
         if (--runningFrameCallbacks_ == 0) {
             std::erase_if(frameCallbacks_,
                           [](const FrameCallback& entry) { return !entry.function; });
@@ -152,6 +155,20 @@ void Director::removeFrameCallback(FrameCallbackId id) {
     } else {
         frameCallbacks_.erase(found);
     }
+}
+
+FrameCallbackId Director::addFrameCallbackOnce(std::function<void(double)> callback) {
+    if (!callback) {
+        detail::warn("addFrameCallbackOnce: the callback is empty");
+        return 0;
+    }
+    auto id = std::make_shared<FrameCallbackId>(0);
+    // The running callback is kept alive by runFrameCallbacks while it removes itself.
+    *id = addFrameCallback([this, id, callback = std::move(callback)](double dt) {
+        removeFrameCallback(*id);
+        callback(dt);
+    });
+    return *id;
 }
 
 void Director::setAnimationInterval(double seconds) {

@@ -194,6 +194,20 @@ void Scheduler::retireAllOf(const void* target, bool updatesOnly) {
     }
 }
 
+ScheduleId Scheduler::scheduleOnce(Callback callback, float delay) {
+    if (!callback) {
+        detail::warn("scheduleOnce: the callback is empty");
+        return 0;
+    }
+    auto entry = std::make_shared<Entry>();
+    entry->callback = std::move(callback);
+    entry->anonymous = true;
+    entry->interval = sanitizedTime(delay);
+    entry->repeat = 0;
+    entry->nextFiring = entry->interval;
+    return add(std::move(entry));
+}
+
 void Scheduler::unschedule(const std::string& key, const void* target) {
     if (Entry* entry = findTimer(key, target)) {
         retire(*entry);
