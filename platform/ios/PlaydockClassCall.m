@@ -307,6 +307,6 @@ int playdock_ios_class_call(void* user_data, const char* class_name, const char*
     return called ? 1 : 0;
 }
 
-int playdock_ios_install(void) {
+playdock_status playdock_ios_install(void) {
     return playdock_set_objc_class_call(playdock_ios_class_call, NULL);
 }

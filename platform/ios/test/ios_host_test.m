@@ -48,8 +48,8 @@ static void check(BOOL condition, const char* what) {
         [NSException raise:NSInternalInconsistencyException format:@"the host refuses %@", key];
     }
     if ([key isEqual:@"memory_info"]) {
-        const int status = playdock_handle_command("memory_info_callback",
-                                                   "{\"usedMemory\":512,\"lowMemory\":false}");
+        const int status =
+            playdock_command("memory_info_callback", "{\"usedMemory\":512,\"lowMemory\":false}");
         check(status == PLAYDOCK_OK, "the memory answer from inside the call is taken");
     }
     if ([key isEqual:@"report_request"]) {
@@ -201,12 +201,12 @@ static const char* demoConfig(void) {
 static void pump(double seconds) {
     for (int frame = 0; frame < (int)(seconds * 30 + 0.5); ++frame) {
         NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
-        check(playdock_main_loop(1.0 / 30) == PLAYDOCK_OK, "a frame runs");
+        check(playdock_run_frame(1.0 / 30) == PLAYDOCK_OK, "a frame runs");
         NSArray* answers = [[pendingAnswers copy] autorelease];
         [pendingAnswers removeAllObjects];
         for (NSArray* answer in answers) {
-            check(playdock_handle_command([[answer objectAtIndex:0] UTF8String],
-                                          [[answer objectAtIndex:1] UTF8String]) == PLAYDOCK_OK,
+            check(playdock_command([[answer objectAtIndex:0] UTF8String],
+                                   [[answer objectAtIndex:1] UTF8String]) == PLAYDOCK_OK,
                   "the host's answer is taken");
         }
         [pool drain];
@@ -274,25 +274,25 @@ static void questionReport(void) {
 // Host commands in, answers out; a host method that raises is a failed call.
 static void commands(void) {
     [journal removeAllObjects];
-    check(playdock_handle_command("frame_rate", "") == PLAYDOCK_OK, "frame_rate");
+    check(playdock_command("frame_rate", "") == PLAYDOCK_OK, "frame_rate");
     NSArray* rates = commandsWithKey(@"frame_rate");
     check([rates count] == 1 && [[[rates lastObject] objectForKey:@"params"] isEqual:@"30"],
           "the frame rate answered as text");
 
     refusedCommand = @"frame_dt";
-    check(playdock_handle_command("frame_dt", NULL) == PLAYDOCK_OK, "a refused answer");
+    check(playdock_command("frame_dt", NULL) == PLAYDOCK_OK, "a refused answer");
     refusedCommand = nil;
     check(printed(@"lua -> native failed: frame_dt"), "the refusal is a failed call");
     pump(0.2);
     [journal removeAllObjects];
-    check(playdock_handle_command("frame_dt", NULL) == PLAYDOCK_OK, "frame_dt again");
+    check(playdock_command("frame_dt", NULL) == PLAYDOCK_OK, "frame_dt again");
     check(printed(@"lua -> native success: frame_dt"), "the route works after the refusal");
 }
 
 // An error in a host command reaches the crash handler, which reports it to CocosReporter.
 static void crashReport(void) {
     [journal removeAllObjects];
-    check(playdock_handle_command("receive_message", "{\"type\":1,\"payload\":12}") == PLAYDOCK_OK,
+    check(playdock_command("receive_message", "{\"type\":1,\"payload\":12}") == PLAYDOCK_OK,
           "a malformed typed message");
     const Expected calls[] = {
         {@"CocosInterface", @"clog:", @"log", @"lua_trackback"},
@@ -310,6 +310,68 @@ static void crashReport(void) {
           "the report carries the error message, Chinese text included");
 }
 
+// The back key on DemoIP's main scene leaves the game: the clean-up stops the sounds through
+// the returnable command, whose dictionary comes back as a record; then "end:" of
+// CocosView, then the command "exit_game" with the exit type.
+static void backKey(void) {
+    [journal removeAllObjects];
+    check(playdock_key(PLAYDOCK_KEY_BACK, 1) == PLAYDOCK_OK, "the back key goes down");
+    check(playdock_key(PLAYDOCK_KEY_BACK, 0) == PLAYDOCK_OK, "and up");
+    const Expected calls[] = {
+        {@"CocosView", @"executeReturnableCommand:", @"params",
+         @"{\"loop\":false,\"operation\":\"stopAll\",\"operationCallback\":\"\","
+         @"\"path\":\"\",\"playCompletionCallback\":\"\"}"},
+        {@"CocosInterface", @"clog:", @"log",
+         @"lua -> native success: cmd = media_audio, ret = {\"id\":3}"},
+        {@"CocosView", @"end:", nil, nil},
+        {@"CocosView", @"executeCommand:", @"params",
+         @"{\"exitType\":1,\"isShowCompleted\":false}"},
+        {nil, nil, nil, nil}};
+    check(inOrder(calls), "the sounds stop, then the game ends through end: and exit_game");
+    const NSUInteger index = find(0, @"CocosView", @"end:", nil, nil);
+    id options = index != NSNotFound ? [[journal objectAtIndex:index] objectAtIndex:2] : nil;
+    check([options isKindOfClass:[NSDictionary class]] && [options count] == 0,
+          "end: receives an empty dictionary");
+}
+
+// Launches that fail come back as their status, and the host hears nothing of them.
+static void failedLaunches(void) {
+    const struct {
+        const char* config;
+        playdock_status status;
+    } cases[] = {
+        {"[1, 2]", PLAYDOCK_MALFORMED_CONFIGURATION},
+        {"{\"mainScript\":\"Nope\",\"path\":\"x/Nope\"}", PLAYDOCK_GAME_MODULE_MISSING},
+    };
+    for (size_t index = 0; index < sizeof cases / sizeof cases[0]; ++index) {
+        [journal removeAllObjects];
+        check(playdock_load(cases[index].config) == cases[index].status, cases[index].config);
+        check(find(0, @"CocosReporter", @"reportException:", nil, nil) == NSNotFound,
+              "a failed launch is not reported as a crash on iOS");
+    }
+}
+
+// After a shutdown the glue is installed again, and a new start launches DemoIP anew.
+static void shutdownAndRestart(void) {
+    check(playdock_shutdown() == PLAYDOCK_OK, "shutdown");
+    check(playdock_set_target_platform(PLAYDOCK_PLATFORM_IPHONE) == PLAYDOCK_OK, "iphone again");
+    check(playdock_start(1334, 750) == PLAYDOCK_OK, "start again");
+    [journal removeAllObjects];
+    check(playdock_load(demoConfig()) == PLAYDOCK_OK, "a launch without the glue");
+    check([journal count] == 0, "without the glue no class method is called");
+    check(playdock_shutdown() == PLAYDOCK_OK, "shutdown again");
+
+    check(playdock_set_target_platform(PLAYDOCK_PLATFORM_IPAD) == PLAYDOCK_OK, "ipad");
+    check(playdock_ios_install() == PLAYDOCK_OK, "the glue is installed again");
+    check(playdock_start(1334, 750) == PLAYDOCK_OK, "start with the glue");
+    check(playdock_load(demoConfig()) == PLAYDOCK_OK, "load on the iPad");
+    pump(0.1);
+    check([commandsWithKey(@"set_multiple_touch_enabled") count] == 1 &&
+              [commandsWithKey(@"load_success") count] == 1,
+          "the new start and launch reach the host");
+    check(playdock_shutdown() == PLAYDOCK_OK, "the final shutdown");
+}
+
 int main(void) {
     NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     journal = [[NSMutableArray alloc] init];
@@ -318,6 +380,9 @@ int main(void) {
     questionReport();
     commands();
     crashReport();
+    backKey();
+    failedLaunches();
+    shutdownAndRestart();
     if (failures != 0) {
         fprintf(stderr, "%d checks failed\njournal:\n%s\n", failures,
                 [[journal description] UTF8String]);

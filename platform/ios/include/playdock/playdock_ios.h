@@ -18,9 +18,10 @@
 extern "C" {
 #endif
 
-/* Installs playdock_ios_class_call() as the host interface's Objective-C callback. Returns
- * what playdock_set_objc_class_call() returns (PLAYDOCK_OK). */
-int playdock_ios_install(void);
+/* Installs playdock_ios_class_call() as the host interface's Objective-C callback; call it
+ * again after playdock_shutdown(), which removes every callback. Returns what
+ * playdock_set_objc_class_call() returns (PLAYDOCK_OK). */
+playdock_status playdock_ios_install(void);
 
 /* Calls the class method `method_name` of the class named `class_name`: the selector
  * "<method_name>:" with the NSDictionary decoded from `dictionary_json`, or the selector
