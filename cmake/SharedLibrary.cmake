@@ -16,8 +16,12 @@ add_library(playdock::playdock ALIAS playdock_shared)
 target_link_libraries(playdock_shared PRIVATE fmt::fmt PNG::PNG pugixml::pugixml
   protobuf::libprotobuf Threads::Threads ${CMAKE_DL_LIBS})
 target_link_libraries(playdock_shared INTERFACE nlohmann_json::nlohmann_json)
-target_link_options(playdock_shared PRIVATE "LINKER:--version-script=${PLAYDOCK_MAP}"
-  "LINKER:--no-undefined")
+target_link_options(playdock_shared PRIVATE "LINKER:--version-script=${PLAYDOCK_MAP}")
+# Every symbol resolved at link time, except in the fuzzing build: clang's sanitizer and
+# fuzzer runtimes live in the executable that loads the library.
+if(NOT PLAYDOCK_FUZZ)
+  target_link_options(playdock_shared PRIVATE "LINKER:--no-undefined")
+endif()
 target_include_directories(playdock_shared INTERFACE
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>

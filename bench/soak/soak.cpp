@@ -106,7 +106,7 @@ std::string switchEnvelope(long long timestamp) {
 // Sends one command the way the platform's host does.
 void sendCommand(bool android, const std::string& key, const std::string& params) {
     if (!android) {
-        playdock_handle_command(key.c_str(), params.c_str());
+        playdock_command(key.c_str(), params.c_str());
         return;
     }
     std::string escaped;
@@ -116,15 +116,15 @@ void sendCommand(bool android, const std::string& key, const std::string& params
         }
         escaped += c;
     }
-    playdock_ncl_message((R"({"keyStr":")" + key + R"(","dataStr":")" + escaped + "\"}").c_str());
+    playdock_command_json((R"({"keyStr":")" + key + R"(","dataStr":")" + escaped + "\"}").c_str());
 }
 
 // Sends the command of a step of the mix; malformed envelopes take the next sequence number.
 void sendMixed(bool android, long long step, long long& sequence) {
     switch (step % 7) {
         case 0:
-            playdock_ncl_enter_background();
-            playdock_ncl_enter_foreground();
+            playdock_enter_background();
+            playdock_enter_foreground();
             break;
         case 1:
             sendCommand(android, "rtc_phonemes",
@@ -180,7 +180,7 @@ bool soak(int platform, const char* name, long long commands) {
         }
         sendMixed(android, step, sequence);
         if (step % 100 == 99) {
-            playdock_main_loop(1.0 / 30);
+            playdock_run_frame(1.0 / 30);
         }
         if (step % 100000 == 99999) {
             std::printf("%10lld %12zu %10ld %10lld %12lld\n", step + 1, mallinfo2().uordblks / 1024,
