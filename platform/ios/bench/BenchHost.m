@@ -22,9 +22,9 @@ void playdockBenchDirectCall(void) {
     static NSDictionary* command;
     NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     if (command == nil) {
-        command = [[NSDictionary alloc]
-            initWithObjectsAndKeys:@"sensor_log", @"cmd", @"{\"url\":\"d_trigger\"}", @"params",
-                                   nil];
+        command = [[NSDictionary alloc] initWithObjectsAndKeys:@"sensor_log", @"cmd",
+                                                               @"{\"url\":\"d_trigger\"}",
+                                                               @"params", nil];
     }
     [PlaydockBenchView executeCommand:command];
     [pool drain];

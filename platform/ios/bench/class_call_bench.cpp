@@ -19,15 +19,14 @@ namespace {
 const nlohmann::json& command() {
     static const nlohmann::json dictionary = {
         {"cmd", "sensor_log"},
-        {"params",
-         nlohmann::json({{"url", "d_trigger"},
-                         {"extras",
-                          {{"event_name", "monitor_cocos_load_end"},
-                           {"cocosid", "demo-ip"},
-                           {"video_id", "demo-video"},
-                           {"app_version", "2.6.0"},
-                           {"cc_duration", "1834"}}}})
-             .dump()}};
+        {"params", nlohmann::json({{"url", "d_trigger"},
+                                   {"extras",
+                                    {{"event_name", "monitor_cocos_load_end"},
+                                     {"cocosid", "demo-ip"},
+                                     {"video_id", "demo-video"},
+                                     {"app_version", "2.6.0"},
+                                     {"cc_duration", "1834"}}}})
+                       .dump()}};
     return dictionary;
 }
 
