@@ -43,6 +43,9 @@ public:
     // Registers a custom-event listener at CUSTOM_LISTENER_PRIORITY and returns it.
     std::shared_ptr<EventListenerCustom> addCustomEventListener(
         const std::string& eventName, EventListenerCustom::Callback callback);
+    // Registers, as above, a listener that hears only each event's user data.
+    std::shared_ptr<EventListenerCustom> addCustomUserDataListener(
+        const std::string& eventName, EventListenerCustom::UserDataCallback callback);
 
     // Removes one listener; unknown or already removed ones are ignored.
     void removeEventListener(EventListener* listener);
@@ -93,6 +96,8 @@ private:
     void compact(ListenerList& list);
     void sweepIdleLists();
     void eraseCustomListIfUnused(const std::string& eventName);
+    void addToNameFilter(const std::string& eventName);
+    bool mayHaveCustomList(const std::string& eventName) const;
     void stampDrawingOrder(bool visibleOnly);
     // Delivers to the list in order; true when the list was swept afterwards.
     template <class Deliver>
@@ -107,6 +112,9 @@ private:
     void forEachListener(Function function);
 
     std::unordered_map<std::string, ListenerList> customLists_;
+    // A bit per length and end bytes of each name in customLists_ (rebuilt when a list
+    // goes): an event whose bit is clear has no list, and is dropped without hashing.
+    std::uint64_t customNameFilter_[4] = {};
     ListenerList keyboardList_;
     ListenerList touchList_;
     std::unordered_map<int, std::shared_ptr<Touch>> touches_;

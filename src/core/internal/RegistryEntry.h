@@ -36,13 +36,20 @@ public:
     // The instance of the current launch: the module is loaded when the registry holds
     // none, the instance built when the loaded module holds none yet.
     std::shared_ptr<T> get() {
+        current();
+        return held_->instance;
+    }
+
+    // The instance that get() gives, without taking a share of it: for callers that use it
+    // only until they return.
+    T& current() {
         if (held_ == nullptr) {
             load();
         }
         if (!held_->instance) {
             held_->instance = factory_();
         }
-        return held_->instance;
+        return *held_->instance;
     }
 
     // The module's name in the registry.
