@@ -4,6 +4,7 @@
 // handleCommand and the event manager that the NCL entries send through.
 #include "bridge/NativeInterFace.h"
 
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -37,10 +38,17 @@ void printCommand(const std::string& key, const Value* params) {
     detail::printText(*line);
 }
 
+// Whether the key is "rtc_phonemes", the frequent command that is never printed.
+bool isPhonemes(const std::string& key) {
+    constexpr std::string_view kPhonemes = "rtc_phonemes";
+    return key.size() == kPhonemes.size() &&
+           std::memcmp(key.data(), kPhonemes.data(), kPhonemes.size()) == 0;
+}
+
 // The plain handleCommand: prints the command and re-sends it as a custom event; a
 // command of one of the message center's handler keys runs its handler first.
 void plainHandleCommand(const std::string& key, const Value* params) {
-    if (key != "rtc_phonemes") {
+    if (!isPhonemes(key)) {
         printCommand(key, params);
     }
     if (MessageCenter::hasHandler(key)) {

@@ -97,7 +97,20 @@ private:
     void sweepIdleLists();
     void eraseCustomListIfUnused(const std::string& eventName);
     void addToNameFilter(const std::string& eventName);
-    bool mayHaveCustomList(const std::string& eventName) const;
+    // The bit of a name in the filter of custom names: its length and first and last bytes.
+    static unsigned nameFilterBit(const std::string& name) {
+        if (name.empty()) {
+            return 0;
+        }
+        const auto first = static_cast<unsigned char>(name.front());
+        const auto last = static_cast<unsigned char>(name.back());
+        return (static_cast<unsigned>(name.size()) * 31u + first * 7u + last) & 255u;
+    }
+    // False when no custom list has the name (true does not say that one has).
+    bool mayHaveCustomList(const std::string& name) const {
+        const unsigned bit = nameFilterBit(name);
+        return (customNameFilter_[bit >> 6] >> (bit & 63u)) & 1u;
+    }
     void stampDrawingOrder(bool visibleOnly);
     // Delivers to the list in order; true when the list was swept afterwards.
     template <class Deliver>

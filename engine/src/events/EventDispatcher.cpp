@@ -93,28 +93,9 @@ EventDispatcher::ListenerList& EventDispatcher::listFor(const EventListener& lis
     return customLists_[name];
 }
 
-namespace {
-
-// The bit of a name in the filter of custom names: its length and its first and last bytes.
-unsigned nameFilterBit(const std::string& name) {
-    if (name.empty()) {
-        return 0;
-    }
-    const auto first = static_cast<unsigned char>(name.front());
-    const auto last = static_cast<unsigned char>(name.back());
-    return (static_cast<unsigned>(name.size()) * 31u + first * 7u + last) & 255u;
-}
-
-}  // namespace
-
 void EventDispatcher::addToNameFilter(const std::string& eventName) {
     const unsigned bit = nameFilterBit(eventName);
     customNameFilter_[bit >> 6] |= std::uint64_t{1} << (bit & 63u);
-}
-
-bool EventDispatcher::mayHaveCustomList(const std::string& eventName) const {
-    const unsigned bit = nameFilterBit(eventName);
-    return (customNameFilter_[bit >> 6] >> (bit & 63u)) & 1u;
 }
 
 EventDispatcher::ListenerList* EventDispatcher::findList(const EventListener& listener) {
@@ -423,7 +404,7 @@ void EventDispatcher::dispatchEvent(Event* event) {
 
 void EventDispatcher::dispatchCustomEvent(const std::string& eventName,
                                           const nlohmann::json* userData) {
-    if (!enabled_) {
+    if (!enabled_ || !mayHaveCustomList(eventName)) {
         return;
     }
     EventCustom event(EventCustom::BorrowName{}, eventName, userData);
