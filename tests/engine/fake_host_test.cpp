@@ -49,7 +49,8 @@ TEST(FakeHost, ReadsTheSameCommandsFromEveryRoute) {
         Console::print(R"(executeCommandWithReturn	{"params":"30","cmd":"frame_rate"})");
         Console::print(R"(executeCommand	{"cmd":"ready","params":""})");
         Console::print(
-            R"(executeCommand	{"cmd":"image_download","params":"http://x/y.png"})");
+            "executeCommand\t"
+            R"({"cmd":"image_download","params":"http://x/y.png"})");
         Console::print("ccprint\t50% {done}");
         Console::print("a line that is no command");
         host.expectCommands(expected);
