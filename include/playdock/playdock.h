@@ -111,6 +111,14 @@ PLAYDOCK_API int playdock_reload(void);
 PLAYDOCK_API int playdock_handle_command(const char* key, const char* params);
 /* A host command as {"keyStr", "dataStr"} JSON text (Android). */
 PLAYDOCK_API int playdock_ncl_message(const char* json);
+/* A message to the message center: runs the handler of the key ("isPaused", "load",
+ * "network_response", "image_download_callback", "mirel_debug_log"), then raises the
+ * custom event of the key with the text. A host command of one of these keys through
+ * playdock_handle_command or playdock_ncl_message reaches the same handler. When `value`
+ * is not NULL it receives the handler's value as text ("true"/"false" for "isPaused"),
+ * or NULL when the handler gives none; the text is valid until the next call into this
+ * interface. */
+PLAYDOCK_API int playdock_send_message(const char* key, const char* text, const char** value);
 /* The host's life-cycle notices. */
 PLAYDOCK_API int playdock_ncl_enter_background(void);
 PLAYDOCK_API int playdock_ncl_enter_foreground(void);

@@ -1,5 +1,6 @@
 // The scene base: creation steps, state forwarding, the stage notifications and the
-// back-key listener.
+// back-key listener (the overlays and fades are in BaseSceneOverlays.cpp and
+// BaseSceneFades.cpp).
 #include "game/BaseScene.h"
 
 #include "bridge/NativeInterFace.h"
@@ -32,8 +33,12 @@ bool BaseScene::init() {
     _sceneState = SceneState::INVALID;
     udpateSceneState(SceneState::LOADING);
     setCsbPathName();
+    buildDescriptionTree();
     _actionNode = engine::Node::create();
     addChild(_actionNode);
+    addPicBack();
+    addCocosMark();
+    checkShowAIEntry();
     initKeyListener();
     onCreate();
     ccSensorLog(Value("BaseScene_ctor_end"));

@@ -11,13 +11,25 @@
 //
 // The engine's stage notifications are the overrides onEnter(), onExit(), cleanup() and
 // onEnterTransitionDidFinish(); an override calls the BaseScene version first. The game
-// manager's clean() calls onExit() directly as well, so it runs twice then.
+// manager's clean() calls onExit() directly; the scene has then left the stage, so the
+// engine does not call it again when it replaces the scene: it runs once.
+//
+// Above what the game adds, the base puts its own children: on Android a back picture
+// ("back.png"), four corner marks ("mark/mark.png") and, when the launch configuration asks
+// for it, the AI entry ("ai_btn.png"), which snapshots the scene to
+// "CocosSnapshot/screenshot.png" under the writable path and hands the picture to the host
+// (BaseSceneOverlays.cpp). Fades and scale-and-fade transitions are in BaseSceneFades.cpp.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
 
+#include "engine/Button.h"
 #include "engine/Event.h"
 #include "engine/Layer.h"
 #include "engine/Scene.h"
@@ -26,6 +38,8 @@
 namespace playdock {
 
 class BaseScene;
+class CoinRewardLayer;
+class CreatorNode;
 class GameManager;
 
 // The scene's state; the numbers are those of the game manager's states.
@@ -69,8 +83,14 @@ public:
     BaseScene(const std::shared_ptr<GameManager>& app, SharedValue configJson);
     ~BaseScene() override;
 
-    // The creation steps: state LOADING, setCsbPathName, the action node, the key
-    // listener, onCreate, with the telemetry around them.
+    // A list of nodes to hide or show; null entries are skipped.
+    using NodeList = std::vector<std::shared_ptr<engine::Node>>;
+    // What a fade calls when it has ended.
+    using FadeCallback = std::function<void()>;
+
+    // The creation steps: state LOADING, setCsbPathName, the description tree, the action
+    // node, the back picture, the corner marks, the AI entry, the key listener, onCreate,
+    // with the telemetry around them.
     bool init() override;
 
     // Hook: sets the scene's resource constants; empty in the base.
@@ -111,6 +131,54 @@ public:
     // Routes the back key to onKeyBack(); other keys are ignored.
     virtual void onKeyReleased(engine::KeyCode keyCode, engine::Event* event);
 
+    // On Android, when the configuration's pixes is a number other than 0: the "back.png"
+    // picture centred at (48, H - 90). Nothing, silently, when it cannot be made.
+    virtual void addPicBack();
+    // The four "mark/mark.png" corner marks; "cocos_mark_path_nil" when the file is not
+    // found, "cocos_mark_file_error" when the top left one cannot be made.
+    virtual void addCocosMark();
+    // When the configuration's ai_entry_visible is set: the hidden "ai_btn.png" button at
+    // the bottom right of (W - 35, 455), shown 5 s later unless the host has decided first;
+    // a click sends its telemetry, then snapshots the scene without the button and the back
+    // picture. "cocos_ai_entry_path_nil" / "cocos_ai_entry_file_error" when it cannot be made.
+    virtual void checkShowAIEntry();
+    // Shows or hides the AI entry, if any, as the host asked; the delayed reveal then
+    // leaves it as it is.
+    void setAIEntryVisible(bool visible);
+    // Draws the scene with the nodes hidden into "CocosSnapshot/screenshot.png" under the
+    // writable path and, 0.25 s later, hands it to the host through onEnterAI(). Nothing
+    // while a snapshot is under way. When the picture cannot be saved, the failure is
+    // logged and nothing is handed over.
+    virtual void onSnapshotAndSave(const NodeList& nodes);
+    // Sends "click_ai_entry" with {"imagePath": the full path}, then pauses the game.
+    virtual void onEnterAI(const std::string& imagePath);
+    // Gives every node of the list the visibility; nothing without a list.
+    static void setNodeVisible(const NodeList* nodes, bool visible);
+
+    // Fades the scene in (out) over the time (2 s when absent; 0 ends at the next frame),
+    // then calls the callback, if any.
+    void onFadeIn(std::optional<float> time = std::nullopt, FadeCallback callback = {});
+    void onFadeOut(std::optional<float> time = std::nullopt, FadeCallback callback = {});
+    // Fades one node in (from transparent, made visible) or out (visibility unchanged);
+    // nothing when the node is absent or gone.
+    static void onFadeNode(const std::weak_ptr<engine::Node>& node, bool fadeIn,
+                           std::optional<float> time = std::nullopt, FadeCallback callback = {});
+    // Scales and fades the scene in (out) in 0.54 s, whatever the time given.
+    void onScaleAndFadeIn(std::optional<float> time = std::nullopt, FadeCallback callback = {});
+    void onScaleAndFadeOut(std::optional<float> time = std::nullopt, FadeCallback callback = {});
+    // The same for one node; nothing when the node is absent or gone.
+    static void onScaleAndFadeInNode(const std::weak_ptr<engine::Node>& node,
+                                     FadeCallback callback = {});
+    static void onScaleAndFadeOutNode(const std::weak_ptr<engine::Node>& node,
+                                      FadeCallback callback = {});
+
+    // Adds a fresh coin reward layer at REWARD_LAYER and keeps it as the newest; earlier
+    // layers stay until they have played.
+    virtual void onCoinRewardInit();
+    // Plays the coin reward with the coins won and the coin total, passed on unchanged, on
+    // the newest layer (a fresh one when there is none yet).
+    virtual void onCoinRewardShow(const Value* rewardGoldNum, const Value* totalGoldNum);
+
     // The game manager; null once it is gone.
     std::shared_ptr<GameManager> getApp() const { return _app.lock(); }
     const SharedValue& getConfigJson() const { return _configJson; }
@@ -118,19 +186,65 @@ public:
     // The empty child that carries the scene's delayed calls.
     const std::shared_ptr<engine::Node>& getActionNode() const { return _actionNode; }
     // The AI entry control; null when the scene shows none.
-    const std::shared_ptr<engine::Node>& getAIEntryButton() const { return _aiEntryBtn; }
+    const std::shared_ptr<engine::ui::Button>& getAIEntryButton() const { return _aiEntryBtn; }
+    // The Android back picture; null when there is none.
+    const std::shared_ptr<engine::Node>& getBackPicture() const { return _backPic; }
+    // True while a snapshot for the AI entry is under way.
+    bool isScreenshotUnderWay() const { return _isScreenshot; }
     const std::shared_ptr<engine::Layer>& getKeyBackLayer() const { return keyBackLayer; }
+    // The newest coin reward layer; null before the first.
+    const std::shared_ptr<CoinRewardLayer>& getRewardLayer() const { return _rewardLayer; }
+
+    // ---- The scene description (BaseSceneDescription.cpp) ----
+
+    // Names the scene's description, for the class Self only (call it from
+    // setCsbPathName()): `dir` is RESOURCE_DIR, the scene's resource folder (the loader
+    // gets dir + "/res"), `name` is RESOURCE_FILENAME, the description's module name. A
+    // scene of a class derived from Self builds no tree from it.
+    template <class Self>
+    void useDescription(std::string dir, std::string name) {
+        setDescription(typeid(Self), std::move(dir), std::move(name));
+    }
+    // RESOURCE_DIR and RESOURCE_FILENAME of this object's own class; empty when its class
+    // named none (a parent class's naming does not count).
+    std::string getResourceDir() const;
+    std::string getResourceFilename() const;
+    // Builds the description tree of a module through CreatorManager and adds it, replacing
+    // an earlier one. Throws Error when no tree comes of it (or the description fails its
+    // checks), engine::ModuleNotFound when there is no such module.
+    void createResourceNode(const std::string& resourceFilename);
+    // The creation step: createResourceNode when the scene's own class names a description.
+    void buildDescriptionTree();
+    // The root engine node of the description tree, and its root node object; null
+    // without a tree.
+    const std::shared_ptr<engine::Node>& getResourceNode() const { return resourceNode_; }
+    const std::shared_ptr<CreatorNode>& getResMap() const { return resMap_; }
+    // Named access to the tree: scene["Canvas"]["start"]. Throws Error without a tree or
+    // without a child of that name.
+    CreatorNode& operator[](std::string_view name) const;
 
 protected:
     std::weak_ptr<GameManager> _app;
     SharedValue _configJson;
     SceneState _sceneState = SceneState::INVALID;
     std::shared_ptr<engine::Node> resourceNode_;
+    std::shared_ptr<CreatorNode> resMap_;
     std::shared_ptr<engine::Node> _actionNode;
     std::shared_ptr<engine::Node> _backPic;
-    std::shared_ptr<engine::Node> _aiEntryBtn;
+    std::shared_ptr<engine::ui::Button> _aiEntryBtn;
     bool _isScreenshot = false;
+    // Whether the host has shown or hidden the AI entry ("scene_transition").
+    bool _aiEntryVisibilitySetByHost = false;
     std::shared_ptr<engine::Layer> keyBackLayer;
+    std::shared_ptr<CoinRewardLayer> _rewardLayer;
+
+private:
+    // Records the description naming of a class.
+    void setDescription(const std::type_info& owner, std::string dir, std::string name);
+
+    const std::type_info* descriptionClass_ = nullptr;
+    std::string resourceDir_;
+    std::string resourceFilename_;
 };
 
 }  // namespace playdock

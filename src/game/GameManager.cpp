@@ -68,6 +68,7 @@ GameManager::GameManager(SharedValue configJson)
 
 GameManager::~GameManager() {
     removeListener();
+    closeReportWindow();
 }
 
 void GameManager::init() {
@@ -169,8 +170,8 @@ void GameManager::onSceneTransitionCallback(const Value* userData) {
     const Value* when = member(userData, "when");
     const bool show = when != nullptr && *when == "enter_complete";
     const std::shared_ptr<BaseScene> scene = getCurScene();
-    if (scene && scene->getAIEntryButton()) {
-        scene->getAIEntryButton()->setVisible(show);
+    if (scene) {
+        scene->setAIEntryVisible(show);
     }
 }
 
@@ -244,9 +245,7 @@ void GameManager::setScreen(const engine::Size& frameSize, const engine::Size& d
     if (view == nullptr) {
         return;
     }
-    const engine::TargetPlatform platform = engine::Platform::getTargetPlatform();
-    if (platform != engine::TargetPlatform::Android &&
-        platform != engine::TargetPlatform::Desktop) {
+    if (!engine::Platform::isAndroid() && !engine::Platform::isDesktop()) {
         view->setFrameSize(frameSize.width, frameSize.height);
     }
     view->setDesignResolutionSize(designSize.width, designSize.height, policy);
@@ -260,6 +259,7 @@ void GameManager::clean() {
     ccprint("GameManager:clean--");
     newSensorLog(Value("monitor_cocos_clean"));
     removeListener();
+    closeReportWindow();
     if (const std::shared_ptr<BaseScene> scene = getCurScene()) {
         scene->onExit();
     }

@@ -61,7 +61,7 @@ public:
         };
     }
 
-    // Holds the configuration and reads the frame size from it (creation steps 1 and 2).
+    // The first creation phase: holds the configuration and reads the frame size from it.
     explicit GameManager(SharedValue configJson);
     // Removes the listeners that clean() did not remove.
     virtual ~GameManager();
@@ -71,7 +71,8 @@ public:
     // The second creation phase: onRegisterEvent, getMemoryInfo, onCreate.
     void init();
 
-    // Adds a custom-event listener bound to this manager and keeps its handle.
+    // Adds a custom-event listener bound to this manager and keeps its handle. The callback's
+    // user data is valid only during the call; copy the value to keep it.
     void registerEvent(const std::string& name, std::function<void(const Value*)> callback);
     // Removes every listener this manager registered.
     void removeListener();
@@ -97,6 +98,17 @@ public:
     virtual void onMemoryInfoCallback(const Value* userData);
     // Shows or hides the current scene's AI entry from a {"when"} record.
     virtual void onSceneTransitionCallback(const Value* userData);
+
+    // Reports the question records (a list or a record; anything else counts as an empty
+    // list) to the host as "report_request" with "videoId" and "cocosId" of the log
+    // parameters, prepares a fresh reward layer on the current scene and opens the answer
+    // window for 2 s. Nothing happens below app version 2.4.
+    virtual void sendReport(const Value* records = nullptr);
+    // The host's answer to a report (JSON text or a record with "cocosId", "rewardGoldNum"
+    // and "totalGoldNum"): the first answer while the window is open closes it and, when
+    // its "cocosId" equals the launch's (type included), has the current scene play the
+    // coin reward.
+    virtual void onReportCallback(const Value* userData);
 
     // Hook: sets up the screen and shows the first scene ("helloScene" of "HelloWorld").
     virtual void onCreate();
@@ -136,6 +148,8 @@ public:
     const std::string& getPath() const { return _path; }
     const engine::Size& getDesignResolutionSize() const { return designResolutionSize; }
     std::size_t getListenerCount() const { return _listenerList.size(); }
+    // True while the answer window of the latest report is open.
+    bool isReportWindowOpen() const { return _isValidReport; }
 
 protected:
     SharedValue _configJson;
@@ -155,6 +169,14 @@ protected:
 private:
     // Registers a host event whose handler is a member of this manager.
     void registerHostEvent(const std::string& name, void (GameManager::*handler)(const Value*));
+    // Registers the "report_response" listener unless it is registered already.
+    void registerReportListener();
+    // Opens the answer window with a fresh deadline, replacing an earlier report's timer.
+    void openReportWindow();
+    // Closes the answer window and cancels its timer.
+    void closeReportWindow();
+
+    EventManager::Listener _reportListener;
 };
 
 }  // namespace playdock

@@ -107,6 +107,23 @@ TEST_F(ActionsTest, ActionsStartedByACallWaitForTheNextFrame) {
     EXPECT_THAT(frames, ElementsAre(4, 8, 12));
 }
 
+TEST_F(ActionsTest, ActionsStartedByACallThatGoesOnStepFromTheNextFrame) {
+    // The call is in the middle of a sequence that keeps running, so nothing ends in the
+    // frame that starts the new action.
+    const auto other = Node::create();
+    scene->addChild(other);
+    node->runAction(Sequence::create(DelayTime::create(0.1f), CallFunc::create([&] {
+                                         other->runAction(MoveBy::create(0.2f, Vec2(100, 0)));
+                                     }),
+                                     DelayTime::create(1)));
+    std::vector<float> xs;
+    for (int frame = 1; frame <= 6; ++frame) {
+        director->mainLoop(0.05f);
+        xs.push_back(other->getPositionX());
+    }
+    EXPECT_THAT(xs, ElementsAre(0, 0, 25, 50, 75, 100));
+}
+
 TEST_F(ActionsTest, StoppingLeavesTheNodeWhereItStands) {
     auto move = node->runAction(MoveTo::create(1, Vec2(100, 50)));
     node->runAction(FadeTo::create(1, 55));

@@ -6,6 +6,7 @@
 // res/) and the game package folders, and from which the relative folders of a launch
 // configuration are taken. The runner changes into it before the launch, so it runs the
 // same from any working directory. See usage() for where the workspace is looked for.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -20,6 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "SceneCommand.h"
+#include "Taps.h"
+#include "TimedCommands.h"
 #include "config.h"
 #include "core/CrashHandler.h"
 #include "engine/Console.h"
@@ -29,6 +33,7 @@
 #include "engine/ModuleRegistry.h"
 #include "engine/Platform.h"
 #include "main.h"
+#include "playdock/playdock.h"
 #include "util/Value.h"
 
 namespace {
@@ -53,6 +58,8 @@ constexpr float kDefaultHeight = 750;
 
 constexpr const char* kUsageText =
     R"(usage: playdock run [--module NAME | --config FILE] [--seconds S] [--screenshot FILE.png]
+                    [--tap T:X,Y]...
+                    [--command T:KEY[:PARAM]]...
 
 Launches a game package on the desktop build, as a host would, and runs its frames.
   (no option)          the desktop debug launch: "../<module>/config.json" through the
@@ -63,6 +70,11 @@ Launches a game package on the desktop build, as a host would, and runs its fram
                        possible; without it, run in real time until interrupted or
                        until the game exits
   --screenshot FILE    save the last frame as a PNG file
+  --tap T:X,Y          a touch, down and up, at simulated time T seconds at the view's
+                       point X,Y (pixels from its top left); may be given more than once
+  --command T:KEY[:PARAM]
+                       send the host command KEY (with the parameter text PARAM, or
+                       none) T seconds after the launch; may be given more than once
 
 The workspace holds the common package (src/, res/) and the game packages; relative
 folders in a launch configuration are taken from it. It is $PLAYDOCK_WORKSPACE, else
@@ -79,6 +91,7 @@ struct Options {
     std::optional<fs::path> configFile;
     std::optional<double> seconds;
     std::optional<fs::path> screenshot;
+    playdock::runner::TapSchedule taps;
 };
 
 volatile std::sig_atomic_t interrupted = 0;
@@ -129,6 +142,9 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             options.seconds = secondsFrom(value);
         } else if (option == "--screenshot" && !value.empty()) {
             options.screenshot = fs::absolute(value);
+        } else if (option == "--tap" && options.taps.add(value)) {
+        } else if (option == "--command" && playdock_runner::commandSchedule().add(value)) {
+            // Scheduled for its time.
         } else {
             error = "bad option '" + option + " " + value + "'";
             return std::nullopt;
@@ -197,6 +213,18 @@ float sizeMember(const playdock::Value& record, const char* key, float fallback)
                : fallback;
 }
 
+// Starts the engine and runs the entry script through the C interface, with the
+// configuration's frame size; false, reported, when it does not start.
+bool startEngine(const playdock::Value& record) {
+    const auto width = static_cast<int>(std::ceil(sizeMember(record, "width", kDefaultWidth)));
+    const auto height = static_cast<int>(std::ceil(sizeMember(record, "height", kDefaultHeight)));
+    if (playdock_start(width, height) != PLAYDOCK_OK) {
+        complain(std::string("the engine did not start: ") + playdock_last_error());
+        return false;
+    }
+    return true;
+}
+
 // Prints each console line and notes the game's exit command.
 void printLine(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -211,7 +239,8 @@ void printLine(std::string_view line) {
 }
 
 // Runs one frame; an error escaping it goes to the crash handler, as in a host.
-void runFrame(float dt) {
+void runFrame(double dt) {
+    playdock_runner::commandSchedule().beforeFrame(dt);
     try {
         engine::Director::getInstance()->mainLoop(dt);
     } catch (...) {
@@ -221,12 +250,13 @@ void runFrame(float dt) {
 
 // Runs frames of the animation interval for the simulated seconds without drawing them;
 // the last one is drawn when it is to be saved.
-void runSimulated(double seconds, bool drawLast) {
+void runSimulated(double seconds, bool drawLast, playdock::runner::TapSchedule& taps) {
     engine::Director* director = engine::Director::getInstance();
-    const float interval = director->getAnimationInterval();
+    const double interval = director->getAnimationInterval();
     const long long frames = std::llround(seconds / interval);
     director->setRenderingEnabled(false);
     for (long long frame = 0; frame < frames && !gameExited && !interrupted; ++frame) {
+        taps.sendDue(static_cast<double>(frame) * interval);
         runFrame(interval);
     }
     director->setRenderingEnabled(true);
@@ -236,18 +266,20 @@ void runSimulated(double seconds, bool drawLast) {
 }
 
 // Runs frames in real time until interrupted or until the game exits.
-void runRealTime() {
+void runRealTime(playdock::runner::TapSchedule& taps) {
     using Clock = std::chrono::steady_clock;
     engine::Director* director = engine::Director::getInstance();
     const auto interval = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(director->getAnimationInterval()));
     Clock::time_point last = Clock::now();
+    const Clock::time_point start = last;
     Clock::time_point next = last;
     while (!gameExited && !interrupted) {
+        taps.sendDue(std::chrono::duration<double>(Clock::now() - start).count());
         next += interval;
         std::this_thread::sleep_until(next);
         const Clock::time_point now = Clock::now();
-        runFrame(std::chrono::duration<float>(now - last).count());
+        runFrame(std::chrono::duration<double>(now - last).count());
         last = now;
     }
 }
@@ -304,7 +336,7 @@ std::optional<std::string> configurationText(const Options& options, const fs::p
 }
 
 // The run command: workspace, configuration, start-up, launch, frames, screenshot.
-int run(const Options& options) {
+int run(Options& options) {
     const std::optional<fs::path> workspace = findWorkspace();
     std::error_code error;
     if (workspace) {
@@ -328,35 +360,39 @@ int run(const Options& options) {
 
     engine::Console::setSink(printLine);
     engine::Platform::setTargetPlatform(engine::TargetPlatform::Desktop);
-    engine::Director::getInstance()->setOpenGLView(engine::GLView::create(
-        playdock::kWindowTitle, engine::Size(sizeMember(*record, "width", kDefaultWidth),
-                                             sizeMember(*record, "height", kDefaultHeight))));
-    playdock::runEntryScript();
+    if (!startEngine(*record)) {
+        return kModuleFailed;
+    }
     const int launched = launch(options, *text);
     if (launched != kDone) {
         return launched;
     }
     if (options.seconds) {
-        runSimulated(*options.seconds, options.screenshot.has_value());
+        runSimulated(*options.seconds, options.screenshot.has_value(), options.taps);
     } else {
         std::signal(SIGINT, onInterrupt);
         std::signal(SIGTERM, onInterrupt);
-        runRealTime();
+        runRealTime(options.taps);
     }
     return options.screenshot ? saveScreenshot(*options.screenshot) : kDone;
 }
 
 }  // namespace
 
-// `playdock run ...` or `playdock --help`; the exit status tells how the run ended.
+// `playdock run ...`, `playdock scene ...` or `playdock --help`; the exit status tells how the run
+// ended.
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
         std::fputs(kUsageText, stdout);
+        std::fputs(playdock_runner::kSceneUsageText, stdout);
         return kDone;
     }
+    if (!args.empty() && args[0] == "scene") {
+        return playdock_runner::runSceneCommand(args);
+    }
     std::string error;
-    const std::optional<Options> options = parseOptions(args, error);
+    std::optional<Options> options = parseOptions(args, error);
     if (!options) {
         complain(error);
         std::fputs(kUsageText, stderr);

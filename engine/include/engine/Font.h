@@ -163,7 +163,8 @@ public:
     // family itself is missing, "Arial" included) at a pixel size; nullptr only when no
     // usable font is installed at all.
     std::shared_ptr<Font> getSystemFont(const std::string& family, int pixelSize);
-    // The font file fontconfig picks for a family name.
+    // The font file fontconfig picks for a family name; each family is asked once, and the
+    // answer kept until removeAllFonts().
     std::optional<FontFile> findSystemFontFile(const std::string& family);
     // A font at the pixel size that has a glyph for the code point, or nullptr.
     std::shared_ptr<Font> getFallbackFont(char32_t codepoint, int pixelSize);
@@ -182,6 +183,7 @@ private:
     std::unique_ptr<Fontconfig> fontconfig_;
     std::unordered_map<std::string, std::shared_ptr<Font>> fonts_;
     std::vector<FontFile> fallbackFiles_;
+    std::unordered_map<std::string, std::optional<FontFile>> systemFontFiles_;
     std::unordered_set<char32_t> uncoveredCodepoints_;
 };
 

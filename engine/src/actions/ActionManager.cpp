@@ -55,7 +55,13 @@ bool ActionManager::addAction(const std::shared_ptr<Action>& action, Node* targe
         elements_.push_back(std::move(created));
         byTarget_[target] = element;
     }
-    (updating_ > 0 ? element->pending : element->actions).push_back(action);
+    if (updating_ > 0) {
+        // Promoted by the sweep at the end of this update, so it steps from the next frame.
+        element->pending.push_back(action);
+        needsCompaction_ = true;
+    } else {
+        element->actions.push_back(action);
+    }
     action->startWithTarget(target);
     return true;
 }

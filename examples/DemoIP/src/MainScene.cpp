@@ -1,31 +1,23 @@
-// DemoIP's only scene: everything is drawn from colour layers and system-font labels, so
-// the game needs no files of its own.
+// DemoIP's only scene. Its layout is the description DemoIP/res/MainScene.json: a sky
+// stretched over the screen, a grass strip along the bottom, a title in a TrueType font, a
+// subtitle in a system font, a scale-9 panel holding the clock, a start button, and four
+// badges aligned to the screen's edges, so a wider screen shows the alignment. The code
+// adds a ball that swings across the grass, Pip the animated character, and runs the clock.
 #include <cstdio>
 
 #include "DemoIP.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/LayerColor.h"
+#include "scene/CreatorNode.h"
 
 namespace demoip {
 
 namespace {
 
-constexpr const char* kFontFamily = "DejaVu Sans";
 constexpr float kBallSize = 90;
 constexpr float kGroundHeight = 150;
 constexpr float kSwingSeconds = 1.5f;
-
-// A label in the system font, centred at a position; null when no font is installed.
-std::shared_ptr<engine::Label> centredLabel(const std::string& text, float size,
-                                            const engine::Vec2& position) {
-    auto label = engine::Label::createWithSystemFont(text, kFontFamily, size);
-    if (label) {
-        label->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-        label->setPosition(position);
-    }
-    return label;
-}
 
 // The ball's endless swing from the left edge to the right edge and back, turning.
 std::shared_ptr<engine::Action> swing(float distance) {
@@ -40,12 +32,12 @@ std::shared_ptr<engine::Action> swing(float distance) {
 
 }  // namespace
 
+void MainScene::setCsbPathName() {
+    useDescription<MainScene>("DemoIP", "DemoIP.res.MainScene");
+}
+
 void MainScene::initUI() {
     const engine::Size size = engine::Director::getInstance()->getVisibleSize();
-    addChild(engine::LayerColor::create(engine::Color4B(70, 130, 180, 255)));
-    addChild(
-        engine::LayerColor::create(engine::Color4B(60, 150, 70, 255), size.width, kGroundHeight));
-
     auto ball =
         engine::LayerColor::create(engine::Color4B(245, 160, 40, 255), kBallSize, kBallSize);
     ball->setIgnoreAnchorPointForPosition(false);
@@ -53,17 +45,15 @@ void MainScene::initUI() {
     ball->setPosition(kBallSize, kGroundHeight + kBallSize / 2);
     ball->runAction(swing(size.width - 2 * kBallSize));
     addChild(ball);
+    if (auto pip = createCharacter(engine::Vec2(size.width * 0.86f, kGroundHeight - 24))) {
+        addChild(pip);
+    }
 
-    if (auto title = centredLabel("DemoIP", 96, engine::Vec2(size.width / 2, size.height * 0.7f))) {
-        addChild(title);
+    if (const auto start = (*this)["Canvas"]["start"].getNodeAs<engine::ui::Button>()) {
+        bindSceneButton(*this, *start, "PlayScene");
     }
-    if (auto subtitle = centredLabel("a playdock game package", 36,
-                                     engine::Vec2(size.width / 2, size.height * 0.55f))) {
-        addChild(subtitle);
-    }
-    clock_ = centredLabel("0.0 s", 32, engine::Vec2(size.width / 2, kGroundHeight / 2));
+    clock_ = (*this)["Canvas"]["panel"]["clock"].getNodeAs<engine::Label>();
     if (clock_) {
-        addChild(clock_);
         schedule([this](float dt) { tick(dt); }, 0.1f, "clock");
     }
 }

@@ -1,0 +1,176 @@
+// Checked reading of description records.
+#include "scene/DescriptionReader.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "core/Error.h"
+
+namespace playdock {
+
+namespace {
+
+// The number of `_trs` numbers a node needs: position 0 and 1, scale 7 and 8.
+constexpr std::size_t kTransformLength = 9;
+
+// The kind of a value, for error texts.
+std::string kindOf(const Value& value) {
+    return value.type_name();
+}
+
+}  // namespace
+
+std::string_view typeTagOf(const Value& record) {
+    const Value* tag = member(record, "__type__");
+    return tag != nullptr && tag->is_string() ? std::string_view(tag->get_ref<const std::string&>())
+                                              : std::string_view();
+}
+
+void failRecord(const DescriptionInfo& info, std::size_t position, const std::string& what) {
+    throw Error("scene description '" + info.moduleName + "', record " + std::to_string(position) +
+                ": " + what);
+}
+
+RecordReader::RecordReader(const DescriptionInfo& info, std::size_t position)
+    : info_(info), position_(position), record_(nullptr) {
+    if (position >= info.size()) {
+        failRecord(info, position,
+                   "no such record (the description holds " + std::to_string(info.size()) + ")");
+    }
+    record_ = &info.at(position);
+    if (!record_->is_object()) {
+        fail("the record is " + kindOf(*record_) + ", not an object");
+    }
+}
+
+void RecordReader::fail(const std::string& what) const {
+    failRecord(info_, position_, what);
+}
+
+const Value* RecordReader::field(std::string_view key) const {
+    return member(*record_, key);
+}
+
+const Value* RecordReader::object(std::string_view key) const {
+    const Value* value = field(key);
+    if (value != nullptr && !value->is_object()) {
+        fail("field " + std::string(key) + " is " + kindOf(*value) + ", not an object");
+    }
+    return value;
+}
+
+const Value* RecordReader::list(std::string_view key) const {
+    const Value* value = field(key);
+    if (value != nullptr && !value->is_array()) {
+        fail("field " + std::string(key) + " is " + kindOf(*value) + ", not a list");
+    }
+    return value;
+}
+
+std::optional<std::string> RecordReader::text(std::string_view key) const {
+    const Value* value = field(key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (!value->is_string()) {
+        fail("field " + std::string(key) + " is " + kindOf(*value) + ", not a text");
+    }
+    return value->get<std::string>();
+}
+
+std::optional<bool> RecordReader::boolean(std::string_view key) const {
+    const Value* value = field(key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    if (!value->is_boolean()) {
+        fail("field " + std::string(key) + " is " + kindOf(*value) + ", not a boolean");
+    }
+    return value->get<bool>();
+}
+
+double RecordReader::checkedNumber(const Value& value, std::string_view where) const {
+    if (!value.is_number()) {
+        fail("field " + std::string(where) + " is " + kindOf(value) + ", not a number");
+    }
+    const double number = value.get<double>();
+    if (!(std::fabs(number) <= FLT_MAX)) {
+        fail("field " + std::string(where) + " holds a number out of range");
+    }
+    return number;
+}
+
+std::optional<double> RecordReader::number(std::string_view key) const {
+    const Value* value = field(key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return checkedNumber(*value, key);
+}
+
+std::optional<double> RecordReader::numberIn(const Value& object, std::string_view objectKey,
+                                             std::string_view key) const {
+    const Value* value = member(object, key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return checkedNumber(*value, std::string(objectKey) + "." + std::string(key));
+}
+
+std::vector<std::size_t> RecordReader::references(std::string_view key) const {
+    std::vector<std::size_t> positions;
+    const Value* entries = list(key);
+    if (entries == nullptr) {
+        return positions;
+    }
+    positions.reserve(entries->size());
+    for (const Value& entry : *entries) {
+        const Value* id = member(entry, "__id__");
+        if (id == nullptr || !id->is_number_integer()) {
+            fail("field " + std::string(key) + " holds an entry that is no reference");
+        }
+        if (id->is_number_unsigned()
+                ? id->get<std::uint64_t>() >= info_.size()
+                : id->get<std::int64_t>() < 0 ||
+                      id->get<std::int64_t>() >= static_cast<std::int64_t>(info_.size())) {
+            fail("field " + std::string(key) + " refers to record " + id->dump() +
+                 ", outside the list of " + std::to_string(info_.size()));
+        }
+        positions.push_back(id->get<std::size_t>());
+    }
+    return positions;
+}
+
+std::optional<std::string> RecordReader::assetName(std::string_view key) const {
+    const Value* reference = object(key);
+    if (reference == nullptr) {
+        return std::nullopt;
+    }
+    const Value* uuid = member(*reference, "__uuid__");
+    if (uuid == nullptr) {
+        return std::nullopt;
+    }
+    if (!uuid->is_string()) {
+        fail("field " + std::string(key) + ".__uuid__ is " + kindOf(*uuid) + ", not a text");
+    }
+    return uuid->get<std::string>();
+}
+
+std::optional<std::vector<double>> RecordReader::transform() const {
+    const Value* trs = object("_trs");
+    if (trs == nullptr) {
+        return std::nullopt;
+    }
+    const Value* array = member(*trs, "array");
+    if (array == nullptr || !array->is_array() || array->size() < kTransformLength) {
+        fail("field _trs.array needs a list of at least 9 numbers");
+    }
+    std::vector<double> numbers;
+    numbers.reserve(kTransformLength);
+    for (std::size_t index = 0; index < kTransformLength; ++index) {
+        numbers.push_back(checkedNumber((*array)[index], "_trs.array"));
+    }
+    return numbers;
+}
+
+}  // namespace playdock

@@ -1,0 +1,87 @@
+// Reading the records of a scene description while a tree is built. Descriptions come
+// with downloaded game packages, so every field is checked as it is read: a field of the
+// wrong kind, a reference outside the list or a number out of range raises the framework
+// Error naming the module and the record's position. An absent field is simply absent,
+// and its reader says so; the caller then keeps the engine's default.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scene/SceneDescription.h"
+#include "util/Value.h"
+
+namespace playdock {
+
+// One description as the node objects of one tree share it: the module name (for error
+// texts), the records, and the canvas and camera records, found once for all nodes
+// (designInfoFound tells whether that search has run).
+struct DescriptionInfo {
+    std::string moduleName;
+    SceneDescription records;
+    const Value* canvasInfo = nullptr;
+    std::size_t canvasKey = 0;
+    const Value* cameraInfo = nullptr;
+    bool designInfoFound = false;
+
+    // The number of records.
+    std::size_t size() const { return records->size(); }
+    // The record at a position; the position must be below size().
+    const Value& at(std::size_t position) const { return (*records)[position]; }
+};
+
+// The type tag of a record: its `__type__` text, or "" for a record without one.
+std::string_view typeTagOf(const Value& record);
+
+// The fields of one record, read with checks.
+class RecordReader {
+public:
+    // A reader for the record at a position; raises Error when the position lies outside
+    // the list or the record is no object.
+    RecordReader(const DescriptionInfo& info, std::size_t position);
+
+    std::size_t position() const { return position_; }
+    const Value& record() const { return *record_; }
+    std::string_view typeTag() const { return typeTagOf(*record_); }
+
+    // A field of any kind; nullptr when absent.
+    const Value* field(std::string_view key) const;
+    // A field that must be an object (a list); nullptr when absent.
+    const Value* object(std::string_view key) const;
+    const Value* list(std::string_view key) const;
+    // A text, boolean or number field; nullopt when absent. Numbers must fit a float.
+    std::optional<std::string> text(std::string_view key) const;
+    std::optional<bool> boolean(std::string_view key) const;
+    std::optional<double> number(std::string_view key) const;
+    // A number member of an object field (`_contentSize`.`width`); nullopt when absent.
+    std::optional<double> numberIn(const Value& object, std::string_view objectKey,
+                                   std::string_view key) const;
+    // The positions a list of references names (`_children`, `_components`); empty when
+    // the field is absent.
+    std::vector<std::size_t> references(std::string_view key) const;
+    // The `__uuid__` text of an asset reference field; nullopt when the field is absent.
+    std::optional<std::string> assetName(std::string_view key) const;
+    // The numbers of the `array` of `_trs`; nullopt when `_trs` is absent. Raises Error
+    // for fewer than 9 numbers.
+    std::optional<std::vector<double>> transform() const;
+
+    // Raises Error naming the module, this record and what is wrong.
+    [[noreturn]] void fail(const std::string& what) const;
+
+private:
+    // A checked number: finite and within the range of a float.
+    double checkedNumber(const Value& value, std::string_view where) const;
+
+    const DescriptionInfo& info_;
+    std::size_t position_;
+    const Value* record_;
+};
+
+// Raises the Error for a record position of a description.
+[[noreturn]] void failRecord(const DescriptionInfo& info, std::size_t position,
+                             const std::string& what);
+
+}  // namespace playdock
