@@ -220,7 +220,12 @@ Value readJson(std::string_view text) {
         throw Value::parse_error::create(
             101, 0, "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels", nullptr);
     }
-    return Value::parse(text);
+    try {
+        return Value::parse(text);
+    } catch (const Value::out_of_range& overflow) {
+        // A number beyond a double's range is malformed text like any other.
+        throw Value::parse_error::create(101, 0, overflow.what(), nullptr);
+    }
 }
 
 Value readJsonOrDiscarded(std::string_view text) {

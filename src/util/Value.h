@@ -45,8 +45,8 @@ inline constexpr std::size_t kMaxJsonDepth = 256;
 // 0 for a scalar. Does not validate the text.
 std::size_t jsonNestingDepth(std::string_view text);
 
-// Parses JSON text strictly; throws nlohmann::json::parse_error on malformed text and on
-// nesting deeper than kMaxJsonDepth.
+// Parses JSON text strictly; throws nlohmann::json::parse_error on malformed text (a number
+// beyond a double's range included) and on nesting deeper than kMaxJsonDepth.
 Value readJson(std::string_view text);
 
 // Parses JSON text leniently: a discarded value (is_discarded()) on malformed text and on

@@ -18,6 +18,17 @@ TEST(ValueReaders, NestingBeyondTheLimitIsMalformed) {
     EXPECT_TRUE(readJsonOrDiscarded(std::string(1000000, '{')).is_discarded());
 }
 
+// Both readers refuse the same texts, and the strict one always as a parse error: a number
+// too large for a double once escaped the launch's "not JSON" handling as another error.
+TEST(ValueReaders, ReadersAgreeOnMalformedText) {
+    for (const char* text : {"1e400", R"({"width": -2e308})", "[1, 2", ""}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(readJson(text), Value::parse_error);
+        EXPECT_TRUE(readJsonOrDiscarded(text).is_discarded());
+    }
+    EXPECT_EQ(readJson("1e308"), readJsonOrDiscarded("1e308"));
+}
+
 TEST(ValueReaders, BracketsInsideTextsDoNotCount) {
     EXPECT_EQ(jsonNestingDepth(R"({"a":"[[[{{\"[[","b":[1,{"c":2}]})"), 3u);
     EXPECT_EQ(jsonNestingDepth("5"), 0u);
