@@ -1,7 +1,8 @@
-// The native side of org.playdock.PlaydockNative: JNI_OnLoad registers the class's native
-// methods and prepares the Java static-call route; each native method turns its Java
-// arguments into UTF-8 texts and calls the C interface. start() puts the framework on the
-// Android route with this library's JNI route as its Java callback.
+// The native side of org.playdock.PlaydockNative: JNI_OnLoad registers the
+// class's native methods and prepares the Java static-call route; each native
+// method turns its Java arguments into UTF-8 texts and calls the C interface.
+// start() puts the framework on the Android route with this library's JNI route
+// as its Java callback, so it holds again after a shutdown.
 #include <dlfcn.h>
 #include <jni.h>
 
@@ -18,11 +19,26 @@ namespace {
 
 constexpr const char* kNativeClass = "org/playdock/PlaydockNative";
 constexpr const char* kReporterMethod = "reportJavaCallFailure";
+// The entries of the long[] that frame() fills: width, height, frame number.
+constexpr jsize kFrameInfoLength = 3;
 
 // The one route of this library, filled by JNI_OnLoad.
 JavaRoute& route() {
     static JavaRoute installed;
     return installed;
+}
+
+// Why the glue itself refused the last native call; "" when it did not.
+std::string& glueError() {
+    static std::string message;
+    return message;
+}
+
+// Refuses a call for a reason of the glue's own: an argument the C interface
+// never sees.
+jint refuse(std::string message) {
+    glueError() = std::move(message);
+    return PLAYDOCK_INVALID_ARGUMENT;
 }
 
 // A Java string argument as the C interface takes it: NULL for a Java null.
@@ -35,13 +51,25 @@ private:
     std::optional<std::string> text_;
 };
 
-// Runs a native method's body; PLAYDOCK_ERROR when the glue itself runs out of memory.
+// Runs a native method's body; PLAYDOCK_ERROR when the glue itself runs out of
+// memory.
 template <typename Body>
 jint guarded(Body&& body) noexcept {
     try {
+        glueError().clear();
         return body();
     } catch (...) {
         return PLAYDOCK_ERROR;
+    }
+}
+
+// A new Java string of a C interface text; NULL (an exception pending) when
+// none can be made.
+jstring javaText(JNIEnv* env, const char* text) noexcept {
+    try {
+        return newJavaString(env, text != nullptr ? text : "");
+    } catch (...) {
+        return nullptr;
     }
 }
 
@@ -49,16 +77,30 @@ jint setWritablePath(JNIEnv* env, jclass, jstring path) {
     return guarded([&] { return playdock_set_writable_path(TextArgument(env, path).get()); });
 }
 
+jint setDrawing(JNIEnv*, jclass, jboolean enabled) {
+    return guarded([&] { return playdock_set_drawing(enabled ? 1 : 0); });
+}
+
 jint start(JNIEnv*, jclass, jint width, jint height) {
-    if (const int status = playdock_set_target_platform(PLAYDOCK_PLATFORM_ANDROID);
-        status != PLAYDOCK_OK) {
-        return status;
-    }
-    if (const int status = playdock_set_java_static_call(callJavaStatic, &route());
-        status != PLAYDOCK_OK) {
-        return status;
-    }
-    return playdock_start(width, height);
+    return guarded([&] {
+        if (const int status = playdock_set_target_platform(PLAYDOCK_PLATFORM_ANDROID);
+            status != PLAYDOCK_OK) {
+            return status;
+        }
+        if (const int status = playdock_set_java_static_call(callJavaStatic, &route());
+            status != PLAYDOCK_OK) {
+            return status;
+        }
+        return static_cast<int>(playdock_start(width, height));
+    });
+}
+
+jint shutdown(JNIEnv*, jclass) {
+    return guarded([] { return playdock_shutdown(); });
+}
+
+jint resize(JNIEnv*, jclass, jint width, jint height) {
+    return guarded([&] { return playdock_resize(width, height); });
 }
 
 jint load(JNIEnv* env, jclass, jstring config) {
@@ -66,80 +108,132 @@ jint load(JNIEnv* env, jclass, jstring config) {
 }
 
 jint clean(JNIEnv*, jclass) {
-    return playdock_clean();
+    return guarded([] { return playdock_clean(); });
 }
 
 jint reload(JNIEnv*, jclass) {
-    return playdock_reload();
+    return guarded([] { return playdock_reload(); });
 }
 
-jint message(JNIEnv* env, jclass, jstring json) {
-    return guarded([&] { return playdock_ncl_message(TextArgument(env, json).get()); });
-}
-
-jint handleCommand(JNIEnv* env, jclass, jstring key, jstring params) {
+jint command(JNIEnv* env, jclass, jstring key, jstring params) {
     return guarded([&] {
-        return playdock_handle_command(TextArgument(env, key).get(),
-                                       TextArgument(env, params).get());
+        return playdock_command(TextArgument(env, key).get(), TextArgument(env, params).get());
     });
 }
 
+jint commandJson(JNIEnv* env, jclass, jstring json) {
+    return guarded([&] { return playdock_command_json(TextArgument(env, json).get()); });
+}
+
 jint enterBackground(JNIEnv*, jclass) {
-    return playdock_ncl_enter_background();
+    return guarded([] { return playdock_enter_background(); });
 }
 
 jint enterForeground(JNIEnv*, jclass) {
-    return playdock_ncl_enter_foreground();
+    return guarded([] { return playdock_enter_foreground(); });
 }
 
-jint exitCocos(JNIEnv*, jclass) {
-    return playdock_ncl_exit_cocos();
+jint exitGame(JNIEnv*, jclass) {
+    return guarded([] { return playdock_exit(); });
 }
 
-jint mainLoop(JNIEnv*, jclass, jdouble dt) {
-    return playdock_main_loop(dt);
+jint runFrame(JNIEnv*, jclass, jdouble dt) {
+    return guarded([&] { return playdock_run_frame(dt); });
+}
+
+// Copies the frame's rows, without their padding, into a Java byte[].
+jint copyFrame(JNIEnv* env, const playdock_frame_info& frame, jbyteArray pixels) {
+    const size_t row = static_cast<size_t>(frame.width) * 4;
+    const size_t needed = row * static_cast<size_t>(frame.height);
+    const auto length = static_cast<size_t>(env->GetArrayLength(pixels));
+    if (length < needed) {
+        return refuse("the pixel array holds " + std::to_string(length) +
+                      " bytes; the frame needs " + std::to_string(needed));
+    }
+    for (int y = 0; y < frame.height; ++y) {
+        env->SetByteArrayRegion(pixels, static_cast<jsize>(row * static_cast<size_t>(y)),
+                                static_cast<jsize>(row),
+                                reinterpret_cast<const jbyte*>(frame.pixels) +
+                                    static_cast<ptrdiff_t>(y) * frame.stride);
+    }
+    return PLAYDOCK_OK;
+}
+
+jint frame(JNIEnv* env, jclass, jlongArray info, jbyteArray pixels) {
+    return guarded([&]() -> jint {
+        if (info == nullptr || env->GetArrayLength(info) < kFrameInfoLength) {
+            return refuse("frame() needs a long[3] for width, height and frame number");
+        }
+        playdock_frame_info frame{};
+        const int status = playdock_frame(&frame);
+        const jlong values[kFrameInfoLength] = {frame.width, frame.height,
+                                                static_cast<jlong>(frame.frame_number)};
+        env->SetLongArrayRegion(info, 0, kFrameInfoLength, values);
+        if (status != PLAYDOCK_OK || pixels == nullptr) {
+            return status;
+        }
+        return copyFrame(env, frame, pixels);
+    });
 }
 
 jint touch(JNIEnv*, jclass, jint phase, jint touchId, jfloat x, jfloat y) {
-    return playdock_touch(phase, touchId, x, y);
+    return guarded([&] { return playdock_touch(phase, touchId, x, y); });
+}
+
+jint key(JNIEnv*, jclass, jint code, jboolean pressed) {
+    return guarded([&] { return playdock_key(code, pressed ? 1 : 0); });
 }
 
 jstring lastError(JNIEnv* env, jclass) {
-    try {
-        return newJavaString(env, playdock_last_error());
-    } catch (...) {
-        return nullptr;
-    }
+    return javaText(env, glueError().empty() ? playdock_last_error() : glueError().c_str());
 }
 
-// The native methods of PlaydockNative with their JNI signatures.
-const JNINativeMethod kNativeMethods[] = {
-    {const_cast<char*>("setWritablePath"), const_cast<char*>("(Ljava/lang/String;)I"),
-     reinterpret_cast<void*>(setWritablePath)},
-    {const_cast<char*>("start"), const_cast<char*>("(II)I"), reinterpret_cast<void*>(start)},
-    {const_cast<char*>("load"), const_cast<char*>("(Ljava/lang/String;)I"),
-     reinterpret_cast<void*>(load)},
-    {const_cast<char*>("clean"), const_cast<char*>("()I"), reinterpret_cast<void*>(clean)},
-    {const_cast<char*>("reload"), const_cast<char*>("()I"), reinterpret_cast<void*>(reload)},
-    {const_cast<char*>("message"), const_cast<char*>("(Ljava/lang/String;)I"),
-     reinterpret_cast<void*>(message)},
-    {const_cast<char*>("handleCommand"),
-     const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;)I"),
-     reinterpret_cast<void*>(handleCommand)},
-    {const_cast<char*>("enterBackground"), const_cast<char*>("()I"),
-     reinterpret_cast<void*>(enterBackground)},
-    {const_cast<char*>("enterForeground"), const_cast<char*>("()I"),
-     reinterpret_cast<void*>(enterForeground)},
-    {const_cast<char*>("exitCocos"), const_cast<char*>("()I"), reinterpret_cast<void*>(exitCocos)},
-    {const_cast<char*>("mainLoop"), const_cast<char*>("(D)I"), reinterpret_cast<void*>(mainLoop)},
-    {const_cast<char*>("touch"), const_cast<char*>("(IIFF)I"), reinterpret_cast<void*>(touch)},
-    {const_cast<char*>("lastError"), const_cast<char*>("()Ljava/lang/String;"),
-     reinterpret_cast<void*>(lastError)},
-};
+jstring statusText(JNIEnv* env, jclass, jint status) {
+    return javaText(env, playdock_status_text(status));
+}
 
-// Makes the framework's symbols visible to the game package plugins it opens: the JVM
-// opens native libraries with local scope, and a plugin takes the framework's symbols
-// from the global one.
+jstring version(JNIEnv* env, jclass) {
+    return javaText(env, playdock_version());
+}
+
+// One entry of the native method table.
+JNINativeMethod nativeMethod(const char* name, const char* signature, void* function) {
+    return {const_cast<char*>(name), const_cast<char*>(signature), function};
+}
+
+// Registers the native methods of PlaydockNative; JNI_OK when they all are.
+jint registerNativeMethods(JNIEnv* env, jclass nativeClass) {
+    const JNINativeMethod methods[] = {
+        nativeMethod("setWritablePath", "(Ljava/lang/String;)I",
+                     reinterpret_cast<void*>(setWritablePath)),
+        nativeMethod("setDrawing", "(Z)I", reinterpret_cast<void*>(setDrawing)),
+        nativeMethod("start", "(II)I", reinterpret_cast<void*>(start)),
+        nativeMethod("shutdown", "()I", reinterpret_cast<void*>(shutdown)),
+        nativeMethod("resize", "(II)I", reinterpret_cast<void*>(resize)),
+        nativeMethod("load", "(Ljava/lang/String;)I", reinterpret_cast<void*>(load)),
+        nativeMethod("clean", "()I", reinterpret_cast<void*>(clean)),
+        nativeMethod("reload", "()I", reinterpret_cast<void*>(reload)),
+        nativeMethod("command", "(Ljava/lang/String;Ljava/lang/String;)I",
+                     reinterpret_cast<void*>(command)),
+        nativeMethod("commandJson", "(Ljava/lang/String;)I", reinterpret_cast<void*>(commandJson)),
+        nativeMethod("enterBackground", "()I", reinterpret_cast<void*>(enterBackground)),
+        nativeMethod("enterForeground", "()I", reinterpret_cast<void*>(enterForeground)),
+        nativeMethod("exit", "()I", reinterpret_cast<void*>(exitGame)),
+        nativeMethod("runFrame", "(D)I", reinterpret_cast<void*>(runFrame)),
+        nativeMethod("frame", "([J[B)I", reinterpret_cast<void*>(frame)),
+        nativeMethod("touch", "(IIFF)I", reinterpret_cast<void*>(touch)),
+        nativeMethod("key", "(IZ)I", reinterpret_cast<void*>(key)),
+        nativeMethod("lastError", "()Ljava/lang/String;", reinterpret_cast<void*>(lastError)),
+        nativeMethod("statusText", "(I)Ljava/lang/String;", reinterpret_cast<void*>(statusText)),
+        nativeMethod("version", "()Ljava/lang/String;", reinterpret_cast<void*>(version)),
+    };
+    return env->RegisterNatives(nativeClass, methods,
+                                static_cast<jint>(sizeof methods / sizeof methods[0]));
+}
+
+// Makes the framework's symbols visible to the game package plugins it opens:
+// the JVM opens native libraries with local scope, and a plugin takes the
+// framework's symbols from the global one.
 bool shareFrameworkSymbols() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&playdock_load), &info) == 0 || info.dli_fname == nullptr) {
@@ -148,16 +242,15 @@ bool shareFrameworkSymbols() {
     return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL) != nullptr;
 }
 
-// Registers the native methods and finds the failure reporter; false when the class or a
-// method is missing (a pending exception then says which).
+// Registers the native methods and finds the failure reporter; false when the
+// class or a method is missing (a pending exception then says which).
 bool bindNativeClass(JNIEnv* env) {
     jclass nativeClass = env->FindClass(kNativeClass);
     if (nativeClass == nullptr) {
         return false;
     }
-    const jint count = static_cast<jint>(sizeof kNativeMethods / sizeof kNativeMethods[0]);
     const jmethodID reporter =
-        env->RegisterNatives(nativeClass, kNativeMethods, count) == JNI_OK
+        registerNativeMethods(env, nativeClass) == JNI_OK
             ? env->GetStaticMethodID(nativeClass, kReporterMethod, kFailureReporterSignature)
             : nullptr;
     if (reporter != nullptr) {
@@ -172,7 +265,8 @@ bool bindNativeClass(JNIEnv* env) {
 
 }  // namespace playdock::android
 
-// Called by the JVM when it loads this library: binds PlaydockNative and the route.
+// Called by the JVM when it loads this library: binds PlaydockNative and the
+// route.
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
     JNIEnv* env = nullptr;
     if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK) {
