@@ -2,7 +2,8 @@
 // the global entry functions load, clean, reload and startGame.
 #include "main.h"
 
-#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,7 @@
 #include "game/GameManager.h"
 #include "game/GamePackages.h"
 #include "scene/SceneDescription.h"
+#include "util/Clock.h"
 
 namespace playdock {
 
@@ -89,9 +91,7 @@ std::shared_ptr<BaseScene> lastShownScene() {
 
 // Seconds since the Unix epoch, whole.
 std::int64_t nowInSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
+    return static_cast<std::int64_t>(std::floor(epochSeconds()));
 }
 
 }  // namespace

@@ -126,6 +126,53 @@ PLAYDOCK_API int playdock_touch(int phase, int touch_id, float x, float y);
  * when there was none. Valid until the next call into this interface. */
 PLAYDOCK_API const char* playdock_last_error(void);
 
+/* A host message for the message center (its keys "isPaused", "load", "network_response",
+ * "image_download_callback", "mirel_debug_log"; any other key is only re-sent as a custom
+ * event). What the handler gives back, if anything, is written to *result as JSON text
+ * (NULL for none) when result is not NULL; the text stays valid until the next call into
+ * this interface. */
+PLAYDOCK_API int playdock_message_center(const char* key, const char* text, const char** result);
+
+/* Services of the engine that a host without its own may borrow; the desktop runner uses
+ * them to play the host's part.
+ *
+ * The calendar clock: the framework reads the current date (seconds since the Unix epoch,
+ * fractions allowed) from this callback instead of the system clock, so that a replayed
+ * run writes the same dates. NULL restores the system clock. */
+typedef double (*playdock_clock_fn)(void* user_data);
+PLAYDOCK_API int playdock_set_clock(playdock_clock_fn clock, void* user_data);
+
+/* Operations of playdock_audio_control(); the *_ALL ones ignore the audio id. */
+typedef enum playdock_audio_operation {
+    PLAYDOCK_AUDIO_PAUSE = 0,
+    PLAYDOCK_AUDIO_RESUME = 1,
+    PLAYDOCK_AUDIO_STOP = 2,
+    PLAYDOCK_AUDIO_PAUSE_ALL = 3,
+    PLAYDOCK_AUDIO_RESUME_ALL = 4,
+    PLAYDOCK_AUDIO_STOP_ALL = 5
+} playdock_audio_operation;
+
+/* Called once when a sound started with playdock_audio_play() reaches its end (never for
+ * a stopped or looping one), from inside playdock_main_loop(), with its id and the path it
+ * was started with. */
+typedef void (*playdock_audio_finished_fn)(void* user_data, int audio_id, const char* path);
+PLAYDOCK_API int playdock_set_audio_finished(playdock_audio_finished_fn finished,
+                                             void* user_data);
+
+/* Plays a sound file (a full path, or a name found through the search paths) with the
+ * engine's audio; its playback time moves with playdock_main_loop(). Writes its id to
+ * *audio_id; PLAYDOCK_ERROR when the file cannot be played. */
+PLAYDOCK_API int playdock_audio_play(const char* path, int loop, int* audio_id);
+/* The length of a sound file in seconds, written to *seconds; PLAYDOCK_ERROR when the file
+ * cannot be decoded. */
+PLAYDOCK_API int playdock_audio_file_duration(const char* path, double* seconds);
+/* Pauses, resumes or stops one sound or all of them (operation: a playdock_audio_operation
+ * value). An unknown id is no error: nothing happens. */
+PLAYDOCK_API int playdock_audio_control(int audio_id, int operation);
+/* Allows (nonzero) or forbids (0) the speaker output; timing and callbacks are the same
+ * either way. */
+PLAYDOCK_API int playdock_audio_set_output(int enabled);
+
 #ifdef __cplusplus
 }
 #endif

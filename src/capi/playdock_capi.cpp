@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "bridge/MessageCenter.h"
 #include "bridge/NativeInterFace.h"
 #include "core/CrashHandler.h"
 #include "core/Error.h"
+#include "engine/AudioEngine.h"
 #include "engine/Console.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -20,6 +22,7 @@
 #include "engine/HostBridge.h"
 #include "engine/Platform.h"
 #include "main.h"
+#include "util/Clock.h"
 #include "util/Value.h"
 
 struct playdock_host_result {
@@ -96,6 +99,8 @@ struct HostCallbacks {
     void* objcUserData = nullptr;
     playdock_console_line_fn console = nullptr;
     void* consoleUserData = nullptr;
+    playdock_audio_finished_fn audioFinished = nullptr;
+    void* audioFinishedUserData = nullptr;
 };
 
 // The callbacks the host installed.
@@ -147,6 +152,38 @@ void printToHost(std::string_view line) {
 // Whether the target platform is Android now.
 bool onAndroid() {
     return engine::Platform::getTargetPlatform() == engine::TargetPlatform::Android;
+}
+
+// The finish callback of the sounds a host plays: handed on to the host's callback.
+void announceAudioEnd(int audioId, const std::string& path) {
+    const HostCallbacks& host = callbacks();
+    if (host.audioFinished != nullptr) {
+        host.audioFinished(host.audioFinishedUserData, audioId, path.c_str());
+    }
+}
+
+// One playdock_audio_operation on the engine's audio.
+void controlAudio(int audioId, int operation) {
+    switch (operation) {
+        case PLAYDOCK_AUDIO_PAUSE:
+            engine::AudioEngine::pause(audioId);
+            break;
+        case PLAYDOCK_AUDIO_RESUME:
+            engine::AudioEngine::resume(audioId);
+            break;
+        case PLAYDOCK_AUDIO_STOP:
+            engine::AudioEngine::stop(audioId);
+            break;
+        case PLAYDOCK_AUDIO_PAUSE_ALL:
+            engine::AudioEngine::pauseAll();
+            break;
+        case PLAYDOCK_AUDIO_RESUME_ALL:
+            engine::AudioEngine::resumeAll();
+            break;
+        default:
+            engine::AudioEngine::stopAll();
+            break;
+    }
 }
 
 }  // namespace
@@ -307,6 +344,89 @@ int playdock_touch(int phase, int touch_id, float x, float y) {
                 break;
         }
     });
+}
+
+int playdock_message_center(const char* key, const char* text, const char** result) {
+    static std::string answer;
+    const std::string keyText = stringArgument(key);
+    const std::optional<std::string> message =
+        text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+    std::optional<playdock::Value> value;
+    const int status =
+        runStartedEntry([&] { value = playdock::MessageCenter::sendMessage(keyText, message); });
+    if (result != nullptr) {
+        answer = value ? playdock::writeJson(*value) : std::string();
+        *result = value && status == PLAYDOCK_OK ? answer.c_str() : nullptr;
+    }
+    return status;
+}
+
+int playdock_set_clock(playdock_clock_fn clock, void* user_data) {
+    return runEntry([&] {
+        playdock::setEpochClock(
+            clock != nullptr ? playdock::EpochClock([clock, user_data] { return clock(user_data); })
+                             : playdock::EpochClock());
+    });
+}
+
+int playdock_set_audio_finished(playdock_audio_finished_fn finished, void* user_data) {
+    return runEntry([&] {
+        callbacks().audioFinished = finished;
+        callbacks().audioFinishedUserData = user_data;
+    });
+}
+
+int playdock_audio_play(const char* path, int loop, int* audio_id) {
+    if (path == nullptr || audio_id == nullptr) {
+        lastError() = "playdock_audio_play needs a path and a place for the id";
+        return PLAYDOCK_INVALID_ARGUMENT;
+    }
+    const std::string file(path);
+    int played = engine::AudioEngine::INVALID_AUDIO_ID;
+    const int status = runStartedEntry([&] {
+        played = engine::AudioEngine::play2d(file, loop != 0);
+        if (played != engine::AudioEngine::INVALID_AUDIO_ID) {
+            engine::AudioEngine::setFinishCallback(played, announceAudioEnd);
+        }
+    });
+    if (status == PLAYDOCK_OK && played == engine::AudioEngine::INVALID_AUDIO_ID) {
+        lastError() = "cannot play the sound " + file;
+        return PLAYDOCK_ERROR;
+    }
+    *audio_id = played;
+    return status;
+}
+
+int playdock_audio_file_duration(const char* path, double* seconds) {
+    if (path == nullptr || seconds == nullptr) {
+        lastError() = "playdock_audio_file_duration needs a path and a place for the length";
+        return PLAYDOCK_INVALID_ARGUMENT;
+    }
+    const std::string file(path);
+    float length = engine::AudioEngine::TIME_UNKNOWN;
+    const int status = runStartedEntry([&] {
+        const int probe = engine::AudioEngine::play2d(file, false, 0.0f);
+        length = engine::AudioEngine::getDuration(probe);
+        engine::AudioEngine::stop(probe);
+    });
+    if (status == PLAYDOCK_OK && length < 0) {
+        lastError() = "cannot decode the sound " + file;
+        return PLAYDOCK_ERROR;
+    }
+    *seconds = length;
+    return status;
+}
+
+int playdock_audio_control(int audio_id, int operation) {
+    if (operation < PLAYDOCK_AUDIO_PAUSE || operation > PLAYDOCK_AUDIO_STOP_ALL) {
+        lastError() = "unknown audio operation " + std::to_string(operation);
+        return PLAYDOCK_INVALID_ARGUMENT;
+    }
+    return runStartedEntry([&] { controlAudio(audio_id, operation); });
+}
+
+int playdock_audio_set_output(int enabled) {
+    return runEntry([&] { engine::AudioEngine::setOutputEnabled(enabled != 0); });
 }
 
 const char* playdock_last_error(void) {

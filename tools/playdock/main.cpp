@@ -21,17 +21,16 @@
 #include <thread>
 #include <vector>
 
+#include "HostScript.h"
 #include "SceneCommand.h"
-#include "Taps.h"
-#include "TimedCommands.h"
+#include "ScriptedHost.h"
+#include "Transcript.h"
 #include "config.h"
 #include "core/CrashHandler.h"
-#include "engine/Console.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/GLView.h"
 #include "engine/ModuleRegistry.h"
-#include "engine/Platform.h"
 #include "main.h"
 #include "playdock/playdock.h"
 #include "util/Value.h"
@@ -49,7 +48,9 @@ enum ExitStatus {
     kConfigurationMalformed = 4,
     kModuleMissing = 5,
     kModuleFailed = 6,
-    kScreenshotFailed = 7,
+    kNotSaved = 7,
+    kTranscriptDiffers = 8,
+    kHostScriptMalformed = 9,
 };
 
 // The frame size of the view when the configuration gives none.
@@ -58,8 +59,9 @@ constexpr float kDefaultHeight = 750;
 
 constexpr const char* kUsageText =
     R"(usage: playdock run [--module NAME | --config FILE] [--seconds S] [--screenshot FILE.png]
-                    [--tap T:X,Y]...
-                    [--command T:KEY[:PARAM]]...
+                    [--host android|ios|desktop] [--host-script FILE]
+                    [--transcript FILE] [--expect FILE]
+                    [--tap T:X,Y]... [--command T:KEY[:PARAM]]...
 
 Launches a game package on the desktop build, as a host would, and runs its frames.
   (no option)          the desktop debug launch: "../<module>/config.json" through the
@@ -75,6 +77,22 @@ Launches a game package on the desktop build, as a host would, and runs its fram
   --command T:KEY[:PARAM]
                        send the host command KEY (with the parameter text PARAM, or
                        none) T seconds after the launch; may be given more than once
+  --host KIND          play the host of that platform: its route (Java static calls,
+                       Objective-C class calls, or the desktop console) and its answers
+                       (sounds played and completed, memory figures, report answers,
+                       network and image answers, query values); without --host and
+                       --host-script the desktop console runs and nothing answers
+  --host-script FILE   the host's script, JSON lines: timed actions ({"at": 1.0,
+                       "command": "cocos_pause"}, "tap", "touch", "lifecycle",
+                       "message_center", "key") and answer rules ({"on": "memory_info",
+                       "figures": {...}}, "returns", "reply", "when", "ignore");
+                       {"omit": [KEYS]} leaves commands out of the transcript and the
+                       printed calls; implies --host desktop when --host is not given.
+                       --tap and --command are shorthands of its timed lines
+  --transcript FILE    write every host call as one JSON line (simulated time, route,
+                       class, method, signature or selector, arguments, answer)
+  --expect FILE        compare the host calls with a stored transcript; the first
+                       difference is shown and the exit status is 8
 
 The workspace holds the common package (src/, res/) and the game packages; relative
 folders in a launch configuration are taken from it. It is $PLAYDOCK_WORKSPACE, else
@@ -83,7 +101,8 @@ installed <prefix>/share/playdock.
 
 Exit status: 0 done, 1 no workspace, 2 usage, 3 configuration missing, 4 configuration
 malformed, 5 game module missing, 6 game module failed while it was created, 7 screenshot
-not saved.
+or transcript not saved, 8 the host calls differ from the expected transcript, 9 host script unreadable
+or malformed.
 )";
 
 struct Options {
@@ -91,11 +110,15 @@ struct Options {
     std::optional<fs::path> configFile;
     std::optional<double> seconds;
     std::optional<fs::path> screenshot;
-    playdock::runner::TapSchedule taps;
+    std::optional<playdock_runner::HostKind> host;
+    std::optional<fs::path> hostScript;
+    std::optional<fs::path> transcript;
+    std::optional<fs::path> expect;
+    // The timed lines of --tap and --command, in the order given.
+    std::vector<playdock_runner::TimedAction> shorthands;
 };
 
 volatile std::sig_atomic_t interrupted = 0;
-bool gameExited = false;
 
 // Ends the real-time loop at the next frame.
 void onInterrupt(int) {
@@ -142,9 +165,18 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             options.seconds = secondsFrom(value);
         } else if (option == "--screenshot" && !value.empty()) {
             options.screenshot = fs::absolute(value);
-        } else if (option == "--tap" && options.taps.add(value)) {
-        } else if (option == "--command" && playdock_runner::commandSchedule().add(value)) {
-            // Scheduled for its time.
+        } else if (option == "--tap" && playdock_runner::tapShorthand(value)) {
+            options.shorthands.push_back(*playdock_runner::tapShorthand(value));
+        } else if (option == "--command" && playdock_runner::commandShorthand(value)) {
+            options.shorthands.push_back(*playdock_runner::commandShorthand(value));
+        } else if (option == "--host" && playdock_runner::hostKindNamed(value)) {
+            options.host = playdock_runner::hostKindNamed(value);
+        } else if (option == "--host-script" && !value.empty()) {
+            options.hostScript = fs::absolute(value);
+        } else if (option == "--transcript" && !value.empty()) {
+            options.transcript = fs::absolute(value);
+        } else if (option == "--expect" && !value.empty()) {
+            options.expect = fs::absolute(value);
         } else {
             error = "bad option '" + option + " " + value + "'";
             return std::nullopt;
@@ -225,22 +257,8 @@ bool startEngine(const playdock::Value& record) {
     return true;
 }
 
-// Prints each console line and notes the game's exit command.
-void printLine(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    constexpr std::string_view kCommandTag = "executeCommand\t";
-    if (line.starts_with(kCommandTag)) {
-        const playdock::Value command =
-            playdock::readJsonOrDiscarded(line.substr(kCommandTag.size()));
-        const playdock::Value* key = playdock::member(command, "cmd");
-        gameExited = gameExited || (key != nullptr && *key == "exit_game");
-    }
-}
-
 // Runs one frame; an error escaping it goes to the crash handler, as in a host.
 void runFrame(float dt) {
-    playdock_runner::commandSchedule().beforeFrame(dt);
     try {
         engine::Director::getInstance()->mainLoop(dt);
     } catch (...) {
@@ -250,13 +268,13 @@ void runFrame(float dt) {
 
 // Runs frames of the animation interval for the simulated seconds without drawing them;
 // the last one is drawn when it is to be saved.
-void runSimulated(double seconds, bool drawLast, playdock::runner::TapSchedule& taps) {
+void runSimulated(double seconds, bool drawLast, playdock_runner::ScriptedHost& host) {
     engine::Director* director = engine::Director::getInstance();
     const float interval = director->getAnimationInterval();
     const long long frames = std::llround(seconds / interval);
     director->setRenderingEnabled(false);
-    for (long long frame = 0; frame < frames && !gameExited && !interrupted; ++frame) {
-        taps.sendDue(static_cast<double>(frame) * interval);
+    for (long long frame = 0; frame < frames && !host.gameExited() && !interrupted; ++frame) {
+        host.beforeFrame(static_cast<double>(frame) * interval);
         runFrame(interval);
     }
     director->setRenderingEnabled(true);
@@ -266,7 +284,7 @@ void runSimulated(double seconds, bool drawLast, playdock::runner::TapSchedule& 
 }
 
 // Runs frames in real time until interrupted or until the game exits.
-void runRealTime(playdock::runner::TapSchedule& taps) {
+void runRealTime(playdock_runner::ScriptedHost& host) {
     using Clock = std::chrono::steady_clock;
     engine::Director* director = engine::Director::getInstance();
     const auto interval = std::chrono::duration_cast<Clock::duration>(
@@ -274,8 +292,8 @@ void runRealTime(playdock::runner::TapSchedule& taps) {
     Clock::time_point last = Clock::now();
     const Clock::time_point start = last;
     Clock::time_point next = last;
-    while (!gameExited && !interrupted) {
-        taps.sendDue(std::chrono::duration<double>(Clock::now() - start).count());
+    while (!host.gameExited() && !interrupted) {
+        host.beforeFrame(std::chrono::duration<double>(Clock::now() - start).count());
         next += interval;
         std::this_thread::sleep_until(next);
         const Clock::time_point now = Clock::now();
@@ -310,7 +328,7 @@ int saveScreenshot(const fs::path& file) {
     const engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
     if (view == nullptr || !view->saveFrameToPNG(file.string())) {
         complain("cannot save the screenshot " + file.string());
-        return kScreenshotFailed;
+        return kNotSaved;
     }
     const engine::FrameBuffer* frame = view->getFrameBuffer();
     std::printf("screenshot: %s (%dx%d)\n", file.c_str(), frame->getWidth(), frame->getHeight());
@@ -333,6 +351,70 @@ std::optional<std::string> configurationText(const Options& options, const fs::p
         complain("no launch configuration " + (workspace / module / "config.json").string());
     }
     return text;
+}
+
+// The host script of the options with the shorthands added; nullopt, reported, when it
+// cannot be read or is malformed.
+std::optional<playdock_runner::HostScript> hostScriptOf(const Options& options) {
+    playdock_runner::HostScript script;
+    if (options.hostScript) {
+        const std::optional<std::string> text = readFile(*options.hostScript);
+        std::string error;
+        if (!text) {
+            complain("cannot read the host script " + options.hostScript->string());
+            return std::nullopt;
+        }
+        if (!script.addText(*text, error)) {
+            complain("host script " + options.hostScript->string() + ", " + error);
+            return std::nullopt;
+        }
+    }
+    for (const playdock_runner::TimedAction& timed : options.shorthands) {
+        script.addAction(timed);
+    }
+    return script;
+}
+
+// Makes the scripted host of the options; the exit status of the outcome.
+int makeHost(const Options& options, const fs::path& workspace,
+             std::optional<playdock_runner::ScriptedHost>& host) {
+    std::optional<playdock_runner::HostScript> script = hostScriptOf(options);
+    if (!script) {
+        return kHostScriptMalformed;
+    }
+    const bool answering = options.host || options.hostScript;
+    const fs::path scriptFolder =
+        options.hostScript ? options.hostScript->parent_path() : workspace;
+    host.emplace(options.host.value_or(playdock_runner::HostKind::Desktop), std::move(*script),
+                 workspace, scriptFolder, answering);
+    return kDone;
+}
+
+// Writes the transcript and compares it with the expected one, as the options say; the
+// exit status of the outcome.
+int finishTranscript(const Options& options, const playdock_runner::Transcript& transcript) {
+    if (options.transcript) {
+        std::ofstream out(*options.transcript, std::ios::binary);
+        out << transcript.text();
+        if (!out) {
+            complain("cannot write the transcript " + options.transcript->string());
+            return kNotSaved;
+        }
+    }
+    if (!options.expect) {
+        return kDone;
+    }
+    const std::optional<std::string> expected = readFile(*options.expect);
+    if (!expected) {
+        complain("cannot read the expected transcript " + options.expect->string());
+        return kTranscriptDiffers;
+    }
+    if (const std::optional<std::string> difference =
+            playdock_runner::firstDifference(transcript.records(), *expected)) {
+        std::fprintf(stderr, "playdock: %s: %s", options.expect->c_str(), difference->c_str());
+        return kTranscriptDiffers;
+    }
+    return kDone;
 }
 
 // The run command: workspace, configuration, start-up, launch, frames, screenshot.
@@ -358,9 +440,11 @@ int run(Options& options) {
         return kConfigurationMalformed;
     }
 
-    engine::Console::setSink(printLine);
-    engine::Platform::setTargetPlatform(engine::TargetPlatform::Desktop);
-    if (!startEngine(*record)) {
+    std::optional<playdock_runner::ScriptedHost> host;
+    if (const int made = makeHost(options, *workspace, host); made != kDone) {
+        return made;
+    }
+    if (!host->install(options.seconds.has_value()) || !startEngine(*record)) {
         return kModuleFailed;
     }
     const int launched = launch(options, *text);
@@ -368,13 +452,16 @@ int run(Options& options) {
         return launched;
     }
     if (options.seconds) {
-        runSimulated(*options.seconds, options.screenshot.has_value(), options.taps);
+        playdock_audio_set_output(0);
+        runSimulated(*options.seconds, options.screenshot.has_value(), *host);
     } else {
         std::signal(SIGINT, onInterrupt);
         std::signal(SIGTERM, onInterrupt);
-        runRealTime(options.taps);
+        runRealTime(*host);
     }
-    return options.screenshot ? saveScreenshot(*options.screenshot) : kDone;
+    const int saved = options.screenshot ? saveScreenshot(*options.screenshot) : kDone;
+    const int compared = finishTranscript(options, host->transcript());
+    return saved != kDone ? saved : compared;
 }
 
 }  // namespace
