@@ -8,9 +8,9 @@
 
 #include "bridge/NativeInterFace.h"
 #include "core/CocosManager.h"
-#include "core/internal/CoreModules.h"
 #include "engine/Console.h"
 #include "engine/Platform.h"
+#include "main.h"
 
 namespace {
 
@@ -18,9 +18,7 @@ namespace {
 void startCore() {
     engine::Console::setSink([](std::string_view) {});
     engine::Platform::setTargetPlatform(engine::TargetPlatform::Desktop);
-    playdock::registerCoreModules();
-    playdock::requireModule(playdock::kConfigModule);
-    playdock::requireModule(playdock::kNativeInterFaceModule);
+    playdock::startCore();
 }
 
 void BM_DirectFunctionCall(benchmark::State& state) {

@@ -7,10 +7,10 @@
 
 #include "bridge/NativeInterFace.h"
 #include "config.h"
-#include "core/internal/CoreModules.h"
 #include "engine/Console.h"
 #include "engine/HostBridge.h"
 #include "engine/Platform.h"
+#include "main.h"
 
 namespace {
 
@@ -34,9 +34,7 @@ void startCore(engine::TargetPlatform platform) {
         return engine::JavaCallResult{true, {}, {}};
     });
     engine::Platform::setTargetPlatform(platform);
-    playdock::registerCoreModules();
-    playdock::requireModule(playdock::kConfigModule);
-    playdock::requireModule(playdock::kNativeInterFaceModule);
+    playdock::startCore();
     playdock::config().CC_START_TIME = 1700000000;
     playdock::config().CC_CONFIG_JSON = launchConfiguration();
 }

@@ -12,3 +12,24 @@ pkg_check_modules(SDL2 IMPORTED_TARGET sdl2)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 find_package(Threads REQUIRED)
+
+# protobuf and pugixml are linked statically when Debian's archives are there: as shared
+# libraries they cost every process start their symbol lookups (some 3500 for protobuf
+# alone, a third of what `playdock --help` took). libpng stays shared: FreeType loads it.
+find_package(ZLIB REQUIRED)
+# playdock_static_or_shared(<target> <archive name> <shared target> <extra libraries>...):
+# an interface target that links the archive (with the extras) or else the shared target.
+function(playdock_static_or_shared name archive shared)
+  find_library(PLAYDOCK_${name}_ARCHIVE NAMES ${archive})
+  add_library(${name} INTERFACE)
+  if(PLAYDOCK_${name}_ARCHIVE)
+    target_include_directories(${name} INTERFACE
+      $<TARGET_PROPERTY:${shared},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_link_libraries(${name} INTERFACE ${PLAYDOCK_${name}_ARCHIVE} ${ARGN})
+  else()
+    target_link_libraries(${name} INTERFACE ${shared})
+  endif()
+endfunction()
+playdock_static_or_shared(playdock_protobuf libprotobuf.a protobuf::libprotobuf
+  ZLIB::ZLIB Threads::Threads)
+playdock_static_or_shared(playdock_pugixml libpugixml.a pugixml::pugixml)

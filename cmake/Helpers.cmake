@@ -23,7 +23,60 @@ function(playdock_test name dir)
   target_link_options(${name} PRIVATE -rdynamic)
   target_compile_definitions(${name} PRIVATE
     PLAYDOCK_RESOURCE_DIR="${PLAYDOCK_RESOURCE_DIR}"
-    PLAYDOCK_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
-    PLAYDOCK_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    PLAYDOCK_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    PLAYDOCK_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# playdock_link_resources(<source> <destination>): a folder in the build tree that shows
+# every entry of the source resource folder through a symbolic link, except what the build
+# generates (proto/all.pb, the counter font coin/din-bold.*). The folders it generates into
+# are made here and their other entries linked one by one, so nothing is written into the
+# source tree.
+function(playdock_link_resources source destination)
+  set(filled proto coin)
+  set(patterns ${source}/*)
+  foreach(folder ${filled})
+    file(MAKE_DIRECTORY ${destination}/${folder})
+    list(APPEND patterns ${source}/${folder}/*)
+  endforeach()
+  file(GLOB entries CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE ${source} ${patterns})
+  foreach(entry ${entries})
+    if(entry IN_LIST filled OR entry MATCHES "^(proto/all\\.pb|coin/din-bold\\..*)$")
+      continue()
+    endif()
+    file(CREATE_LINK ${source}/${entry} ${destination}/${entry} SYMBOLIC)
+  endforeach()
+endfunction()
+
+# playdock_add_game_package(<name> SOURCES <file>... [OUTPUT_DIRECTORY <dir>]): a game
+# package plugin lib<name>.so (or <name>.so with NO_PREFIX). It holds no framework code and
+# sees only the framework's game-facing headers: the program that opens it supplies the
+# framework's symbols.
+function(playdock_add_game_package name)
+  cmake_parse_arguments(PACKAGE "NO_PREFIX" "OUTPUT_DIRECTORY" "SOURCES" ${ARGN})
+  add_library(${name} MODULE ${PACKAGE_SOURCES})
+  target_include_directories(${name} PRIVATE
+    $<TARGET_PROPERTY:playdock_framework,INTERFACE_INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:playdock_engine,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_link_libraries(${name} PRIVATE nlohmann_json::nlohmann_json)
+  if(PACKAGE_OUTPUT_DIRECTORY)
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PACKAGE_OUTPUT_DIRECTORY})
+  endif()
+  if(PACKAGE_NO_PREFIX)
+    set_target_properties(${name} PROPERTIES PREFIX "")
+  endif()
+endfunction()
+
+# playdock_add_host(<name> SOURCES <file>... [LIBRARIES <lib>...]): a program that hosts
+# game packages. It links every object of the framework and of the engine, not only those
+# it calls itself, and exports them, so the plugins it opens find the framework in it.
+function(playdock_add_host name)
+  cmake_parse_arguments(HOST "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${HOST_SOURCES})
+  target_link_libraries(${name} PRIVATE playdock_framework ${HOST_LIBRARIES})
+  target_link_options(${name} PRIVATE
+    "LINKER:--whole-archive" $<TARGET_FILE:playdock_framework> $<TARGET_FILE:playdock_engine>
+    "LINKER:--no-whole-archive")
+  set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
 endfunction()

@@ -8,10 +8,10 @@
 
 #include "bridge/NativeInterFace.h"
 #include "core/CocosManager.h"
-#include "core/internal/CoreModules.h"
 #include "engine/Console.h"
 #include "engine/HostBridge.h"
 #include "engine/Platform.h"
+#include "main.h"
 
 namespace {
 
@@ -30,9 +30,7 @@ void startOnce() {
     engine::ObjCBridge::setImplementation([](const engine::ObjCCall& call) {
         return engine::ObjCCallResult{true, call.arguments};
     });
-    playdock::registerCoreModules();
-    playdock::requireModule(playdock::kConfigModule);
-    playdock::requireModule(playdock::kNativeInterFaceModule);
+    playdock::startCore();
     auto events = playdock::CocosManager::getInstance()->getEventManager();
     for (const char* key : {"k", "scene_transition", "frame_rate", ""}) {
         events->registerEvent(key, [](const playdock::Value* data) {

@@ -14,11 +14,11 @@
 
 #include "bridge/NativeInterFace.h"
 #include "core/CocosManager.h"
-#include "core/internal/CoreModules.h"
 #include "engine/Console.h"
 #include "engine/FileUtils.h"
 #include "engine/HostBridge.h"
 #include "engine/Platform.h"
+#include "main.h"
 #include "proto/ProtoManager.h"
 #include "proto/internal/Base64.h"
 
@@ -54,10 +54,7 @@ void startOnce() {
         return engine::JavaCallResult{true, {}, {}};
     });
     engine::Platform::setTargetPlatform(engine::TargetPlatform::Android);
-    playdock::registerCoreModules();
-    playdock::requireModule(playdock::kConfigModule);
-    playdock::requireModule(playdock::kNativeInterFaceModule);
-    playdock::requireModule(playdock::kCrashHandlerModule);
+    playdock::startCore();
     engine::FileUtils::getInstance()->setSearchPaths({PLAYDOCK_RESOURCE_DIR "/"});
     playdock::ProtoManager::getInstance()->initData();
     auto events = playdock::CocosManager::getInstance()->getEventManager();

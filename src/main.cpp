@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "audio/SoundManager.h"
 #include "bridge/MessageCenter.h"
 #include "bridge/NativeInterFace.h"
+#include "bridge/internal/BridgeModules.h"
 #include "config.h"
 #include "core/CocosManager.h"
 #include "core/CrashHandler.h"
@@ -23,6 +25,7 @@
 #include "game/BaseScene.h"
 #include "game/GameManager.h"
 #include "game/GamePackages.h"
+#include "proto/ProtoManager.h"
 #include "scene/SceneDescription.h"
 #include "util/Clock.h"
 
@@ -40,16 +43,6 @@ constexpr int kCollectorStepMultiplier = 5000;
 // Where the IDE debugger client would attach on the desktop build.
 constexpr const char* kDebuggerAddress = "127.0.0.1:7003";
 
-// Whether the target platform is the desktop build now.
-bool onDesktop() {
-    return engine::Platform::getTargetPlatform() == engine::TargetPlatform::Desktop;
-}
-
-// Whether the target platform is Android now.
-bool onAndroid() {
-    return engine::Platform::getTargetPlatform() == engine::TargetPlatform::Android;
-}
-
 // Whether the engine is a debug build; it then shows its frame statistics.
 constexpr bool engineDebugBuild() {
 #ifdef NDEBUG
@@ -65,13 +58,11 @@ void attachDebuggerClient() {
     ccprint("no IDE debugger client in this build; would attach to %s", kDebuggerAddress);
 }
 
-// The loader of "main": start-up steps 1 to 7.
+// The loader of "main": loads the settings, the bridge and the crash handler, attaches the
+// debugger client where asked, then runs main() under the crash handler.
 engine::ModuleValue loadEntryScript(const std::string&) {
-    requireModule(kConfigModule);
-    requireModule(kNativeInterFaceModule);
-    requireModule(kCrashHandlerModule);
-    requireModule(kGlobalConfigModule);
-    if (onDesktop() && config().BREAKPOINT_DEBUG) {
+    loadCoreModules();
+    if (engine::Platform::isDesktop() && config().BREAKPOINT_DEBUG) {
         attachDebuggerClient();
     }
     protectedCall(main);
@@ -97,23 +88,39 @@ std::int64_t nowInSeconds() {
 }  // namespace
 
 void registerFrameworkModules() {
+    installFrameworkSearcher();
     registerCoreModules();
-    engine::ModuleRegistry::getInstance()->setPreload(kEntryScriptModule, loadEntryScript);
+    registerBridgeModules([] { return CocosManager::getInstance()->getEventManager(); });
+    registerProtoModules();
+    addFrameworkModule(kEntryScriptModule, loadEntryScript);
     installGamePackageSearchers();
     installSceneDescriptionSearcher();
     MessageCenter::setLaunchEntry([](const std::string& configText) { load(configText); });
 }
 
+void loadCoreModules() {
+    requireModule(kConfigModule);
+    requireModule(kNativeInterFaceModule);
+    requireModule(kCrashHandlerModule);
+    requireModule(kGlobalConfigModule);
+}
+
+void startCore() {
+    registerFrameworkModules();
+    loadCoreModules();
+}
+
 void runEntryScript() {
     registerFrameworkModules();
-    engine::ModuleRegistry::getInstance()->require(kEntryScriptModule);
+    requireModule(kEntryScriptModule);
 }
 
 void main() {
+    SoundManager::installEngineFailureLog();
     engine::ScriptRuntime::setCollectorPause(kCollectorPause);
     engine::ScriptRuntime::setCollectorStepMultiplier(kCollectorStepMultiplier);
     initGLView();
-    if (onDesktop() && config().BREAKPOINT_DEBUG) {
+    if (engine::Platform::isDesktop() && config().BREAKPOINT_DEBUG) {
         desktopDebugLaunch();
     }
 }
@@ -128,7 +135,7 @@ void initGLView() {
         director->setDisplayStats(true);
     }
     setMultipleTouchEnabled(false);
-    director->setAnimationInterval(1.0f / 30);
+    director->setAnimationInterval(1.0 / 30);
     const engine::GLView* view = director->getOpenGLView();
     cclog("The window size = (%f,%f), scale = %f", view->getFrameSize().width,
           view->getFrameSize().height, view->getContentScaleFactor());
@@ -148,10 +155,9 @@ void desktopDebugLaunch() {
 }
 
 void load(std::string_view configText) {
-    registerFrameworkModules();
     clean();
-    if (onAndroid()) {
-        engine::ModuleRegistry::getInstance()->require(kEntryScriptModule);
+    if (engine::Platform::isAndroid()) {
+        requireModule(kEntryScriptModule);
         protectedCall([configText] { startGame(configText); });
     } else {
         startGame(configText);

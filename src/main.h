@@ -15,15 +15,23 @@ inline constexpr const char* kEntryScriptModule = "main";
 // The title of the view the entry script creates when the host gave none.
 inline constexpr const char* kWindowTitle = "playdock";
 
-// Puts the framework's loaders into the module registry (the core's modules, the entry
-// script "main", the game package searchers) and makes load() the message center's launch
-// entry. Safe to repeat; loads nothing.
+// Adds the framework's modules to the framework's table of loaders (the core's, the
+// bridge's and the typed channel's modules and the entry script "main"), installs the
+// framework searcher and the game package searchers in the registry and makes load() the
+// message center's launch entry. Safe to repeat; loads nothing.
 void registerFrameworkModules();
+// Loads the settings "config", the bridge "core.NativeInterFace" (with "core.GlobalConfig"
+// and the message center) and the crash handler, each unless already loaded.
+void loadCoreModules();
+// Starts the framework core without a launch and without main(): registerFrameworkModules()
+// and loadCoreModules(), as the entry script does before main(). For programs that drive
+// the core directly (tests, benchmarks, fuzzers).
+void startCore();
 // Runs the entry script: registers the framework's modules and loads "main".
 void runEntryScript();
 
-// Start-up step 7's function: collector tuning, initGLView and, on the desktop build with
-// BREAKPOINT_DEBUG on, desktopDebugLaunch().
+// The entry script's main function, run under the crash handler: collector tuning, initGLView and,
+// on the desktop build with BREAKPOINT_DEBUG on, desktopDebugLaunch().
 void main();
 // Prepares the director's view: creates one when there is none, 30 frames per second,
 // multi-touch off, and logs the window size.

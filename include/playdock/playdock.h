@@ -111,6 +111,14 @@ PLAYDOCK_API int playdock_reload(void);
 PLAYDOCK_API int playdock_handle_command(const char* key, const char* params);
 /* A host command as {"keyStr", "dataStr"} JSON text (Android). */
 PLAYDOCK_API int playdock_ncl_message(const char* json);
+/* A message to the message center: runs the handler of the key ("isPaused", "load",
+ * "network_response", "image_download_callback", "mirel_debug_log"), then raises the
+ * custom event of the key with the text. A host command of one of these keys through
+ * playdock_handle_command or playdock_ncl_message reaches the same handler. When `value`
+ * is not NULL it receives the handler's value as text ("true"/"false" for "isPaused"),
+ * or NULL when the handler gives none; the text is valid until the next call into this
+ * interface. */
+PLAYDOCK_API int playdock_send_message(const char* key, const char* text, const char** value);
 /* The host's life-cycle notices. */
 PLAYDOCK_API int playdock_ncl_enter_background(void);
 PLAYDOCK_API int playdock_ncl_enter_foreground(void);
@@ -125,13 +133,6 @@ PLAYDOCK_API int playdock_touch(int phase, int touch_id, float x, float y);
 /* The message of the last call that returned PLAYDOCK_ERROR (or another error code); ""
  * when there was none. Valid until the next call into this interface. */
 PLAYDOCK_API const char* playdock_last_error(void);
-
-/* A host message for the message center (its keys "isPaused", "load", "network_response",
- * "image_download_callback", "mirel_debug_log"; any other key is only re-sent as a custom
- * event). What the handler gives back, if anything, is written to *result as JSON text
- * (NULL for none) when result is not NULL; the text stays valid until the next call into
- * this interface. */
-PLAYDOCK_API int playdock_message_center(const char* key, const char* text, const char** result);
 
 /* Services of the engine that a host without its own may borrow; the desktop runner uses
  * them to play the host's part.

@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "bridge/NativeInterFace.h"
+#include "core/internal/RegistryEntry.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/FileUtils.h"
-#include "engine/ModuleRegistry.h"
 #include "util/Clock.h"
 
 namespace playdock {
@@ -102,16 +102,15 @@ std::optional<double> durationNumber(const Value& answer) {
 
 }  // namespace
 
+constinit RegistryEntry<NativeAudioPlayer> NativeAudioPlayer::entry_(kNativeAudioPlayerModule,
+                                                                     &NativeAudioPlayer::build);
+
+std::shared_ptr<NativeAudioPlayer> NativeAudioPlayer::build() {
+    return std::shared_ptr<NativeAudioPlayer>(new NativeAudioPlayer());
+}
+
 std::shared_ptr<NativeAudioPlayer> NativeAudioPlayer::getInstance() {
-    engine::ModuleRegistry* registry = engine::ModuleRegistry::getInstance();
-    auto loaded =
-        registry->getLoadedAs<std::shared_ptr<NativeAudioPlayer>>(kNativeAudioPlayerModule);
-    if (loaded && *loaded) {
-        return *loaded;
-    }
-    std::shared_ptr<NativeAudioPlayer> player(new NativeAudioPlayer());
-    registry->setLoaded(kNativeAudioPlayerModule, player);
-    return player;
+    return entry_.get();
 }
 
 NativeAudioPlayer::~NativeAudioPlayer() {

@@ -26,6 +26,9 @@ class EventListenerCustom;
 
 namespace playdock {
 
+template <typename T>
+class RegistryEntry;
+
 inline constexpr const char* kNativeAudioPlayerModule = "core.NativeAudioPlayer";
 
 class NativeAudioPlayer : public std::enable_shared_from_this<NativeAudioPlayer> {
@@ -34,7 +37,8 @@ public:
     // The host's audio id: whatever it answered to "play"; nullopt when it gave no answer.
     using AudioId = std::optional<Value>;
     // Called once at the end of a play, with the id and the path from the host's completion
-    // payload; nullptr for each one the payload did not carry.
+    // payload; nullptr for each one the payload did not carry. Both are valid only during
+    // the call; copy them to keep them.
     using CompletionCallback = std::function<void(const Value* audioId, const Value* path)>;
 
     // One completion listener: the listener, the audio id of its play and its event key.
@@ -107,6 +111,10 @@ public:
 
 private:
     NativeAudioPlayer() = default;
+    // A new player: what the registry entry holds for one launch.
+    static std::shared_ptr<NativeAudioPlayer> build();
+    // The registry entry "core.NativeAudioPlayer".
+    static RegistryEntry<NativeAudioPlayer> entry_;
 
     // Sends an operation that takes only an audio id.
     void sendForId(std::string_view operation, const AudioId& audioId);

@@ -206,10 +206,15 @@ float SoundManager::getDuration(const AudioId& audioId) {
 }
 
 void SoundManager::closeMute() {
-    if (engine::Platform::getTargetPlatform() != engine::TargetPlatform::Android) {
+    if (!engine::Platform::isAndroid()) {
         executeCommand("session_category", writeJson(Value{{"category", "playback"}}));
     }
     newSensorLog("monitor_cocos_closeMute");
+}
+
+void SoundManager::installEngineFailureLog() {
+    AudioEngine::setErrorHandler(
+        [](const std::string& message) { cclogWarn("AudioEngine: " + message); });
 }
 
 }  // namespace playdock

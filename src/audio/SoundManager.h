@@ -90,6 +90,10 @@ public:
     // Asks the host to take its audio session out of mute mode ("session_category", not on
     // Android) and reports it ("monitor_cocos_closeMute").
     static void closeMute();
+
+    // Makes every failure of the engine's audio engine (a missing file, undecodable data,
+    // the sound limit) a WARN remote log record too, so it is visible on a device.
+    static void installEngineFailureLog();
 };
 
 }  // namespace playdock

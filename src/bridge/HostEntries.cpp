@@ -5,22 +5,37 @@
 #include "bridge/NativeInterFace.h"
 
 #include <memory>
+#include <utility>
 
-#include "core/CocosManager.h"
+#include "bridge/MessageCenter.h"
+#include "bridge/internal/BridgeModules.h"
 #include "core/internal/CoreModules.h"
 
 namespace playdock {
 
 namespace {
 
-// The plain handleCommand: prints the command and re-sends it as a custom event.
+// The source of the event manager, handed over where the modules are wired.
+constinit EventManagerSource eventManagerSource = nullptr;
+
+// The event manager of the current launch; null before the bridge was wired.
+std::shared_ptr<EventManager> currentEventManager() {
+    return eventManagerSource != nullptr ? eventManagerSource() : nullptr;
+}
+
+// The plain handleCommand: prints the command and re-sends it as a custom event; a
+// command of one of the message center's handler keys runs its handler first.
 void plainHandleCommand(const std::string& key, const Value* params) {
     if (key != "rtc_phonemes") {
         ccprint("native -> lua command: %s, params: %s", key, params);
     }
-    const std::shared_ptr<EventManager> eventManager =
-        CocosManager::getInstance()->getEventManager();
-    eventManager->sendEvent(key, params);
+    if (MessageCenter::hasHandler(key)) {
+        MessageCenter::deliverHostMessage(key, params);
+        return;
+    }
+    if (const std::shared_ptr<EventManager> eventManager = currentEventManager()) {
+        eventManager->sendEvent(key, params);
+    }
 }
 
 // What the module's last loading bound the global functions to.
@@ -45,16 +60,25 @@ std::shared_ptr<EventManager> boundEventManager() {
     return binding().eventManager;
 }
 
-}  // namespace
-
+// The loader of "core.NativeInterFace": loads GlobalConfig and MessageCenter, then binds
+// the plain handleCommand and the event manager of the current launch.
 engine::ModuleValue loadNativeInterFaceModule(const std::string&) {
     requireModule(kGlobalConfigModule);
     requireModule(kMessageCenterModule);
-    requireModule(kCocosManagerModule);
     Binding& current = binding();
     current.handleCommand = std::make_shared<const CommandHandler>(plainHandleCommand);
-    current.eventManager = CocosManager::getInstance()->getEventManager();
+    current.eventManager = currentEventManager();
     return true;
+}
+
+}  // namespace
+
+void registerBridgeModules(EventManagerSource eventManagers) {
+    eventManagerSource = eventManagers;
+    addFrameworkModule(kMessageCenterModule,
+                       [](const std::string&) { return engine::ModuleValue(true); });
+    addFrameworkModule(kNativeInterFaceModule, loadNativeInterFaceModule);
+    installFrameworkSearcher();
 }
 
 void handleCommand(const std::string& key, const Value* params) {

@@ -28,34 +28,6 @@ LaunchEntry& launchEntry() {
     return entry;
 }
 
-// True when no number in the value is infinite or NaN and nothing is binary data.
-bool hasOnlyWritableScalars(const Value& value) {
-    if (value.is_number_float()) {
-        return std::isfinite(value.get<double>());
-    }
-    if (value.is_binary() || value.is_discarded()) {
-        return false;
-    }
-    if (value.is_array() || value.is_object()) {
-        for (const Value& item : value) {
-            if (!hasOnlyWritableScalars(item)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-// True when every text in the value, keys included, is valid UTF-8.
-bool hasOnlyValidText(const Value& value) {
-    try {
-        static_cast<void>(value.dump());
-        return true;
-    } catch (const Value::type_error&) {
-        return false;
-    }
-}
-
 // Warns in the remote log that a message could not be used, with its text.
 void warnUnusable(const std::string& key, std::optional<std::string_view> text,
                   const std::string& reason) {
@@ -105,13 +77,8 @@ void runLaunch(const std::string& configText) {
 
 // Starts the launch at the end of the current frame.
 void launchAtFrameEnd(std::string configText) {
-    engine::Director* director = engine::Director::getInstance();
-    auto id = std::make_shared<engine::FrameCallbackId>(0);
-    *id = director->addFrameCallback([id, configText = std::move(configText)](float) {
-        const std::string text = configText;
-        engine::Director::getInstance()->removeFrameCallback(*id);
-        runLaunch(text);
-    });
+    engine::Director::getInstance()->addFrameCallbackOnce(
+        [configText = std::move(configText)](float) { runLaunch(configText); });
 }
 
 // "isPaused": "true" or "false", the director's pause state as text.
@@ -231,32 +198,21 @@ std::optional<Value> callWithRecord(const std::string& key, const Value& record)
 
 }  // namespace
 
-std::optional<Value> readJsonLenient(std::string_view text) {
-    Value value = readJsonOrDiscarded(text);
-    if (value.is_discarded()) {
-        return std::nullopt;
-    }
-    return value;
+bool hasHandler(std::string_view key) {
+    return handlerFor(key) != nullptr;
 }
 
-bool isJsonExpressible(const Value& value) {
-    return hasOnlyWritableScalars(value) && hasOnlyValidText(value);
-}
-
-std::optional<std::string> writeJsonLenient(const Value& value) {
-    if (!isJsonExpressible(value)) {
-        return std::nullopt;
+void deliverHostMessage(const std::string& key, const Value* params) {
+    if (const Handler handler = handlerFor(key)) {
+        if (params == nullptr || params->is_null()) {
+            handler(std::nullopt);
+        } else if (params->is_string()) {
+            handler(params->get_ref<const std::string&>());
+        } else {
+            handler(writeJson(*params));
+        }
     }
-    return writeJson(value);
-}
-
-std::string writeJsonStrict(const Value& value) {
-    if (!isJsonExpressible(value)) {
-        throw Error(
-            "cannot write JSON: the value holds invalid UTF-8, a number that is not "
-            "finite, or binary data");
-    }
-    return writeJson(value);
+    CocosManager::getInstance()->getEventManager()->sendEvent(key, params);
 }
 
 std::optional<Value> sendMessage(const std::string& key, std::optional<std::string_view> text) {
@@ -350,7 +306,7 @@ void callNativeRequestTPost(const std::string& url, const Value& body, const std
 }
 
 void callNativeImgDownload(const std::string& url) {
-    if (engine::Platform::getTargetPlatform() == engine::TargetPlatform::Android) {
+    if (engine::Platform::isAndroid()) {
         callCpp("image_download", url);
         return;
     }

@@ -5,10 +5,14 @@
 // one host command and hands it to the bridge through callCpp; the wrappers that pass a
 // result on return what the host's method returned, which only the iOS route has.
 //
-// Two JSON flavours are in use. The lenient reader gives nothing for malformed text and
-// the lenient writer nothing for a value JSON cannot express (invalid UTF-8, a number that
-// is not finite, binary data); a wrapper whose record cannot be written sends an absent
-// parameter. The strict writer, used only by callNativeNetRequest, throws Error instead.
+// The host reaches the handlers in two ways: a host command whose key is a handler key,
+// through handleCommand or NCLMessage, runs the handler and raises the key's custom event
+// once, as any command does (deliverHostMessage); and the C interface's
+// playdock_send_message calls sendMessage directly, giving the handler's value back.
+//
+// Two JSON flavours of the value module are in use: a wrapper whose record the lenient
+// writer cannot write sends an absent parameter; the strict writer, used only by
+// callNativeNetRequest, throws Error instead.
 #pragma once
 
 #include <functional>
@@ -28,18 +32,12 @@ inline constexpr int CHANNEL_WECHAT_TIMELINE = 2;
 inline constexpr int SHARE_TYPE_IMAGE = 1;
 inline constexpr int SHARE_TYPE_URL = 2;
 
-// ---- JSON flavours ----
+// ---- JSON flavours (the value module's, under the message center's names) ----
 
-// The value of JSON text; nothing when the text is malformed (or too deeply nested).
-std::optional<Value> readJsonLenient(std::string_view text);
-// The JSON text of a value (empty lists and maps as "{}"); nothing when JSON cannot
-// express it.
-std::optional<std::string> writeJsonLenient(const Value& value);
-// The JSON text of a value; throws Error when JSON cannot express it.
-std::string writeJsonStrict(const Value& value);
-// True when every text in the value (keys included) is valid UTF-8, every number is
-// finite and nothing is binary data.
-bool isJsonExpressible(const Value& value);
+using playdock::isJsonExpressible;
+using playdock::readJsonLenient;
+using playdock::writeJsonLenient;
+using playdock::writeJsonStrict;
 
 // ---- Inbound ----
 
@@ -48,6 +46,14 @@ bool isJsonExpressible(const Value& value);
 // when the key has no handler or the handler gives none.
 std::optional<Value> sendMessage(const std::string& key,
                                  std::optional<std::string_view> text = std::nullopt);
+
+// Whether the key is one of the five handler keys.
+bool hasHandler(std::string_view key);
+
+// A host command of any key as handleCommand delivers it: the key's handler, if it has one,
+// runs with the parameter (a text as it is, any other value as its JSON text, absent or null
+// as absent); then the custom event of the key is sent with the parameter unchanged.
+void deliverHostMessage(const std::string& key, const Value* params);
 
 // Removes every backslash-r pair, then every backslash-n pair of what is left, then
 // every remaining backslash: three passes, each over the result of the one before.

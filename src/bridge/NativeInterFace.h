@@ -43,7 +43,9 @@ using CommandHandler = std::function<void(const std::string& key, const Value* p
 
 // Calls the current handleCommand: by default it prints "native -> lua command: %s,
 // params: %s" (never for "rtc_phonemes") and sends the custom event named by the key with
-// the parameter as user data through the module manager's event manager.
+// the parameter as user data through the module manager's event manager; a key of the
+// message center's handlers ("isPaused", "load", "network_response",
+// "image_download_callback", "mirel_debug_log") runs its handler before the event.
 void handleCommand(const std::string& key, const Value* params = nullptr);
 // Replaces the current handleCommand (the message router's hook).
 void setHandleCommand(CommandHandler handler);

@@ -1,7 +1,8 @@
 // The host-facing C interface. Each entry copies its strings, calls the framework inside a
 // try block and turns whatever escapes into a status code: errors of the launch on the
 // platforms other than Android are the caller's to handle and only recorded; every other
-// failure first goes to the crash handler, as an error in a host call always has.
+// failure first goes to the crash handler, as an error in a host call always has. Every
+// text handed to the host (callbacks, last error) is valid UTF-8, invalid sequences U+FFFD.
 #include "playdock/playdock.h"
 
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "main.h"
 #include "util/Clock.h"
 #include "util/Value.h"
+#include "util/internal/HostText.h"
 
 struct playdock_host_result {
     std::optional<std::string> text;
@@ -109,17 +111,31 @@ HostCallbacks& callbacks() {
     return installed;
 }
 
-// The Java bridge's implementation: the call handed to the host's callback.
+// The C string of a text for the host: the text's own when it is valid UTF-8, else a
+// repaired copy kept in `repaired`.
+const char* hostText(const std::string& text, std::string& repaired) {
+    if (playdock::isValidUtf8(text)) {
+        return text.c_str();
+    }
+    repaired = playdock::validUtf8(text);
+    return repaired.c_str();
+}
+
+// The Java bridge's implementation: the call handed to the host's callback, every text
+// valid UTF-8.
 engine::JavaCallResult callJava(const engine::JavaCall& call) {
+    std::vector<std::string> repaired(call.args.size() + 2);
     std::vector<const char*> args;
     args.reserve(call.args.size());
-    for (const std::string& arg : call.args) {
-        args.push_back(arg.c_str());
+    for (std::size_t index = 0; index < call.args.size(); ++index) {
+        args.push_back(hostText(call.args[index], repaired[index]));
     }
+    const char* className = hostText(call.className, repaired[call.args.size()]);
+    const char* methodName = hostText(call.methodName, repaired[call.args.size() + 1]);
     playdock_host_result result;
     const HostCallbacks& host = callbacks();
-    const int ok = host.java(host.javaUserData, call.className.c_str(), call.methodName.c_str(),
-                             call.signature.c_str(), args.data(), args.size(), &result);
+    const int ok = host.java(host.javaUserData, className, methodName, call.signature.c_str(),
+                             args.data(), args.size(), &result);
     return {ok != 0, std::move(result.text), result.number};
 }
 
@@ -129,9 +145,12 @@ engine::ObjCCallResult callObjC(const engine::ObjCCall& call) {
     const std::optional<std::string> dictionary =
         call.arguments.is_null() ? std::nullopt
                                  : std::optional<std::string>(playdock::writeJson(call.arguments));
+    std::string repairedClass;
+    std::string repairedMethod;
     playdock_host_result result;
     const HostCallbacks& host = callbacks();
-    const int ok = host.objc(host.objcUserData, call.className.c_str(), call.methodName.c_str(),
+    const int ok = host.objc(host.objcUserData, hostText(call.className, repairedClass),
+                             hostText(call.methodName, repairedMethod),
                              dictionary ? dictionary->c_str() : nullptr, &result);
     std::optional<nlohmann::json> value = std::move(result.value);
     if (!value && result.text) {
@@ -142,16 +161,16 @@ engine::ObjCCallResult callObjC(const engine::ObjCCall& call) {
     return {ok != 0, std::move(value)};
 }
 
-// The console sink: each line handed to the host's callback as a C string.
+// The console sink: each line handed to the host's callback as a C string of valid UTF-8.
 void printToHost(std::string_view line) {
-    const std::string text(line);
+    const std::string text = playdock::validUtf8(line);
     const HostCallbacks& host = callbacks();
     host.console(host.consoleUserData, text.c_str());
 }
 
 // Whether the target platform is Android now.
 bool onAndroid() {
-    return engine::Platform::getTargetPlatform() == engine::TargetPlatform::Android;
+    return engine::Platform::isAndroid();
 }
 
 // The finish callback of the sounds a host plays: handed on to the host's callback.
@@ -300,6 +319,24 @@ int playdock_ncl_message(const char* json) {
     return runStartedEntry([&] { playdock::NCLMessage(text); });
 }
 
+int playdock_send_message(const char* key, const char* text, const char** value) {
+    static std::string lastValue;
+    if (value != nullptr) {
+        *value = nullptr;
+    }
+    const std::string keyText = stringArgument(key);
+    const std::optional<std::string> message =
+        text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+    return runStartedEntry([&] {
+        const std::optional<playdock::Value> result =
+            playdock::MessageCenter::sendMessage(keyText, message);
+        if (result && value != nullptr) {
+            lastValue = playdock::validUtf8(playdock::textOf(*result));
+            *value = lastValue.c_str();
+        }
+    });
+}
+
 int playdock_ncl_enter_background(void) {
     return runStartedEntry([] { playdock::NCLEnterBackground(); });
 }
@@ -314,8 +351,7 @@ int playdock_ncl_exit_cocos(void) {
 
 int playdock_main_loop(double dt) {
     const double frame = std::isfinite(dt) && dt > 0 ? std::min(dt, kLongestFrame) : 0;
-    return runStartedEntry(
-        [frame] { engine::Director::getInstance()->mainLoop(static_cast<float>(frame)); });
+    return runStartedEntry([frame] { engine::Director::getInstance()->mainLoop(frame); });
 }
 
 int playdock_touch(int phase, int touch_id, float x, float y) {
@@ -344,21 +380,6 @@ int playdock_touch(int phase, int touch_id, float x, float y) {
                 break;
         }
     });
-}
-
-int playdock_message_center(const char* key, const char* text, const char** result) {
-    static std::string answer;
-    const std::string keyText = stringArgument(key);
-    const std::optional<std::string> message =
-        text != nullptr ? std::optional<std::string>(text) : std::nullopt;
-    std::optional<playdock::Value> value;
-    const int status =
-        runStartedEntry([&] { value = playdock::MessageCenter::sendMessage(keyText, message); });
-    if (result != nullptr) {
-        answer = value ? playdock::writeJson(*value) : std::string();
-        *result = value && status == PLAYDOCK_OK ? answer.c_str() : nullptr;
-    }
-    return status;
 }
 
 int playdock_set_clock(playdock_clock_fn clock, void* user_data) {
@@ -430,6 +451,9 @@ int playdock_audio_set_output(int enabled) {
 }
 
 const char* playdock_last_error(void) {
+    if (!playdock::isValidUtf8(lastError())) {
+        lastError() = playdock::validUtf8(lastError());
+    }
     return lastError().c_str();
 }
 

@@ -1,59 +1,28 @@
-// The module manager and its registry entry. The entry "core.CocosManager" holds the
-// instance; a pointer to the loaded entry is cached so that getInstance() does no lookup
-// by name, and the entry clears that pointer when the registry drops it.
+// The module manager and its registry entry "core.CocosManager", which holds the instance.
 #include "core/CocosManager.h"
+
+#include <cassert>
 
 #include "bridge/NativeInterFace.h"
 #include "config.h"
 #include "core/internal/CoreModules.h"
 #include "core/internal/LaunchConfig.h"
+#include "core/internal/RegistryEntry.h"
 #include "engine/FileUtils.h"
-#include "engine/ModuleRegistry.h"
 
 namespace playdock {
 
-namespace {
+constinit RegistryEntry<CocosManager> CocosManager::entry_(kCocosManagerModule,
+                                                           &CocosManager::build);
 
-// The value of the registry entry: the instance, built at the first getInstance().
-struct CocosManagerModule {
-    std::shared_ptr<CocosManager> instance;
-
-    ~CocosManagerModule();
-};
-
-CocosManagerModule* loadedModule = nullptr;
-
-// Clears the cached pointer when the registry drops this entry.
-CocosManagerModule::~CocosManagerModule() {
-    if (loadedModule == this) {
-        loadedModule = nullptr;
-    }
-}
-
-// The loaded entry, loading it when the registry holds none.
-CocosManagerModule& currentModule() {
-    if (loadedModule == nullptr) {
-        requireModule(kCocosManagerModule);
-        loadedModule = engine::ModuleRegistry::getInstance()
-                           ->requireAs<std::shared_ptr<CocosManagerModule>>(kCocosManagerModule)
-                           .get();
-    }
-    return *loadedModule;
-}
-
-}  // namespace
-
-engine::ModuleValue loadCocosManagerModule(const std::string&) {
-    return std::make_shared<CocosManagerModule>();
+std::shared_ptr<CocosManager> CocosManager::build() {
+    std::shared_ptr<CocosManager> manager(new CocosManager());
+    manager->init();
+    return manager;
 }
 
 std::shared_ptr<CocosManager> CocosManager::getInstance() {
-    CocosManagerModule& module = currentModule();
-    if (!module.instance) {
-        module.instance = std::shared_ptr<CocosManager>(new CocosManager());
-        module.instance->init();
-    }
-    return module.instance;
+    return entry_.get();
 }
 
 void CocosManager::init() {
@@ -97,6 +66,8 @@ void CocosManager::updateFilePath(const std::string& folder) {
 }
 
 void CocosManager::setCocosState(CocosState state) {
+    assert(state != CocosState::INVALID && state != CocosState::GMCLEANING &&
+           "the framework state never enters INVALID or GMCLEANING");
     if (state != _cocosState) {
         _cocosState = state;
     }

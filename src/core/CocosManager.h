@@ -19,6 +19,9 @@
 namespace playdock {
 
 class GameManager;
+struct GameFolders;
+template <typename T>
+class RegistryEntry;
 
 // The framework state. INVALID and GMCLEANING are declared and never entered.
 enum class CocosState {
@@ -88,6 +91,19 @@ public:
 
 private:
     CocosManager() = default;
+
+    // The steps of load() (defined with it in LaunchSequence.cpp, above the core).
+    // Reads the launch's fields from the decoded record; pixes on Android only.
+    void readLaunchRecord();
+    // Puts the common, resource, public and root folders into the search paths.
+    void setLaunchSearchPaths(const GameFolders& folders);
+    // Creates the game manager of "<game folder>.src.<mainScript>" and takes it.
+    void startGameManager(const GameFolders& folders);
+
+    // A new instance, initialised: what the registry entry holds for one launch.
+    static std::shared_ptr<CocosManager> build();
+    // The registry entry "core.CocosManager".
+    static RegistryEntry<CocosManager> entry_;
 
     CocosState _cocosState = CocosState::READY;
     std::shared_ptr<GameManager> _gameManager;

@@ -1,35 +1,60 @@
-// The registry loaders of the framework core's modules.
+// The framework's table of module loaders, its searcher, and the core's modules.
 #include "core/internal/CoreModules.h"
+
+#include <map>
+#include <utility>
 
 #include "config.h"
 #include "core/GlobalConfig.h"
 
 namespace playdock {
 
+namespace {
+
+// The framework's loaders by module name, made at the first use and kept to the end.
+std::map<std::string, engine::ModuleLoader, std::less<>>& frameworkModules() {
+    static std::map<std::string, engine::ModuleLoader, std::less<>> modules;
+    return modules;
+}
+
+// The framework searcher: the framework's loader of the name. It adds no line to a
+// not-found message: those list only the places a game's module could be.
+engine::SearchResult searchFrameworkModules(const std::string& name) {
+    const auto& modules = frameworkModules();
+    if (auto found = modules.find(name); found != modules.end()) {
+        return engine::SearchResult::found(found->second);
+    }
+    return engine::SearchResult::notFound({});
+}
+
+}  // namespace
+
+void addFrameworkModule(const std::string& name, engine::ModuleLoader loader) {
+    frameworkModules().insert_or_assign(name, std::move(loader));
+}
+
+void installFrameworkSearcher() {
+    engine::ModuleRegistry::getInstance()->addSearcher(kFrameworkSearcherId,
+                                                       searchFrameworkModules);
+}
+
 void registerCoreModules() {
-    engine::ModuleRegistry* registry = engine::ModuleRegistry::getInstance();
-    registry->setPreload(kConfigModule, [](const std::string&) {
+    addFrameworkModule(kConfigModule, [](const std::string&) {
         config() = Config{};
         return engine::ModuleValue(true);
     });
-    registry->setPreload(kGlobalConfigModule, [](const std::string&) {
+    addFrameworkModule(kGlobalConfigModule, [](const std::string&) {
         globalConfig() = GlobalConfig{};
         return engine::ModuleValue(true);
     });
-    registry->setPreload(kCocosManagerModule, loadCocosManagerModule);
-    registry->setPreload(kMessageCenterModule,
-                         [](const std::string&) { return engine::ModuleValue(true); });
-    registry->setPreload(kNativeInterFaceModule, loadNativeInterFaceModule);
-    registry->setPreload(kCrashHandlerModule,
-                         [](const std::string&) { return engine::ModuleValue(true); });
+    addFrameworkModule(kCrashHandlerModule,
+                       [](const std::string&) { return engine::ModuleValue(true); });
+    installFrameworkSearcher();
 }
 
 void requireModule(const char* name) {
-    engine::ModuleRegistry* registry = engine::ModuleRegistry::getInstance();
-    if (!registry->isLoaded(name) && !registry->hasPreload(name)) {
-        registerCoreModules();
-    }
-    registry->require(name);
+    installFrameworkSearcher();
+    engine::ModuleRegistry::getInstance()->require(name);
 }
 
 }  // namespace playdock

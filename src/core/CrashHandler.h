@@ -1,8 +1,10 @@
 // The crash handler `handleCrash` and protected calls. A failure that ends a call is
 // routed here: the handler prints "lua_trackback" and the message, reports the exception
 // to the host (not on Android) and sends the telemetry event
-// "AIvideoPage_CocosTraceback_Message". The stack text is the throw site's for
-// playdock::Error, and the catch site's (said so in the text) for any other exception.
+// "AIvideoPage_CocosTraceback_Message". The stack text is the throw site's, for the
+// framework's Error and for any other exception thrown while the wrapped throw entry was in
+// place; only an exception without a recorded throw site gets the catch site's (said so in
+// the text).
 #pragma once
 
 #include <exception>

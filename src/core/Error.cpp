@@ -1,7 +1,8 @@
 // The framework error and the call-stack text. Frames come from the unwinder (which,
 // unlike backtrace(), no sanitizer intercepts), names from the dynamic symbol table via
-// dladdr, demangled. Executables link with -rdynamic so that their own functions have
-// names; a frame without one shows as its binary and offset.
+// dladdr, demangled, and kept per address: a symbol lookup scans whole tables, so each
+// address is looked up once. Executables link with -rdynamic so that their own functions
+// have names; a frame without one shows as its binary and offset.
 #include "core/Error.h"
 
 #include <cxxabi.h>
@@ -14,6 +15,8 @@
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
+#include <unordered_map>
+#include <utility>
 
 namespace playdock {
 
@@ -73,33 +76,54 @@ std::string describeFrame(std::uintptr_t returnAddress) {
     return info.dli_fname + std::string(offset);
 }
 
+// The line of one frame, named once per address. The names of a process's code do not
+// change while it runs, except when a library is unloaded; the table is emptied when it
+// grows past any real program's number of throw and crash sites.
+const std::string& frameLine(std::uintptr_t returnAddress) {
+    constexpr std::size_t kMaxNamed = 4096;
+    static std::unordered_map<std::uintptr_t, std::string> named;
+    if (const auto found = named.find(returnAddress); found != named.end()) {
+        return found->second;
+    }
+    if (named.size() >= kMaxNamed) {
+        named.clear();
+    }
+    return named.emplace(returnAddress, describeFrame(returnAddress)).first->second;
+}
+
 // The return addresses of the frames from `first` on.
 std::vector<std::uintptr_t> framesFrom(const Frames& frames, int first) {
     const int start = std::clamp(first, 0, frames.count);
     return {frames.addresses + start, frames.addresses + frames.count};
 }
 
-// The stack text of the given return addresses.
-std::string formatFrames(const std::vector<std::uintptr_t>& returnAddresses) {
-    std::string text = "stack traceback:";
-    for (const std::uintptr_t returnAddress : returnAddresses) {
-        text += "\n\t";
-        text += describeFrame(returnAddress);
-    }
-    return text;
-}
-
 }  // namespace
 
-// Frames 0 and 1 are the capture and this constructor; frame 2 is the thrower.
-Error::Error(const std::string& message)
-    : std::runtime_error(message), frames_(framesFrom(captureFrames(), 2)) {}
+Error::Error(const std::string& message) : std::runtime_error(message) {}
 
 const std::string& Error::getStack() const {
     if (stack_.empty()) {
-        stack_ = formatFrames(frames_);
+        stack_ = stackText(frames_);
     }
     return stack_;
+}
+
+void Error::setThrowSite(std::vector<std::uintptr_t> frames) {
+    frames_ = std::move(frames);
+    stack_.clear();
+}
+
+std::string stackText(const std::vector<std::uintptr_t>& returnAddresses) {
+    std::string text = "stack traceback:";
+    for (const std::uintptr_t returnAddress : returnAddresses) {
+        // The unwinder marks the outermost frame with an address that is no code.
+        if (returnAddress <= 1 || returnAddress == UINTPTR_MAX) {
+            continue;
+        }
+        text += "\n\t";
+        text += frameLine(returnAddress);
+    }
+    return text;
 }
 
 std::string typeNameOf(const std::exception& error) {
@@ -108,7 +132,7 @@ std::string typeNameOf(const std::exception& error) {
 
 // Frames 0 and 1 are the capture and this function; frame 2 is its caller.
 std::string currentStackText(int skipFrames) {
-    return formatFrames(framesFrom(captureFrames(), 2 + skipFrames));
+    return stackText(framesFrom(captureFrames(), 2 + skipFrames));
 }
 
 std::string currentExceptionMessage() {

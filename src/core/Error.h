@@ -1,10 +1,11 @@
 // The framework's one exception type, for the few failures that end a call (a malformed
 // launch configuration, a missing game module, a rejected descriptor set, bad arguments
-// to the envelope codec). It records the call stack where it is constructed, that is at
-// the throw site, so the crash handler can show where the failure happened even after
-// the stack has been unwound. Only the return addresses are taken at the throw; they are
-// turned into names when the stack text is first asked for, so a caught and dropped error
-// stays cheap. Everything else is reported, not thrown.
+// to the envelope codec). It carries the call stack of its throw site, recorded by the
+// wrapped throw entry (ThrowSite.h), so the crash handler can show where the failure
+// happened even after the stack has been unwound. Only the return addresses are taken at
+// the throw; they are turned into names when the stack text is first asked for, each
+// address named once per process, so a caught and dropped error stays cheap. Everything
+// else is reported, not thrown.
 #pragma once
 
 #include <cstdint>
@@ -16,17 +17,23 @@ namespace playdock {
 
 class Error : public std::runtime_error {
 public:
-    // An error with a message; the current call stack is captured here.
+    // An error with a message; its stack is recorded when it is thrown.
     explicit Error(const std::string& message);
 
     // The stack text of the throw site: "stack traceback:" and one "\n\t" line per frame,
-    // innermost first.
+    // innermost first; no frame lines for an error that was never thrown.
     const std::string& getStack() const;
+
+    // Records the return addresses of the throw site (the wrapped throw entry calls it).
+    void setThrowSite(std::vector<std::uintptr_t> frames);
 
 private:
     std::vector<std::uintptr_t> frames_;  // return addresses of the throw site, innermost first
     mutable std::string stack_;           // their text, once asked for
 };
+
+// The stack text of return addresses, innermost first, in the form of Error::getStack().
+std::string stackText(const std::vector<std::uintptr_t>& returnAddresses);
 
 // The readable (demangled) type name of an exception object.
 std::string typeNameOf(const std::exception& error);

@@ -21,6 +21,8 @@ namespace playdock {
 class EventManager {
 public:
     using Listener = std::shared_ptr<engine::EventListenerCustom>;
+    // A listener's function. The user data is borrowed from the sender (often a temporary
+    // of the send): it is valid only during the call; copy the value to keep it.
     using Callback = std::function<void(const Value* userData)>;
 
     // Dispatches the custom event `name` with the user data (nullptr: none) to every

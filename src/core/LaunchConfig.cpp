@@ -1,7 +1,10 @@
-// Decoding and scheme-2 merging of the launch configuration record.
+// Decoding and scheme-2 merging of the launch configuration record, and the pure helpers
+// of the launch: fields, folders and the launch summary.
 #include "core/internal/LaunchConfig.h"
 
 #include "core/Error.h"
+#include "engine/Platform.h"
+#include "util/Utils.h"
 
 namespace playdock {
 
@@ -15,6 +18,29 @@ void copyMembers(Value& record, const Value& half) {
         }
         record[key] = item;
     }
+}
+
+// A member of the record for the summary: as the record holds it, or "" when absent or
+// false.
+Value orEmpty(const Value* value) {
+    return truthy(value) ? *value : Value("");
+}
+
+// The record's cocosid, or that of log_params when the record's is absent or empty.
+Value cocosIdOf(const Value& record) {
+    const Value* cocosId = member(record, "cocosid");
+    if (cocosId == nullptr || *cocosId == "") {
+        const Value* logParams = member(record, "log_params");
+        if (logParams != nullptr && logParams->is_object()) {
+            cocosId = member(*logParams, "cocosid");
+        }
+    }
+    return orEmpty(cocosId);
+}
+
+// The text of isPadDevice; "false" when it is absent.
+std::string padDeviceText(const Value* isPadDevice) {
+    return truthy(isPadDevice) ? textOf(*isPadDevice) : "false";
 }
 
 }  // namespace
@@ -53,6 +79,67 @@ LaunchScheme mergeLaunchConfig(Value& record) {
     copyMembers(record, configHalf);
     copyMembers(record, nativeHalf);
     return LaunchScheme::ISOLATED;
+}
+
+std::optional<std::string> textField(const Value& record, std::string_view key) {
+    const Value* value = member(record, key);
+    if (value == nullptr || !(value->is_string() || value->is_number())) {
+        return std::nullopt;
+    }
+    return textOf(*value);
+}
+
+GameFolders gameFoldersOf(const std::optional<std::string>& path,
+                          const std::optional<std::string>& templateDir) {
+    if (templateDir && !templateDir->empty()) {
+        return {*templateDir, path.value_or(""), true};
+    }
+    const std::optional<std::string_view> text =
+        path ? std::optional<std::string_view>(*path) : std::nullopt;
+    return {Utils::getStrPart(text, "/", false), Utils::getStrPart(text, "/", true), false};
+}
+
+std::string summaryPlatformName(engine::TargetPlatform platform) {
+    switch (platform) {
+        case engine::TargetPlatform::Android:
+            return "android";
+        case engine::TargetPlatform::IPhone:
+        case engine::TargetPlatform::IPad:
+            return "ios";
+        case engine::TargetPlatform::Desktop:
+            return "mac";
+        default:
+            return std::to_string(engine::Platform::getPlatformNumber(platform));
+    }
+}
+
+Value launchSummary(const Value& record, const GameFolders& folders, int schemeVersion) {
+    return Value{
+        {"schemeVersion", schemeVersion},
+        {"cocosId", cocosIdOf(record)},
+        {"platform", summaryPlatformName(engine::Platform::getTargetPlatform())},
+        {"appVersion", orEmpty(member(record, "app_version"))},
+        {"mainScript", orEmpty(member(record, "mainScript"))},
+        {"path", orEmpty(member(record, "path"))},
+        {"rootPath", folders.root},
+        {"gamePath", folders.game},
+        {"width", orEmpty(member(record, "width"))},
+        {"height", orEmpty(member(record, "height"))},
+        {"isPadDevice", padDeviceText(member(record, "isPadDevice"))},
+        {"screenScale", orEmpty(member(record, "screenScale"))},
+        {"deviceWidth", orEmpty(member(record, "deviceWidth"))},
+        {"deviceHeight", orEmpty(member(record, "deviceHeight"))},
+        {"pixes", orEmpty(member(record, "pixes"))},
+        {"commonDir", orEmpty(member(record, "common"))},
+        {"templateDir", orEmpty(member(record, "template"))},
+        {"resourceDir", orEmpty(member(record, "resource"))},
+        {"publicDir", orEmpty(member(record, "public"))},
+    };
+}
+
+float numberField(const Value& record, std::string_view key) {
+    const Value* value = member(record, key);
+    return value != nullptr && value->is_number() ? value->get<float>() : 0;
 }
 
 }  // namespace playdock

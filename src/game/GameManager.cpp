@@ -245,9 +245,7 @@ void GameManager::setScreen(const engine::Size& frameSize, const engine::Size& d
     if (view == nullptr) {
         return;
     }
-    const engine::TargetPlatform platform = engine::Platform::getTargetPlatform();
-    if (platform != engine::TargetPlatform::Android &&
-        platform != engine::TargetPlatform::Desktop) {
+    if (!engine::Platform::isAndroid() && !engine::Platform::isDesktop()) {
         view->setFrameSize(frameSize.width, frameSize.height);
     }
     view->setDesignResolutionSize(designSize.width, designSize.height, policy);

@@ -61,7 +61,7 @@ public:
         };
     }
 
-    // Holds the configuration and reads the frame size from it (creation steps 1 and 2).
+    // The first creation phase: holds the configuration and reads the frame size from it.
     explicit GameManager(SharedValue configJson);
     // Removes the listeners that clean() did not remove.
     virtual ~GameManager();
@@ -71,7 +71,8 @@ public:
     // The second creation phase: onRegisterEvent, getMemoryInfo, onCreate.
     void init();
 
-    // Adds a custom-event listener bound to this manager and keeps its handle.
+    // Adds a custom-event listener bound to this manager and keeps its handle. The callback's
+    // user data is valid only during the call; copy the value to keep it.
     void registerEvent(const std::string& name, std::function<void(const Value*)> callback);
     // Removes every listener this manager registered.
     void removeListener();

@@ -4,15 +4,21 @@
 // the error text, or dropped, instead of reaching stderr.
 #include "proto/internal/MessageRuntime.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <climits>
-#include <fstream>
-#include <iterator>
+#include <deque>
 #include <memory>
 
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/stubs/logging.h>
-#include <google/protobuf/wire_format_lite.h>
+
+#include "proto/internal/WireFormat.h"
 
 namespace playdock {
 
@@ -62,31 +68,124 @@ public:
     std::string text;
 };
 
-}  // namespace
+// How many runtimes of earlier descriptor sets are kept for launches that bring them back.
+constexpr std::size_t kKeptRuntimes = 4;
 
-MessageRuntime& MessageRuntime::shared() {
-    static MessageRuntime runtime;
-    return runtime;
+// The runtimes built last, most recent first, for launches that bring a content back.
+std::deque<std::shared_ptr<MessageRuntime>>& recentRuntimes() {
+    static std::deque<std::shared_ptr<MessageRuntime>> runtimes;
+    return runtimes;
 }
+
+// Reads the whole of an open file of the given size; false on a read error.
+bool readAll(int descriptor, std::string& bytes, std::size_t size) {
+    bytes.resize(size);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(descriptor, bytes.data() + done, size - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return done == size;
+}
+
+// The singular bytes or string field `payload` of an envelope type, or nullptr.
+const pb::FieldDescriptor* payloadField(const pb::Descriptor* envelope) {
+    const pb::FieldDescriptor* payload = envelope->FindFieldByName("payload");
+    return payload != nullptr && !payload->is_repeated() &&
+                   payload->cpp_type() == pb::FieldDescriptor::CPPTYPE_STRING
+               ? payload
+               : nullptr;
+}
+
+}  // namespace
 
 MessageRuntime::MessageRuntime() : factory_(&pool_) {}
 
 MessageRuntime::~MessageRuntime() = default;
 
+Outcome<std::string> MessageRuntime::readDescriptorSetFile(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return {std::nullopt, "cannot open " + path};
+    }
+    struct stat status {};
+    std::string bytes;
+    std::string error;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        error = path + " is not a regular file";
+    } else if (static_cast<std::uintmax_t>(status.st_size) > kMaxDescriptorSetSize) {
+        error = path + " is larger than " + std::to_string(kMaxDescriptorSetSize) + " bytes";
+    } else {
+        try {
+            if (!readAll(descriptor, bytes, static_cast<std::size_t>(status.st_size))) {
+                error = "cannot read " + path;
+            }
+        } catch (const std::bad_alloc&) {
+            error = "no memory to read " + path;
+        }
+    }
+    ::close(descriptor);
+    if (!error.empty()) {
+        return {std::nullopt, std::move(error)};
+    }
+    return {std::move(bytes), {}};
+}
+
+MessageRuntime::Acquired MessageRuntime::withDescriptorSet(
+    const std::shared_ptr<MessageRuntime>& base, std::string bytes) {
+    try {
+        if (base && base->learnt(bytes)) {
+            return {base, {true, bytes.size(), {}}};
+        }
+        std::vector<std::string> wanted = base ? base->learntSets_ : std::vector<std::string>();
+        wanted.push_back(std::move(bytes));
+        auto& recent = recentRuntimes();
+        for (auto found = recent.begin(); found != recent.end(); ++found) {
+            if ((*found)->learntSets_ == wanted) {
+                std::shared_ptr<MessageRuntime> runtime = *found;
+                recent.erase(found);
+                recent.push_front(runtime);
+                return {runtime, {true, wanted.back().size(), {}}};
+            }
+        }
+        auto runtime = std::make_shared<MessageRuntime>();
+        LoadResult result;
+        for (const std::string& set : wanted) {
+            result = runtime->loadDescriptorSet(set);
+            if (!result.ok) {
+                return {nullptr, std::move(result)};
+            }
+        }
+        recent.push_front(runtime);
+        if (recent.size() > kKeptRuntimes) {
+            recent.pop_back();
+        }
+        return {std::move(runtime), std::move(result)};
+    } catch (const std::exception& failure) {
+        return {nullptr, {false, 0, failure.what()}};
+    }
+}
+
+bool MessageRuntime::learnt(std::string_view bytes) const {
+    return std::find(learntSets_.begin(), learntSets_.end(), bytes) != learntSets_.end();
+}
+
 MessageRuntime::LoadResult MessageRuntime::loadDescriptorSetFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return {false, 0, "cannot open " + path};
+    Outcome<std::string> bytes = readDescriptorSetFile(path);
+    if (!bytes) {
+        return {false, 0, std::move(bytes.error)};
     }
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad()) {
-        return {false, 0, "cannot read " + path};
-    }
-    return loadDescriptorSet(bytes);
+    return loadDescriptorSet(*bytes.value);
 }
 
 MessageRuntime::LoadResult MessageRuntime::loadDescriptorSet(std::string_view bytes) {
-    using pb::internal::WireFormatLite;
     if (bytes.size() > INT_MAX) {
         return {false, 0, "the descriptor set is too large"};
     }
@@ -100,8 +199,8 @@ MessageRuntime::LoadResult MessageRuntime::loadDescriptorSet(std::string_view by
             break;
         }
         std::uint32_t length = 0;
-        if (tag != WireFormatLite::MakeTag(pb::FileDescriptorSet::kFileFieldNumber,
-                                           WireFormatLite::WIRETYPE_LENGTH_DELIMITED) ||
+        if (tag != wire::makeTag(pb::FileDescriptorSet::kFileFieldNumber,
+                                 wire::WireType::LengthDelimited) ||
             !input.ReadVarint32(&length) ||
             length > bytes.size() - static_cast<std::size_t>(input.CurrentPosition())) {
             return {false, start, "not a descriptor set: malformed record"};
@@ -117,6 +216,7 @@ MessageRuntime::LoadResult MessageRuntime::loadDescriptorSet(std::string_view by
     if (files == 0) {
         return {false, 0, "not a descriptor set: it holds no file"};
     }
+    learntSets_.emplace_back(bytes);
     return {true, bytes.size(), {}};
 }
 
@@ -228,13 +328,17 @@ Outcome<MessageRuntime::Envelope> MessageRuntime::decodeEnvelope(std::string_vie
     if (const pb::FieldDescriptor* type = descriptor->FindFieldByName("type")) {
         envelope.type = fieldToValue(message, type);
     }
-    const pb::FieldDescriptor* payload = descriptor->FindFieldByName("payload");
-    if (payload != nullptr && !payload->is_repeated() &&
-        payload->cpp_type() == pb::FieldDescriptor::CPPTYPE_STRING &&
-        message.GetReflection()->HasField(message, payload)) {
+    const pb::FieldDescriptor* payload = payloadField(descriptor);
+    envelope.declaresPayload = payload != nullptr;
+    if (payload != nullptr && message.GetReflection()->HasField(message, payload)) {
         envelope.payload = message.GetReflection()->GetString(message, payload);
     }
     return {std::move(envelope), {}};
+}
+
+bool MessageRuntime::declaresPayload(std::string_view envelopeType) {
+    const pb::Descriptor* descriptor = findMessageType(envelopeType);
+    return descriptor != nullptr && payloadField(descriptor) != nullptr;
 }
 
 }  // namespace playdock

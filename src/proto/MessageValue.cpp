@@ -9,7 +9,8 @@
 #include <limits>
 
 #include <google/protobuf/descriptor.h>
-#include <google/protobuf/stubs/common.h>
+
+#include "proto/internal/WireFormat.h"
 
 namespace playdock {
 
@@ -332,9 +333,7 @@ Check writeBool(const Target& to, const Value& value) {
 // True when a proto3 string field's content must be, and is not, valid UTF-8.
 bool invalidUtf8(const pb::FieldDescriptor* field, const std::string& text) {
     return field->type() == pb::FieldDescriptor::TYPE_STRING &&
-           field->file()->syntax() == pb::FileDescriptor::SYNTAX_PROTO3 &&
-           (text.size() > INT_MAX ||
-            !pb::internal::IsStructurallyValidUTF8(text.data(), static_cast<int>(text.size())));
+           field->file()->syntax() == pb::FileDescriptor::SYNTAX_PROTO3 && !wire::isValidUtf8(text);
 }
 
 // Stores a string field value, or a bytes field value given as bytes or as a text.

@@ -1,24 +1,24 @@
-// The envelope codec on the shared MessageRuntime. The runtime always decodes enum fields as
-// their numbers, so the codec has no option to set. Its state is one registry entry; a
-// pointer to the loaded entry is cached and cleared when the registry drops the entry.
+// The envelope codec on a MessageRuntime. The runtime always decodes enum fields as their
+// numbers, so the codec has no option to set. Its state is one registry entry
+// ("proto.ProtoCodec"), so a launch that empties the registry starts it afresh. The state
+// holds the runtime of the descriptor sets that this launch loaded, found by their content,
+// so every launch gets the types of its own sets and the same sets are never built twice.
 //
 // When the runtime rejects bytes, the error text adds where they first go wrong (the byte
-// offset and the field), found by walking the wire format with the type's descriptor.
+// offset and the field), from the wire diagnostics.
 #include "proto/ProtoCodec.h"
 
 #include <cmath>
 #include <set>
 #include <string_view>
 
-#include <google/protobuf/io/coded_stream.h>
-#include <google/protobuf/stubs/common.h>
-#include <google/protobuf/wire_format_lite.h>
-
 #include "bridge/NativeInterFace.h"
 #include "core/Error.h"
+#include "core/internal/RegistryEntry.h"
 #include "engine/ModuleRegistry.h"
 #include "proto/internal/Base64.h"
 #include "proto/internal/MessageRuntime.h"
+#include "proto/internal/WireDiagnostics.h"
 
 namespace playdock {
 
@@ -26,21 +26,12 @@ namespace pb = google::protobuf;
 
 namespace {
 
-// The value of the registry entry "proto.ProtoCodec".
+// The codec's state for one launch: the files loaded, and whether Base64 is available.
 struct CodecModule {
     std::set<std::string, std::less<>> loadedPaths;
+    std::shared_ptr<MessageRuntime> runtime;  // null until a descriptor set is loaded
     bool base64Available = false;
-
-    ~CodecModule();
 };
-
-CodecModule* loadedModule = nullptr;
-
-CodecModule::~CodecModule() {
-    if (loadedModule == this) {
-        loadedModule = nullptr;
-    }
-}
 
 // Whether the Base64 module can be loaded through the registry.
 bool probeBase64() {
@@ -52,163 +43,26 @@ bool probeBase64() {
     }
 }
 
-// The loader of "proto.ProtoCodec".
-engine::ModuleValue loadProtoCodecModule(const std::string&) {
+// A new state, with Base64 probed now.
+std::shared_ptr<CodecModule> buildCodecModule() {
     auto module = std::make_shared<CodecModule>();
     module->base64Available = probeBase64();
     return module;
 }
 
+// The registry entry "proto.ProtoCodec".
+constinit RegistryEntry<CodecModule> codecEntry(kProtoCodecModule, &buildCodecModule);
+
 // The codec's state, loading its module when the registry holds none.
 CodecModule& codecState() {
-    if (loadedModule == nullptr) {
-        engine::ModuleRegistry* registry = engine::ModuleRegistry::getInstance();
-        if (!registry->hasPreload(kProtoCodecModule)) {
-            registerProtoCodecModules();
-        }
-        loadedModule = registry->requireAs<std::shared_ptr<CodecModule>>(kProtoCodecModule).get();
-    }
-    return *loadedModule;
+    return *codecEntry.get();
 }
 
-// The message types shared by every user of the runtime.
+// The message types of the descriptor sets loaded in this launch; none before the first.
 MessageRuntime& runtime() {
-    return MessageRuntime::shared();
-}
-
-// ---- Where wire bytes go wrong ----
-
-constexpr int kMaxDiagnosedDepth = 100;
-
-// A field as error texts name it: "field 'role_id' (1)".
-std::string fieldLabel(const pb::FieldDescriptor* field, int number) {
-    if (field == nullptr) {
-        return "undeclared field " + std::to_string(number);
-    }
-    return "field '" + field->name() + "' (" + std::to_string(number) + ")";
-}
-
-// Declared here for the mutual recursion with contentFault.
-std::string wireFault(const pb::Descriptor* type, std::string_view bytes, std::size_t base,
-                      int depth);
-
-// What is wrong with the elements of a packed list, or empty.
-std::string packedFault(const pb::FieldDescriptor* field, std::string_view content) {
-    using WireFormatLite = pb::internal::WireFormatLite;
-    const auto wireType =
-        WireFormatLite::WireTypeForFieldType(static_cast<WireFormatLite::FieldType>(field->type()));
-    if (wireType == WireFormatLite::WIRETYPE_FIXED32 && content.size() % 4 != 0) {
-        return "packed 32-bit list of " + std::to_string(content.size()) + " bytes";
-    }
-    if (wireType == WireFormatLite::WIRETYPE_FIXED64 && content.size() % 8 != 0) {
-        return "packed 64-bit list of " + std::to_string(content.size()) + " bytes";
-    }
-    if (wireType != WireFormatLite::WIRETYPE_VARINT) {
-        return {};
-    }
-    pb::io::CodedInputStream input(reinterpret_cast<const std::uint8_t*>(content.data()),
-                                   static_cast<int>(content.size()));
-    std::uint64_t ignored = 0;
-    while (static_cast<std::size_t>(input.CurrentPosition()) < content.size()) {
-        if (!input.ReadVarint64(&ignored)) {
-            return "truncated number in a packed list";
-        }
-    }
-    return {};
-}
-
-// What is wrong with the content of a length-delimited field, or empty. A fault inside a
-// sub-message comes back with its own byte offset.
-std::string contentFault(const pb::FieldDescriptor* field, std::string_view content,
-                         std::size_t base, int depth) {
-    if (field == nullptr) {
-        return {};
-    }
-    if (field->type() == pb::FieldDescriptor::TYPE_MESSAGE) {
-        if (depth >= kMaxDiagnosedDepth) {
-            return "messages nested deeper than " + std::to_string(kMaxDiagnosedDepth);
-        }
-        return wireFault(field->message_type(), content, base, depth + 1);
-    }
-    if (field->type() == pb::FieldDescriptor::TYPE_STRING &&
-        field->file()->syntax() == pb::FileDescriptor::SYNTAX_PROTO3) {
-        const int valid =
-            pb::internal::UTF8SpnStructurallyValid(pb::StringPiece(content.data(), content.size()));
-        if (static_cast<std::size_t>(valid) < content.size()) {
-            return "text that is not UTF-8 from byte " + std::to_string(base + valid);
-        }
-        return {};
-    }
-    if (field->is_packable()) {
-        return packedFault(field, content);
-    }
-    return {};
-}
-
-// Where the wire bytes of a message of the type first go wrong: "byte 7, field 'x' (1):
-// ...", or empty when the walk finds nothing. `base` is the offset of `bytes` in the whole.
-std::string wireFault(const pb::Descriptor* type, std::string_view bytes, std::size_t base,
-                      int depth) {
-    using WireFormatLite = pb::internal::WireFormatLite;
-    pb::io::CodedInputStream input(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                   static_cast<int>(bytes.size()));
-    while (static_cast<std::size_t>(input.CurrentPosition()) < bytes.size()) {
-        const std::size_t at = base + static_cast<std::size_t>(input.CurrentPosition());
-        const std::uint32_t tag = input.ReadTag();
-        const int number = WireFormatLite::GetTagFieldNumber(tag);
-        if (number == 0) {
-            return "byte " + std::to_string(at) + ": malformed field tag";
-        }
-        const pb::FieldDescriptor* field = type->FindFieldByNumber(number);
-        const std::string where = "byte " + std::to_string(at) + ", " + fieldLabel(field, number);
-        std::uint64_t number64 = 0;
-        std::uint32_t number32 = 0;
-        switch (WireFormatLite::GetTagWireType(tag)) {
-            case WireFormatLite::WIRETYPE_VARINT:
-                if (!input.ReadVarint64(&number64)) {
-                    return where + ": truncated number";
-                }
-                break;
-            case WireFormatLite::WIRETYPE_FIXED64:
-                if (!input.ReadLittleEndian64(&number64)) {
-                    return where + ": truncated 64-bit value";
-                }
-                break;
-            case WireFormatLite::WIRETYPE_FIXED32:
-                if (!input.ReadLittleEndian32(&number32)) {
-                    return where + ": truncated 32-bit value";
-                }
-                break;
-            case WireFormatLite::WIRETYPE_LENGTH_DELIMITED: {
-                if (!input.ReadVarint32(&number32)) {
-                    return where + ": malformed length";
-                }
-                const auto start = static_cast<std::size_t>(input.CurrentPosition());
-                if (number32 > bytes.size() - start) {
-                    return where + ": length " + std::to_string(number32) +
-                           " runs past the end of " + std::to_string(base + bytes.size()) +
-                           " bytes";
-                }
-                const std::string inner =
-                    contentFault(field, bytes.substr(start, number32), base + start, depth);
-                if (!inner.empty()) {
-                    return inner.starts_with("byte ") ? inner : where + ": " + inner;
-                }
-                input.Skip(static_cast<int>(number32));
-                break;
-            }
-            case WireFormatLite::WIRETYPE_START_GROUP:
-                if (!WireFormatLite::SkipField(&input, tag)) {
-                    return where + ": malformed group";
-                }
-                break;
-            default:
-                return where + ": wire type " +
-                       std::to_string(static_cast<int>(WireFormatLite::GetTagWireType(tag))) +
-                       " where none can be";
-        }
-    }
-    return {};
+    static MessageRuntime noTypes;
+    const std::shared_ptr<MessageRuntime>& loaded = codecState().runtime;
+    return loaded ? *loaded : noTypes;
 }
 
 // The runtime's error for bytes it rejected, with where they first go wrong when the walk
@@ -219,7 +73,7 @@ std::string decodeError(const std::string& runtimeError, std::string_view typeNa
     if (type == nullptr || bytes.size() > INT32_MAX) {
         return runtimeError;
     }
-    const std::string fault = wireFault(type, bytes, 0, 0);
+    const std::string fault = wireFault(type, bytes);
     return fault.empty() ? runtimeError : runtimeError + "; first fault at " + fault;
 }
 
@@ -346,17 +200,33 @@ std::optional<std::int64_t> tableKey(const Value& typeNumber) {
     return std::nullopt;
 }
 
-}  // namespace
-
-void registerProtoCodecModules() {
-    engine::ModuleRegistry* registry = engine::ModuleRegistry::getInstance();
-    registry->setPreload(kBase64Module,
-                         [](const std::string&) { return engine::ModuleValue(true); });
-    registry->setPreload(kProtoCodecModule, loadProtoCodecModule);
+// Reads a descriptor set file and makes the runtime of this launch's sets and it the codec's
+// runtime. Never throws.
+MessageRuntime::LoadResult learnDescriptorSetFile(CodecModule& state, const std::string& path) {
+    try {
+        Outcome<std::string> bytes = MessageRuntime::readDescriptorSetFile(path);
+        if (!bytes) {
+            return {false, 0, std::move(bytes.error)};
+        }
+        MessageRuntime::Acquired acquired =
+            MessageRuntime::withDescriptorSet(state.runtime, std::move(*bytes.value));
+        if (acquired.runtime) {
+            state.runtime = std::move(acquired.runtime);
+        }
+        return acquired.result;
+    } catch (const std::exception& failure) {
+        return {false, 0, failure.what()};
+    }
 }
+
+}  // namespace
 
 void requireProtoCodec() {
     codecState();
+}
+
+std::shared_ptr<MessageRuntime> loadedMessageRuntime() {
+    return codecState().runtime;
 }
 
 std::optional<std::string> EnumMapping::innerTypeFor(const Value& typeNumber) const {
@@ -395,7 +265,7 @@ LoadOutcome load_pb(const Value& path) {
     if (state.loadedPaths.contains(text)) {
         return {};
     }
-    const MessageRuntime::LoadResult loaded = runtime().loadDescriptorSetFile(text);
+    const MessageRuntime::LoadResult loaded = learnDescriptorSetFile(state, text);
     if (!loaded.ok) {
         cclog("ProtoCodec:load_pb failed: %s", text);
         return {false, "MessageRuntime::loadDescriptorSetFile 失败，offset=" +
@@ -458,12 +328,12 @@ Value unpack(const Value& envelope_type, const Value& inner_type, const Value& d
              const Value& opts) {
     Value envelope = decode(envelope_type, data, opts);
     const auto payload = envelope.find("payload");
-    const std::optional<std::string_view> bytes =
+    std::optional<std::string_view> bytes =
         payload == envelope.end() ? std::nullopt : byteString(*payload);
-    if (!bytes) {
+    if (!bytes && !runtime().declaresPayload(envelope_type.get_ref<const std::string&>())) {
         throw Error("无效 envelope：缺少二进制 payload");
     }
-    *payload = decodeBytes(textOf(inner_type), *bytes);
+    envelope["payload"] = decodeBytes(textOf(inner_type), bytes.value_or(std::string_view()));
     return envelope;
 }
 
@@ -477,7 +347,7 @@ std::optional<TypedMessage> unpack_by_type(const Value& envelope_type, const Val
         throw Error(decodeError(decoded.error, envelopeName, bytes));
     }
     const MessageRuntime::Envelope& envelope = *decoded.value;
-    if (!envelope.payload) {
+    if (!envelope.declaresPayload) {
         cclog("ProtoCodec:unpack_by_type:无效 envelope：缺少二进制 payload");
     }
     Value typeNumber = envelope.type ? *envelope.type : unsetTypeNumber(envelopeName);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -20,6 +21,8 @@
 #include "util/Value.h"
 
 namespace playdock {
+
+class MessageRuntime;
 
 inline constexpr const char* kProtoCodecModule = "proto.ProtoCodec";
 inline constexpr const char* kBase64Module = "base64";
@@ -64,7 +67,12 @@ private:
 };
 
 // Loads the descriptor set file at `path` (a text) unless that exact path was loaded
-// before; logs "ProtoCodec:load_pb ok/failed: <path>". Throws only when `path` is no text.
+// before; logs "ProtoCodec:load_pb ok/failed: <path>". Only regular files of at most
+// MessageRuntime::kMaxDescriptorSetSize bytes are read: a pipe, a device, a folder or a
+// file that cannot be read is a failure. The types come from the runtime of the sets loaded
+// so far in this launch plus this one, matched by content: a set whose content differs from
+// an earlier launch's gets fresh types, one seen before is not built again. Throws only when
+// `path` is no text.
 LoadOutcome load_pb(const Value& path);
 // load_pb for each path of a list, stopping at the first failure. Throws when `paths` is no
 // list.
@@ -81,19 +89,24 @@ Value decode(const Value& type_name, const Value& data, const Value& opts = Valu
 // or Base64 text when `opts` asks for it (the inner bytes are always raw).
 Value pack(const Value& envelope_type, const Value& inner_type, const Value& inner_table,
            const Value& outer_type_number, const Value& opts = Value());
-// The decoded envelope with its "payload" replaced by the decoded inner message.
+// The decoded envelope with its "payload" replaced by the decoded inner message. An
+// envelope without payload bytes carries an inner message with every field at its default
+// (the wire leaves such a message empty); only an envelope type that declares no payload
+// field makes it fail.
 Value unpack(const Value& envelope_type, const Value& inner_type, const Value& data,
              const Value& opts = Value());
 // The decoded envelope's inner message, its type chosen by the mapping from the envelope's
-// type number; nothing (logged) when the mapping has no type for it.
+// type number; nothing (logged) when the mapping has no type for it. An envelope without
+// payload bytes gives the inner message with every field at its default, logged only when
+// the envelope type declares no payload field.
 std::optional<TypedMessage> unpack_by_type(const Value& envelope_type, const Value& enum_type,
                                            const EnumMapping& enumMapping, const Value& data,
                                            const Value& opts = Value());
 
+// The runtime of the descriptor sets loaded in this launch; null before the first.
+std::shared_ptr<MessageRuntime> loadedMessageRuntime();
+
 // Loads the codec's module (its state) unless the registry holds it.
 void requireProtoCodec();
-// Puts the loaders of "base64" and "proto.ProtoCodec" into the registry's preload table.
-// The codec does it itself when it finds no loader of its own.
-void registerProtoCodecModules();
 
 }  // namespace playdock

@@ -13,8 +13,8 @@
 #include "core/CocosManager.h"
 #include "core/CrashHandler.h"
 #include "core/Error.h"
+#include "core/internal/RegistryEntry.h"
 #include "engine/FileUtils.h"
-#include "engine/ModuleRegistry.h"
 #include "engine/Platform.h"
 #include "proto/ProtoCodec.h"
 #include "proto/ReceiveMessageType.h"
@@ -92,39 +92,6 @@ const Value& absentValue() {
     return absent;
 }
 
-// The value of the registry entry "proto.ProtoManager": the router, built at getInstance().
-struct ProtoManagerModule {
-    std::shared_ptr<ProtoManager> instance;
-
-    ~ProtoManagerModule();
-};
-
-ProtoManagerModule* loadedModule = nullptr;
-
-ProtoManagerModule::~ProtoManagerModule() {
-    if (loadedModule == this) {
-        loadedModule = nullptr;
-    }
-}
-
-// The loader of "proto.ProtoManager": an entry that holds no router yet.
-engine::ModuleValue loadProtoManagerModule(const std::string&) {
-    return std::make_shared<ProtoManagerModule>();
-}
-
-// The loaded entry, loading it when the registry holds none.
-ProtoManagerModule& currentModule() {
-    if (loadedModule == nullptr) {
-        engine::ModuleRegistry* registry = engine::ModuleRegistry::getInstance();
-        if (!registry->hasPreload(kProtoManagerModule)) {
-            registerProtoModules();
-        }
-        loadedModule =
-            registry->requireAs<std::shared_ptr<ProtoManagerModule>>(kProtoManagerModule).get();
-    }
-    return *loadedModule;
-}
-
 // The web-view and native sources (defined at the end of the file).
 const Source& h5Source();
 const Source& nativeSource();
@@ -168,21 +135,23 @@ void sendEnvelope(const ProtoManager& router, const Target& target, const std::s
 }  // namespace
 
 void registerProtoModules() {
-    registerProtoCodecModules();
-    engine::ModuleRegistry::getInstance()->setPreload(kProtoManagerModule, loadProtoManagerModule);
+    addFrameworkModule(kBase64Module, [](const std::string&) { return engine::ModuleValue(true); });
+    installFrameworkSearcher();
+}
+
+constinit RegistryEntry<ProtoManager> ProtoManager::entry_(kProtoManagerModule,
+                                                           &ProtoManager::build);
+
+std::shared_ptr<ProtoManager> ProtoManager::build() {
+    return std::shared_ptr<ProtoManager>(new ProtoManager());
 }
 
 std::shared_ptr<ProtoManager> ProtoManager::getInstance() {
-    ProtoManagerModule& module = currentModule();
-    if (!module.instance) {
-        module.instance = std::shared_ptr<ProtoManager>(new ProtoManager());
-    }
-    return module.instance;
+    return entry_.get();
 }
 
 ProtoManager::ProtoManager()
-    : _hasCodec(engine::Platform::getTargetPlatform() != engine::TargetPlatform::Desktop &&
-                !config().BREAKPOINT_DEBUG) {
+    : _hasCodec(!engine::Platform::isDesktop() && !config().BREAKPOINT_DEBUG) {
     if (_hasCodec) {
         requireProtoCodec();
     }

@@ -22,6 +22,9 @@
 
 namespace playdock {
 
+template <typename T>
+class RegistryEntry;
+
 inline constexpr const char* kProtoManagerModule = "proto.ProtoManager";
 
 class ProtoManager : public std::enable_shared_from_this<ProtoManager> {
@@ -79,6 +82,10 @@ public:
 
 private:
     ProtoManager();
+    // A new router: what the registry entry holds for one launch.
+    static std::shared_ptr<ProtoManager> build();
+    // The registry entry "proto.ProtoManager".
+    static RegistryEntry<ProtoManager> entry_;
 
     // The hook: logs the command, takes "receive_message", forwards every other command.
     void delegate(const std::string& key, const Value* params);
@@ -89,9 +96,8 @@ private:
     CommandHandler _handleCommand;
 };
 
-// Puts the loaders of "base64", "proto.ProtoCodec" and "proto.ProtoManager" into the
-// registry's preload table. The codec and the router do it themselves when they find no
-// loader of theirs.
+// Adds "base64" to the framework's table of module loaders (the codec and the router add
+// their own entries at their first use).
 void registerProtoModules();
 
 }  // namespace playdock

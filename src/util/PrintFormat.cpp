@@ -1,63 +1,73 @@
-// printf-style formatting: the conversions of a format are read first, then each argument
-// is handed to libfmt's printf engine in the form its conversion needs.
+// printf-style formatting: one reading of the format takes it piece by piece, copying the
+// text between conversions and handing each conversion with its one argument to libfmt's
+// printf engine in the form the conversion needs.
 #include "util/PrintFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
-#include <fmt/args.h>
 #include <fmt/printf.h>
 
 namespace playdock {
 
 namespace {
 
-using ArgStore = fmt::dynamic_format_arg_store<fmt::printf_context>;
+// The widest field and the longest precision that a conversion may ask for; a format that
+// asks for more is shown unchanged rather than padded to any size.
+constexpr std::size_t kMaxFieldSize = 1024;
 
-// The conversions of a format: their letters in order ('%%' is none), and whether each
-// is a bare "%s" that needs no formatting engine.
-struct Conversions {
-    std::string letters;
-    bool onlyBareText = true;
+// One piece of a format, as read from its start: plain text up to the next '%', the escape
+// "%%", one conversion, or something that is no valid conversion.
+struct Piece {
+    enum Kind { Text, Percent, Conversion, Invalid } kind = Text;
+    std::size_t end = 0;  // one past the piece's last character
+    char letter = 0;      // the conversion's letter
+    bool bare = false;    // the conversion is exactly "%s"
 };
 
-// The conversions of a format; nullopt when one is incomplete or takes its width or
-// precision from an argument ('*').
-std::optional<Conversions> conversionsOf(std::string_view format) {
-    Conversions found;
-    for (std::size_t index = format.find('%'); index != std::string_view::npos;
-         index = format.find('%', index + 1)) {
-        const std::size_t start = ++index;
-        while (index < format.size() &&
-               std::string_view("-+ #0123456789.hlLqjzt").find(format[index]) !=
-                   std::string_view::npos) {
-            ++index;
-        }
-        if (index == format.size() || format[index] == '*') {
-            return std::nullopt;
-        }
-        if (format[index] != '%') {
-            found.letters += format[index];
-            found.onlyBareText = found.onlyBareText && format[index] == 's' && index == start;
-        }
+// The digits at `index` as a number (capped past kMaxFieldSize); `index` moves past them.
+std::size_t readCount(std::string_view format, std::size_t& index) {
+    std::size_t count = 0;
+    while (index < format.size() && format[index] >= '0' && format[index] <= '9') {
+        count =
+            std::min(count * 10 + static_cast<std::size_t>(format[index] - '0'), kMaxFieldSize + 1);
+        ++index;
     }
-    return found;
+    return count;
 }
 
-// The format with each bare "%s" replaced by the next argument's text and "%%" by "%".
-std::string substituteTexts(std::string_view format, const std::vector<PrintfArg>& args) {
-    std::string text;
-    text.reserve(format.size() + 64);
-    std::size_t next = 0;
-    std::size_t done = 0;
-    for (std::size_t index = format.find('%'); index != std::string_view::npos;
-         index = format.find('%', done)) {
-        text.append(format.substr(done, index - done));
-        text += format[index + 1] == '%' ? std::string_view("%") : args[next++].text;
-        done = index + 2;
+// The piece of the format that starts at `start`. A conversion is '%', flags, a width, a
+// precision, a length and one of the letters that take an argument; a '%' that starts
+// anything else (a flagged "% %", a '*', a position "1$", a letter such as 'n') is invalid.
+Piece pieceAt(std::string_view format, std::size_t start) {
+    if (format[start] != '%') {
+        const std::size_t next = format.find('%', start);
+        return {Piece::Text, next == std::string_view::npos ? format.size() : next};
     }
-    text.append(format.substr(done));
-    return text;
+    std::size_t index = start + 1;
+    if (index < format.size() && format[index] == '%') {
+        return {Piece::Percent, index + 1};
+    }
+    while (index < format.size() &&
+           std::string_view("-+ #0").find(format[index]) != std::string_view::npos) {
+        ++index;
+    }
+    bool tooWide = readCount(format, index) > kMaxFieldSize;
+    if (index < format.size() && format[index] == '.') {
+        ++index;
+        tooWide = readCount(format, index) > kMaxFieldSize || tooWide;
+    }
+    while (index < format.size() &&
+           std::string_view("hlLjzt").find(format[index]) != std::string_view::npos) {
+        ++index;
+    }
+    if (tooWide || index == format.size() ||
+        std::string_view("diouxXcaAeEfFgGs").find(format[index]) == std::string_view::npos) {
+        return {Piece::Invalid, index};
+    }
+    return {Piece::Conversion, index + 1, format[index],
+            index == start + 1 && format[index] == 's'};
 }
 
 // The number that a text reads as, when the whole text is one.
@@ -71,31 +81,58 @@ std::optional<double> numberInText(const std::string& text) {
     return number;
 }
 
-// Adds the argument in the form the conversion letter needs; false when it has none.
-bool pushArg(ArgStore& store, char letter, const PrintfArg& arg) {
+// Appends one conversion (its text in `conversion`) applied to the argument in the form that its
+// letter needs; false when the argument has no such form.
+bool appendConversion(std::string& out, std::string_view conversion, char letter,
+                      const PrintfArg& arg) {
+    const fmt::string_view format(conversion.data(), conversion.size());
     if (letter == 's') {
-        store.push_back(arg.text);
+        out += fmt::sprintf(format, arg.text);
         return true;
     }
     const std::optional<double> number = arg.number ? arg.number : numberInText(arg.text);
     if (std::string_view("aAeEfFgG").find(letter) != std::string_view::npos) {
         if (number) {
-            store.push_back(*number);
+            out += fmt::sprintf(format, *number);
         }
         return number.has_value();
     }
-    if (std::string_view("diouxXc").find(letter) != std::string_view::npos) {
-        if (arg.integer) {
-            store.push_back(*arg.integer);
-            return true;
-        }
-        if (!number || !std::isfinite(*number) || std::fabs(*number) >= 9.2e18) {
-            return false;
-        }
-        store.push_back(static_cast<long long>(*number));
+    if (arg.integer) {
+        out += fmt::sprintf(format, *arg.integer);
         return true;
     }
-    return false;
+    if (!number || !std::isfinite(*number) || std::fabs(*number) >= 9.2e18) {
+        return false;
+    }
+    out += fmt::sprintf(format, static_cast<long long>(*number));
+    return true;
+}
+
+// The format applied to the arguments, or nullopt when a piece is invalid or an argument
+// is missing or does not fit its conversion. The one reading of the pieces both counts the
+// arguments and substitutes them, so the two cannot disagree.
+std::optional<std::string> applyFormat(std::string_view format,
+                                       const std::vector<PrintfArg>& args) {
+    std::string out;
+    out.reserve(format.size() + 64);
+    std::size_t next = 0;
+    for (std::size_t start = 0; start < format.size();) {
+        const Piece piece = pieceAt(format, start);
+        const std::string_view text = format.substr(start, piece.end - start);
+        start = piece.end;
+        if (piece.kind == Piece::Text) {
+            out += text;
+        } else if (piece.kind == Piece::Percent) {
+            out += '%';
+        } else if (piece.kind == Piece::Invalid || next == args.size()) {
+            return std::nullopt;
+        } else if (piece.bare) {
+            out += args[next++].text;
+        } else if (!appendConversion(out, text, piece.letter, args[next++])) {
+            return std::nullopt;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -148,22 +185,9 @@ PrintfArg printfArg(long long number) {
 }
 
 std::string formatPrintf(std::string_view format, const std::vector<PrintfArg>& args) {
-    const std::optional<Conversions> conversions = conversionsOf(format);
-    if (!conversions || conversions->letters.size() > args.size()) {
-        return std::string(format);
-    }
-    if (conversions->onlyBareText) {
-        return substituteTexts(format, args);
-    }
-    ArgStore store;
-    for (std::size_t index = 0; index < conversions->letters.size(); ++index) {
-        if (!pushArg(store, conversions->letters[index], args[index])) {
-            return std::string(format);
-        }
-    }
     try {
-        return fmt::vsprintf(fmt::string_view(format.data(), format.size()),
-                             fmt::basic_format_args<fmt::printf_context>(store));
+        std::optional<std::string> text = applyFormat(format, args);
+        return text ? std::move(*text) : std::string(format);
     } catch (const fmt::format_error&) {
         return std::string(format);
     }

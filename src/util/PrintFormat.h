@@ -1,8 +1,10 @@
 // printf-style formatting for the console and log channels, on libfmt's printf engine.
 // Like the script runtime the framework grew up with, %s takes the text of any value
 // (numbers, booleans, "nil" for absent) and the numeric conversions take numbers and
-// texts that read as numbers. A format that the arguments do not fit is shown unchanged,
-// never thrown. One argument alone is never a format: "50%" prints as it is.
+// texts that read as numbers. A format that holds an invalid conversion (a flagged "% %",
+// a '*' or a field wider than 1024), or that the arguments do not fit, is shown unchanged,
+// never thrown; no format reads past its arguments. One argument alone is never a format: "50%"
+// prints as it is.
 #pragma once
 
 #include <optional>
@@ -63,7 +65,7 @@ requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) PrintfArg printfAr
 }
 
 // The format applied to the arguments as the C library's printf would, with %s taking the
-// text of any value; the format unchanged when the arguments do not fit it.
+// text of any value; the format unchanged when it is invalid or the arguments do not fit it.
 std::string formatPrintf(std::string_view format, const std::vector<PrintfArg>& args);
 
 // What a console or log call shows: one argument alone unchanged, else a printf format

@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "core/internal/RegistryEntry.h"
 #include "engine/Director.h"
 
 namespace playdock {
@@ -165,18 +166,18 @@ private:
     std::map<const Value*, SharedValue> copies_;
 };
 
-}  // namespace
-
-engine::ModuleValue loadUtilsModule(const std::string& /*name*/) {
-    return engine::Director::getInstance()->getVisibleSize();
+// The director's visible size now.
+std::shared_ptr<engine::Size> takeVisibleSize() {
+    return std::make_shared<engine::Size>(engine::Director::getInstance()->getVisibleSize());
 }
 
+// The registry entry "core.Utils": the visible size of the launch.
+constinit RegistryEntry<engine::Size> visibleSizeEntry(kUtilsModule, &takeVisibleSize);
+
+}  // namespace
+
 engine::Size Utils::visibleSize() {
-    auto* registry = engine::ModuleRegistry::getInstance();
-    if (!registry->isLoaded(kUtilsModule) && !registry->hasPreload(kUtilsModule)) {
-        registry->setPreload(kUtilsModule, loadUtilsModule);
-    }
-    return registry->requireAs<engine::Size>(kUtilsModule);
+    return *visibleSizeEntry.get();
 }
 
 std::string Utils::findLastOfPrefix(std::optional<std::string_view> text,

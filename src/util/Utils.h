@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "engine/Geometry.h"
-#include "engine/ModuleRegistry.h"
 #include "engine/Scheduler.h"
 #include "util/Value.h"
 
@@ -36,9 +35,6 @@ class Widget;
 namespace playdock {
 
 inline constexpr const char* kUtilsModule = "core.Utils";
-
-// The loader of "core.Utils": takes the director's visible size now (an engine::Size).
-engine::ModuleValue loadUtilsModule(const std::string& name);
 
 // What a lead byte says about its UTF-8 character: its length in bytes, and whether the
 // byte cannot start a character (it then counts as a character of one byte).

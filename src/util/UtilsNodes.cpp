@@ -177,18 +177,13 @@ std::shared_ptr<engine::Sprite> Utils::screenCapture(engine::Node* root) {
 }
 
 engine::ScheduleId Utils::delayDoSomething(std::function<void()> callback, float delay) {
-    engine::Scheduler* scheduler = engine::Director::getInstance()->getScheduler();
-    auto handle = std::make_shared<engine::ScheduleId>(0);
-    *handle = scheduler->schedule(
-        [scheduler, handle, callback = std::move(callback)](float) {
-            const auto call = callback;
-            scheduler->unschedule(*handle);
-            if (call) {
-                call();
+    return engine::Director::getInstance()->getScheduler()->scheduleOnce(
+        [callback = std::move(callback)](float) {
+            if (callback) {
+                callback();
             }
         },
-        delay, false);
-    return *handle;
+        delay);
 }
 
 }  // namespace playdock

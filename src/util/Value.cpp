@@ -1,10 +1,14 @@
-// Helpers for the framework's dynamic value: member access, truthiness, text form and the
-// JSON writer with empty containers as "{}".
+// Helpers for the framework's dynamic value: member access, truthiness, text form, the
+// JSON writer with empty containers as "{}", and the lenient and strict JSON flavours.
 #include "util/Value.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+
+#include "core/Error.h"
 
 namespace playdock {
 
@@ -101,23 +105,48 @@ std::string_view escapeOf(char c, char (&buffer)[6]) {
     return {buffer, sizeof buffer};
 }
 
-// Appends a text as a JSON string. Plain ASCII texts are escaped here; a text with any
-// other byte goes through the library, which replaces invalid UTF-8.
+// Whether any of the eight bytes of a word may need an escape in a JSON string or is not
+// ASCII. A byte next to one that does may be reported too; the caller looks at each byte.
+bool mayBeSpecial(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const auto hasZero = [](std::uint64_t bytes) { return (bytes - kOnes) & ~bytes & kHighs; };
+    return (((word - kOnes * 0x20) & ~word) | hasZero(word ^ (kOnes * '"')) |
+            hasZero(word ^ (kOnes * '\\')) | word) &
+           kHighs;
+}
+
+// Appends a text as a JSON string. ASCII texts are escaped here, eight bytes looked at at a
+// time and the runs between escapes copied whole; a text with any other byte goes through
+// the library, which replaces invalid UTF-8.
 void writeString(const std::string& text, std::string& out) {
-    const bool ascii = std::all_of(text.begin(), text.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) {
-        out += Value(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        return;
-    }
+    const std::size_t outStart = out.size();
     out.reserve(out.size() + text.size() + 2);
     out += '"';
     char buffer[6];
     std::size_t plainStart = 0;
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        const std::string_view escape = escapeOf(text[index], buffer);
-        if (!escape.empty()) {
-            out.append(text, plainStart, index - plainStart).append(escape);
+    std::size_t index = 0;
+    while (index < text.size()) {
+        if (index + 8 <= text.size()) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + index, sizeof word);
+            if (!mayBeSpecial(word)) {
+                index += 8;
+                continue;
+            }
+        }
+        const std::size_t end = std::min(index + 8, text.size());
+        for (; index < end; ++index) {
+            const auto byte = static_cast<unsigned char>(text[index]);
+            if (byte >= 0x80) {
+                out.resize(outStart);
+                out += Value(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                return;
+            }
+            if (byte >= 0x20 && byte != '"' && byte != '\\') {
+                continue;
+            }
+            out.append(text, plainStart, index - plainStart).append(escapeOf(text[index], buffer));
             plainStart = index + 1;
         }
     }
@@ -199,6 +228,66 @@ Value readJsonOrDiscarded(std::string_view text) {
         return Value(Value::value_t::discarded);
     }
     return Value::parse(text, nullptr, false);
+}
+
+namespace {
+
+// True when no number in the value is infinite or NaN and nothing is binary data.
+bool hasOnlyWritableScalars(const Value& value) {
+    if (value.is_number_float()) {
+        return std::isfinite(value.get<double>());
+    }
+    if (value.is_binary() || value.is_discarded()) {
+        return false;
+    }
+    if (value.is_array() || value.is_object()) {
+        for (const Value& item : value) {
+            if (!hasOnlyWritableScalars(item)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// True when every text in the value, keys included, is valid UTF-8.
+bool hasOnlyValidText(const Value& value) {
+    try {
+        static_cast<void>(value.dump());
+        return true;
+    } catch (const Value::type_error&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+std::optional<Value> readJsonLenient(std::string_view text) {
+    Value value = readJsonOrDiscarded(text);
+    if (value.is_discarded()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool isJsonExpressible(const Value& value) {
+    return hasOnlyWritableScalars(value) && hasOnlyValidText(value);
+}
+
+std::optional<std::string> writeJsonLenient(const Value& value) {
+    if (!isJsonExpressible(value)) {
+        return std::nullopt;
+    }
+    return writeJson(value);
+}
+
+std::string writeJsonStrict(const Value& value) {
+    if (!isJsonExpressible(value)) {
+        throw Error(
+            "cannot write JSON: the value holds invalid UTF-8, a number that is not "
+            "finite, or binary data");
+    }
+    return writeJson(value);
 }
 
 }  // namespace playdock

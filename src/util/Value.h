@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,5 +52,21 @@ Value readJson(std::string_view text);
 // Parses JSON text leniently: a discarded value (is_discarded()) on malformed text and on
 // nesting deeper than kMaxJsonDepth.
 Value readJsonOrDiscarded(std::string_view text);
+
+// ---- JSON flavours ----
+// The lenient reader gives nothing for malformed text and the lenient writer nothing for a
+// value JSON cannot express (invalid UTF-8, a number that is not finite, binary data);
+// the strict writer throws Error instead.
+
+// The value of JSON text; nothing when the text is malformed (or too deeply nested).
+std::optional<Value> readJsonLenient(std::string_view text);
+// The JSON text of a value (empty lists and maps as "{}"); nothing when JSON cannot
+// express it.
+std::optional<std::string> writeJsonLenient(const Value& value);
+// The JSON text of a value; throws Error when JSON cannot express it.
+std::string writeJsonStrict(const Value& value);
+// True when every text in the value (keys included) is valid UTF-8, every number is
+// finite and nothing is binary data.
+bool isJsonExpressible(const Value& value);
 
 }  // namespace playdock

@@ -53,10 +53,47 @@ static int contains(const char* text) {
     return strstr(journal, text) != NULL;
 }
 
+static int invalidTexts;
+
+/* Whether a text is well-formed UTF-8. */
+static int validUtf8(const char* text) {
+    const unsigned char* byte = (const unsigned char*)text;
+    while (*byte != 0) {
+        int length = *byte < 0x80                     ? 1
+                     : *byte >= 0xC2 && *byte <= 0xDF ? 2
+                     : *byte >= 0xE0 && *byte <= 0xEF ? 3
+                     : *byte >= 0xF0 && *byte <= 0xF4 ? 4
+                                                      : 0;
+        if (length == 0) {
+            return 0;
+        }
+        unsigned char low = *byte == 0xE0 ? 0xA0 : *byte == 0xF0 ? 0x90 : 0x80;
+        unsigned char high = *byte == 0xED ? 0x9F : *byte == 0xF4 ? 0x8F : 0xBF;
+        for (int next = 1; next < length; ++next) {
+            if (byte[next] < (next == 1 ? low : 0x80) || byte[next] > (next == 1 ? high : 0xBF)) {
+                return 0;
+            }
+        }
+        byte += length;
+    }
+    return 1;
+}
+
+/* Counts a text handed to the host that is not valid UTF-8. */
+static void checkUtf8(const char* text) {
+    if (text != NULL && !validUtf8(text)) {
+        ++invalidTexts;
+    }
+}
+
 static int javaCall(void* user, const char* className, const char* method, const char* signature,
                     const char* const* args, size_t count, playdock_host_result* result) {
     (void)user;
-    (void)className;
+    checkUtf8(className);
+    checkUtf8(method);
+    for (size_t index = 0; index < count; ++index) {
+        checkUtf8(args[index]);
+    }
     note(method, count > 0 ? args[0] : NULL, count > 1 ? args[1] : NULL);
     if (strcmp(signature, "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;") == 0) {
         playdock_host_result_set_text(result, "7");
@@ -67,6 +104,9 @@ static int javaCall(void* user, const char* className, const char* method, const
 static int objcCall(void* user, const char* className, const char* method, const char* dictionary,
                     playdock_host_result* result) {
     (void)user;
+    checkUtf8(className);
+    checkUtf8(method);
+    checkUtf8(dictionary);
     note(className, method, dictionary);
     if (strcmp(method, "executeReturnableCommand") == 0) {
         playdock_host_result_set_json(result, "{\"id\": 3}");
@@ -78,6 +118,7 @@ static int objcCall(void* user, const char* className, const char* method, const
 
 static void consoleLine(void* user, const char* line) {
     (void)user;
+    checkUtf8(line);
     note("console", line, NULL);
 }
 
@@ -161,6 +202,27 @@ static void androidHost(void) {
     check(playdock_touch(PLAYDOCK_TOUCH_ENDED, 1, 10, 10) == PLAYDOCK_OK, "a touch ends");
     check(playdock_touch(9, 1, 0, 0) == PLAYDOCK_INVALID_ARGUMENT, "an unknown touch phase");
     check(playdock_reload() == PLAYDOCK_OK, "reload");
+
+    forget();
+    check(playdock_handle_command("mirel_debug_log", "x") == PLAYDOCK_OK, "a debug line");
+    check(contains("receiveLuaMessage|cocos_log_info|cocos_traceback_x"),
+          "a handler key reaches the message center");
+    const char* paused = NULL;
+    check(playdock_send_message("isPaused", NULL, &paused) == PLAYDOCK_OK, "send a message");
+    check(paused != NULL && strcmp(paused, "false") == 0, "the handler's value comes back");
+    check(playdock_send_message("free_key", "t", &paused) == PLAYDOCK_OK && paused == NULL,
+          "a key without handler gives no value");
+    check(playdock_send_message(NULL, NULL, NULL) == PLAYDOCK_OK, "a message without key");
+
+    invalidTexts = 0;
+    check(playdock_handle_command("bad\xff\xfekey", "{\"a\":\"\xc0\x80\"}") == PLAYDOCK_OK,
+          "a command with invalid UTF-8");
+    check(playdock_ncl_message("{\"keyStr\":\"\xed\xa0\x80\"}") == PLAYDOCK_OK,
+          "NCLMessage with invalid UTF-8");
+    check(playdock_load("{\"mainScript\":\"M\xff\",\"path\":\"x/\xe4\xbd\"}") == PLAYDOCK_OK,
+          "a launch with invalid UTF-8");
+    check(validUtf8(playdock_last_error()), "the last error is UTF-8");
+    check(invalidTexts == 0, "every text handed to the host is UTF-8");
 
     forget();
     check(playdock_load(demoConfig()) == PLAYDOCK_OK, "android relaunch");

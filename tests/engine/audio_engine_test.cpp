@@ -1,9 +1,11 @@
 // Tests of the audio engine: decoding of the shipped tones and of bad files, the clock that
-// update(dt) drives (pause, finish, loop, callbacks that play or stop), the cache, ids,
-// volumes, and the mix the output device receives. Output is off except in the one test
-// that opens SDL's dummy device.
+// update(dt) drives (pause, finish, loop, callbacks that play or stop), the cache and its
+// budget, streamed long sounds, ids, volumes, failures reported to the error handler, and
+// the mix the output device receives. Output is off except in the one test that opens
+// SDL's dummy device.
 #include "engine/AudioEngine.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,12 +21,16 @@
 #include <thread>
 #include <vector>
 
+#include "media_test_util.h"
+
 namespace {
 
 using engine::AudioEngine;
 using State = AudioEngine::AudioState;
 
 constexpr int kRate = 8000;
+// 12 s at kRate: longer than the streaming threshold.
+constexpr int kLongFrames = 12 * kRate;
 
 const std::string kSounds = std::string(PLAYDOCK_RESOURCE_DIR) + "/sounds/";
 
@@ -78,6 +84,15 @@ std::vector<std::int16_t> ramp(int frames) {
     return samples;
 }
 
+// A mono sound whose sample i is i % 20000 (long enough to stream).
+std::vector<std::int16_t> longRamp(int frames) {
+    std::vector<std::int16_t> samples(frames);
+    for (int i = 0; i < frames; ++i) {
+        samples[i] = static_cast<std::int16_t>(i % 20000);
+    }
+    return samples;
+}
+
 // The ramp sample value a mixed float stands for.
 int rampFrame(float mixed) {
     return static_cast<int>(std::lround(mixed * 32768.0f));
@@ -89,6 +104,8 @@ protected:
         AudioEngine::setOutputEnabled(false);
         AudioEngine::setPathResolver(nullptr);
         AudioEngine::setMaxAudioInstance(32);
+        AudioEngine::setCacheLimit(AudioEngine::kDefaultCacheLimit);
+        AudioEngine::setErrorHandler(nullptr);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = std::filesystem::temp_directory_path() /
                ("audio_engine_test_" + std::to_string(::getpid()) + "_" + info->name());
@@ -528,6 +545,140 @@ TEST_F(AudioEngineTest, OutputFollowsTheClock) {
     mix(800);
     AudioEngine::resume(paused);
     EXPECT_EQ(rampFrame(mix(1)[0]), 2400);
+}
+
+// A long sound is not decoded by play2d: starting three minutes of it takes no more memory
+// than a small buffer, and its length comes from the header.
+TEST_F(AudioEngineTest, LongSoundsStartWithoutBeingDecodedWhole) {
+    writeWav(file("long.wav"), 1, longRamp(180 * kRate));  // 2.7 MiB decoded
+    AudioEngine::preload(kSounds + "tone.wav");            // the decoder is loaded
+    int id = AudioEngine::INVALID_AUDIO_ID;
+    const long growth =
+        media_test::peakGrowthKiB([&] { id = AudioEngine::play2d(file("long.wav")); });
+    ASSERT_NE(id, AudioEngine::INVALID_AUDIO_ID);
+    EXPECT_LT(growth, 1024) << "KiB above the level before play2d";
+    EXPECT_NEAR(AudioEngine::getDuration(id), 180.0f, 1e-3f);
+}
+
+// A streamed sound mixes its own frames across many output blocks, and its output follows
+// the clock and setCurrentTime as a decoded one does.
+TEST_F(AudioEngineTest, StreamedSoundsMixTheirFramesAndFollowTheClock) {
+    writeWav(file("long.wav"), 1, longRamp(kLongFrames));
+    const int id = AudioEngine::play2d(file("long.wav"));
+    const std::vector<float> out = mix(5000);
+    for (int frame : {0, 1, 1023, 1024, 2500, 4999}) {
+        EXPECT_EQ(rampFrame(out[2 * frame]), frame) << frame;
+        EXPECT_EQ(out[2 * frame + 1], out[2 * frame]) << frame;
+    }
+
+    AudioEngine::update(6.0);
+    EXPECT_EQ(rampFrame(mix(1)[0]), (6 * kRate) % 20000);
+
+    ASSERT_TRUE(AudioEngine::setCurrentTime(id, 2.0f));
+    EXPECT_FLOAT_EQ(AudioEngine::getCurrentTime(id), 2.0f);
+    EXPECT_EQ(rampFrame(mix(1)[0]), (2 * kRate) % 20000);
+    for (float outside : {12.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        EXPECT_FALSE(AudioEngine::setCurrentTime(id, outside)) << outside;
+    }
+    EXPECT_FALSE(AudioEngine::setCurrentTime(987654, 1.0f));
+    EXPECT_FLOAT_EQ(AudioEngine::getCurrentTime(id), 2.0f);
+}
+
+// A looping stream continues with its first frame after its last, in the mix and on the
+// clock; once the loop is cleared it ends on the clock, with output or without.
+TEST_F(AudioEngineTest, StreamsLoopAndFinishOnTheClock) {
+    writeWav(file("long.wav"), 1, longRamp(kLongFrames));
+    const int id = AudioEngine::play2d(file("long.wav"), true);
+    int finished = 0;
+    AudioEngine::setFinishCallback(id, [&](int, const std::string&) { ++finished; });
+    ASSERT_TRUE(AudioEngine::setCurrentTime(id, 11.875f));  // frame 95000
+    std::vector<float> out = mix(1500);
+    EXPECT_EQ(rampFrame(out[0]), 95000 % 20000);
+    EXPECT_EQ(rampFrame(out[2 * 999]), 95999 % 20000);
+    EXPECT_EQ(rampFrame(out[2 * 1000]), 0);
+    EXPECT_EQ(rampFrame(out[2 * 1499]), 499);
+
+    AudioEngine::update(0.25);
+    EXPECT_EQ(finished, 0);
+    EXPECT_NEAR(AudioEngine::getCurrentTime(id), 0.125f, 1e-4f);
+    EXPECT_EQ(rampFrame(mix(1)[0]), 500);
+
+    AudioEngine::setLoop(id, false);
+    ASSERT_TRUE(AudioEngine::setCurrentTime(id, 11.875f));
+    out = mix(1500);
+    EXPECT_EQ(rampFrame(out[2 * 999]), 95999 % 20000);
+    EXPECT_EQ(out[2 * 1100], 0.0f);
+    AudioEngine::update(0.12);
+    EXPECT_EQ(finished, 0);
+    AudioEngine::update(0.01);
+    EXPECT_EQ(finished, 1);
+
+    const int silent = AudioEngine::play2d(file("long.wav"));
+    AudioEngine::setFinishCallback(silent, [&](int, const std::string&) { ++finished; });
+    AudioEngine::update(11.99);
+    EXPECT_EQ(finished, 1);
+    AudioEngine::update(0.02);
+    EXPECT_EQ(finished, 2);
+}
+
+// Decoded short sounds stay within the cache's byte budget, least recently used out first;
+// a sound larger than the whole budget plays without being kept.
+TEST_F(AudioEngineTest, CacheDropsTheLeastRecentlyUsedBeyondItsBudget) {
+    constexpr std::size_t kSoundBytes = 2 * kRate;  // one second of mono 16-bit
+    AudioEngine::setCacheLimit(3 * kSoundBytes);
+    EXPECT_EQ(AudioEngine::getCacheLimit(), 3 * kSoundBytes);
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"}) {
+        writeWav(file(name), 1, constant(kRate, 100));
+    }
+    writeWav(file("big.wav"), 1, constant(4 * kRate, 100));
+    AudioEngine::preload(file("a.wav"));
+    AudioEngine::preload(file("b.wav"));
+    AudioEngine::preload(file("c.wav"));
+    AudioEngine::play2d(file("a.wav"));
+    AudioEngine::preload(file("d.wav"));
+    EXPECT_NE(AudioEngine::play2d(file("big.wav")), AudioEngine::INVALID_AUDIO_ID);
+    AudioEngine::stopAll();
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav", "big.wav"}) {
+        std::filesystem::remove(file(name));
+    }
+
+    const auto plays = [&](const char* name) {
+        return AudioEngine::play2d(file(name)) != AudioEngine::INVALID_AUDIO_ID;
+    };
+    EXPECT_TRUE(plays("a.wav"));
+    EXPECT_FALSE(plays("b.wav"));
+    EXPECT_TRUE(plays("c.wav"));
+    EXPECT_TRUE(plays("d.wav"));
+    EXPECT_FALSE(plays("big.wav"));
+
+    AudioEngine::setCacheLimit(kSoundBytes);
+    EXPECT_FALSE(plays("a.wav"));
+    EXPECT_FALSE(plays("c.wav"));
+    EXPECT_TRUE(plays("d.wav"));
+}
+
+// Each failure goes to the error handler as well as to the error stream.
+TEST_F(AudioEngineTest, FailuresReachTheErrorHandler) {
+    std::vector<std::string> messages;
+    AudioEngine::setErrorHandler([&](const std::string& message) { messages.push_back(message); });
+    writeBytes(file("garbage.ogg"), "OggS but not really an ogg stream at all");
+    AudioEngine::setMaxAudioInstance(1);
+    AudioEngine::setPathResolver(
+        [](const std::string& name) { return name == "missing.wav" ? std::string() : name; });
+
+    AudioEngine::play2d("missing.wav");
+    AudioEngine::preload(file("garbage.ogg"));
+    AudioEngine::play2d(kSounds + "tone.wav");
+    AudioEngine::play2d(kSounds + "tone.wav");
+    EXPECT_THAT(messages,
+                ::testing::ElementsAre(
+                    "cannot find 'missing.wav'",
+                    ::testing::StartsWith("cannot decode '" + file("garbage.ogg") + "': "),
+                    "cannot play '" + kSounds + "tone.wav': 1 sounds already play"));
+
+    AudioEngine::setErrorHandler(nullptr);
+    AudioEngine::play2d("missing.wav");
+    EXPECT_EQ(messages.size(), 3u);
 }
 
 // With SDL's dummy device the output opens and mixes on its own thread while the clock,

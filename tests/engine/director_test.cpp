@@ -157,6 +157,22 @@ TEST_F(DirectorTest, FrameCallbacksMayChangeTheListWhileTheyRun) {
     EXPECT_THAT(journal.entries, ElementsAre("first 25", "first 50", "added"));
 }
 
+TEST_F(DirectorTest, OneShotFrameCallbacksRunOnceAtTheEndOfTheirFrame) {
+    director->addFrameCallbackOnce([&](float dt) {
+        journal.add("once " + std::to_string(static_cast<int>(std::lround(dt * 100))));
+        director->addFrameCallbackOnce([&](float) { journal.add("added inside"); });
+    });
+    const FrameCallbackId removed =
+        director->addFrameCallbackOnce([&](float) { journal.add("removed"); });
+    director->removeFrameCallback(removed);
+    EXPECT_EQ(director->addFrameCallbackOnce(nullptr), 0u);
+
+    director->mainLoop(0.25f);
+    director->mainLoop(0.5f);
+    director->mainLoop(0.5f);
+    EXPECT_THAT(journal.entries, ElementsAre("once 25", "added inside"));
+}
+
 TEST_F(DirectorTest, FrameRateFollowsTheLastFrameOrTheAnimationInterval) {
     EXPECT_FLOAT_EQ(director->getAnimationInterval(), 1.0f / 60);
     EXPECT_FLOAT_EQ(director->getFrameRate(), 60);
@@ -172,6 +188,16 @@ TEST_F(DirectorTest, FrameRateFollowsTheLastFrameOrTheAnimationInterval) {
     director->mainLoop(-1);
     EXPECT_EQ(director->getDeltaTime(), 0);
     EXPECT_FLOAT_EQ(director->getFrameRate(), 30);
+}
+
+TEST_F(DirectorTest, FrameTimesKeepDoublePrecision) {
+    double seen = 0;
+    director->addFrameCallback([&seen](double dt) { seen = dt; });
+    director->setAnimationInterval(1.0 / 30);
+    EXPECT_EQ(director->getAnimationInterval(), 1.0 / 30);
+    director->mainLoop(0.05);
+    EXPECT_EQ(director->getDeltaTime(), 0.05);
+    EXPECT_EQ(seen, 0.05);
 
     director->setDisplayStats(true);
     EXPECT_TRUE(director->isDisplayStats());

@@ -1,10 +1,12 @@
 // PNG decoding of every colour type and bit depth, encoding round trips, and the clean
 // rejection of empty, corrupt, truncated and oversized input.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -357,6 +359,22 @@ TEST(ImageEncodeTest, RoundTripKeepsStraightAlphaExactly) {
     EXPECT_EQ(fromFile.getData(), original.getData());
 }
 
+TEST(ImageEncodeTest, EncodingMatchesTheLibraryWriterByteForByte) {
+    const Image original = media_test::patternImage(13, 11);
+    png_image reference{};
+    reference.version = PNG_IMAGE_VERSION;
+    reference.width = 13;
+    reference.height = 11;
+    reference.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(reference);
+    Bytes expected(size);
+    ASSERT_TRUE(png_image_write_to_memory(&reference, expected.data(), &size, 0,
+                                          original.getData().data(), 0, nullptr));
+    png_image_free(&reference);
+    expected.resize(size);
+    EXPECT_EQ(original.encodePNG(), expected);
+}
+
 TEST(ImageEncodeTest, EmptyImageOrUnwritablePathFails) {
     media_test::ScratchFolder folder;
     EXPECT_FALSE(Image().encodePNG().has_value());
@@ -396,7 +414,8 @@ TEST(ImageDecodeTest, BadInputFailsAndLeavesTheImageUnchanged) {
         {"image data checksum", badPixels},
         {"wider than the limit", pngClaimingSize(100000, 1)},
         {"width and height overflow the byte size", pngClaimingSize(0x7FFFFFFF, 0x7FFFFFFF)},
-        {"within side limits but over the byte cap", pngClaimingSize(16384, 16384)},
+        {"within side limits but over the byte cap",
+         pngClaimingSize(Image::kMaxDimension, Image::kMaxDimension)},
         {"zero width", pngClaimingSize(0, 1)},
     };
     for (const auto& [name, bytes] : cases) {
@@ -407,6 +426,38 @@ TEST(ImageDecodeTest, BadInputFailsAndLeavesTheImageUnchanged) {
         EXPECT_EQ(image.getHeight(), 3);
         EXPECT_EQ(image.getPixel(1, 1), Color4B::WHITE);
     }
+}
+
+TEST(ImageDecodeTest, BadInputTouchesNoMoreMemoryThanItsDecodedRows) {
+    constexpr int kSide = 1024;  // 4 MiB of pixels when whole
+    const Bytes whole = PngWriter::write({kSide, kSide, 8, 6}, [](int x, int y) {
+        return std::vector<std::uint32_t>{std::uint32_t(x & 255), std::uint32_t(y & 255),
+                                          std::uint32_t((x ^ y) & 255), 255};
+    });
+    const std::vector<std::pair<const char*, Bytes>> cases = {
+        {"a tiny file claiming 4096 x 4096", pngClaimingSize(4096, 4096)},
+        {"a file cut after an eighth of its rows",
+         Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 8))},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        Image image;
+        bool decoded = true;
+        const long growth =
+            media_test::peakGrowthKiB([&] { decoded = image.initWithImageData(bytes); });
+        EXPECT_FALSE(decoded);
+        EXPECT_LT(growth, 1536) << "KiB above the level before decoding";
+    }
+}
+
+TEST(ImageDecodeTest, HighlyCompressedImagesStillDecode) {
+    const Image solid = media_test::solidImage(4096, 1024, Color4B(0, 0, 0, 255));
+    const auto encoded = solid.encodePNG();
+    ASSERT_TRUE(encoded.has_value());
+    ASSERT_LT(encoded->size() * 300, solid.getData().size()) << "not compressed as expected";
+    Image decoded;
+    ASSERT_TRUE(decoded.initWithImageData(*encoded));
+    EXPECT_EQ(decoded.getData(), solid.getData());
 }
 
 TEST(ImageDecodeTest, EveryTruncationBeforeTheImageEndsFails) {

@@ -1,10 +1,12 @@
-// Helpers shared by the media tests: a scratch folder per test and small image makers.
+// Helpers shared by the media tests: a scratch folder per test, small image makers and a
+// measure of the memory a call touches.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -65,6 +67,27 @@ inline engine::Image solidImage(int width, int height, engine::Color4B color) {
     engine::Image image;
     image.initWithSize(width, height, color);
     return image;
+}
+
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); 0 when it cannot be read.
+inline long statusKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(field + ":")) {
+            return std::stol(line.substr(field.size() + 1));
+        }
+    }
+    return 0;
+}
+
+// How far the resident memory peaks above its level before the call, in KiB; the peak is
+// reset first, so earlier work does not hide it.
+inline long peakGrowthKiB(const std::function<void()>& call) {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = statusKiB("VmRSS");
+    call();
+    return statusKiB("VmHWM") - before;
 }
 
 }  // namespace media_test

@@ -40,6 +40,8 @@ TEST(Platform, IsARunTimeSetting) {
         Platform::setTargetPlatform(c.platform);
         EXPECT_EQ(Platform::getTargetPlatform(), c.platform);
         EXPECT_EQ(Platform::isIOS(), c.ios) << c.name;
+        EXPECT_EQ(Platform::isAndroid(), c.platform == TargetPlatform::Android) << c.name;
+        EXPECT_EQ(Platform::isDesktop(), c.platform == TargetPlatform::Desktop) << c.name;
         EXPECT_EQ(Platform::getPlatformName(c.platform), c.name);
     }
     Platform::setTargetPlatform(previous);

@@ -171,6 +171,21 @@ TEST_F(SchedulerTest, HandleEntriesFireUntilEndedByTheirHandle) {
     EXPECT_FALSE(scheduler().isScheduled(id));
 }
 
+TEST_F(SchedulerTest, OneShotEntriesFireOnceAtTheirDelayUnlessEndedFirst) {
+    std::vector<std::string> fired;
+    const ScheduleId late = scheduler().scheduleOnce([&](float) { fired.push_back("late"); }, 0.5f);
+    scheduler().scheduleOnce([&](float) { fired.push_back("next frame"); }, 0);
+    const ScheduleId ended =
+        scheduler().scheduleOnce([&](float) { fired.push_back("ended"); }, 0.2f);
+    EXPECT_EQ(scheduler().scheduleOnce(nullptr, 1), 0u);
+    scheduler().unschedule(ended);
+    for (int frame = 0; frame < 10; ++frame) {
+        director->mainLoop(0.25f);
+    }
+    EXPECT_THAT(fired, ElementsAre("next frame", "late"));
+    EXPECT_FALSE(scheduler().isScheduled(late));
+}
+
 TEST_F(SchedulerTest, PausedDirectorStopsTimeForEveryEntry) {
     int fired = 0;
     scheduler().schedule([&fired](float) { ++fired; }, &target, 0, 0, 1.0f, false, "once");

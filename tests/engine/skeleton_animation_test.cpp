@@ -1,19 +1,22 @@
 // Skeletal-animation nodes: loading JSON and binary data with their atlas, skins and
 // animations by name (unknown names refused), track timing with loops, completion and
-// queues, per-frame updates while running, and the placeholder drawing.
+// queues, listeners, per-frame updates while running, and the drawn attachments.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/SkeletonAnimation.h"
+#include "skeleton_test_util.h"
 #include "visual_test_util.h"
 
 namespace {
 
+using engine::Color4B;
 using engine::SkeletonAnimation;
 using visual_test::colorNear;
 using visual_test::kBlack;
+using visual_test::kWhite;
 
 const char* const kAtlas = "\nhero.png\nsize: 64,64\nformat: RGBA8888\nhead\n  xy: 0, 0\n";
 
@@ -28,24 +31,14 @@ const char* const kJson = R"({
   }
 })";
 
-// Binary data with a readable header: hash and version strings, then the rest.
-std::string binaryData() {
-    std::string bytes;
-    for (const std::string text : {"kV3ZmWyHNMQ", "3.8.95"}) {
-        bytes.push_back(static_cast<char>(text.size() + 1));
-        bytes += text;
-    }
-    bytes += std::string("\x42\xC8\0\0", 4);
-    return bytes;
-}
-
 class SkeletonAnimationTest : public visual_test::VisualTest {
 protected:
     void SetUp() override {
         VisualTest::SetUp();
         folder.write("spine/hero.atlas", kAtlas);
+        writeImage("spine/hero.png", visual_test::solidImage(64, 64, kWhite));
         folder.write("spine/hero.json", kJson);
-        folder.write("spine/hero.skel", binaryData());
+        skeleton_test::copyArmData(folder);
         node = SkeletonAnimation::createWithJsonFile("spine/hero.json", "spine/hero.atlas", 2);
         ASSERT_NE(node, nullptr);
         node->setCompleteListener([this](int track, const std::string& name) {
@@ -60,10 +53,10 @@ protected:
 TEST_F(SkeletonAnimationTest, LoadsJsonAndBinaryDataAndRefusesBrokenFiles) {
     EXPECT_FALSE(node->getSkeletonData()->isBinary());
     EXPECT_EQ(node->getSkeletonData()->getScale(), 2);
-    auto binary = SkeletonAnimation::createWithBinaryFile("spine/hero.skel", "spine/hero.atlas");
+    auto binary = SkeletonAnimation::createWithBinaryFile("arm.skel", "arm.atlas");
     ASSERT_NE(binary, nullptr);
     EXPECT_TRUE(binary->getSkeletonData()->isBinary());
-    EXPECT_EQ(binary->getSkeletonData()->getVersion(), "3.8.95");
+    EXPECT_EQ(binary->getSkeletonData()->getVersion(), "3.8.99");
     folder.write("spine/broken.skel", "\x01");
     folder.write("spine/broken.json", "{not json");
     EXPECT_EQ(SkeletonAnimation::createWithBinaryFile("spine/broken.skel", "spine/hero.atlas"),
@@ -91,12 +84,13 @@ TEST_F(SkeletonAnimationTest, SkinsAndAnimationsByName) {
     node->update(0);
     EXPECT_EQ(node->getCurrentAnimationName(0), "walk");
 
-    auto binary = SkeletonAnimation::createWithBinaryFile("spine/hero.skel", "spine/hero.atlas");
-    EXPECT_TRUE(binary->setSkin("anything")) << "binary data names nothing to check against";
-    EXPECT_TRUE(binary->setAnimation(0, "idle", false));
+    auto binary = SkeletonAnimation::createWithBinaryFile("arm.skel", "arm.atlas");
+    EXPECT_FALSE(binary->setSkin("anything"));
+    EXPECT_TRUE(binary->setSkin("gold"));
+    EXPECT_TRUE(binary->setAnimation(0, "reach", false));
     EXPECT_FALSE(binary->setAnimation(0, "", false));
     binary->update(100);
-    EXPECT_FALSE(binary->isTrackComplete(0)) << "no known length: never completes";
+    EXPECT_TRUE(binary->isTrackComplete(0));
 }
 
 TEST_F(SkeletonAnimationTest, TracksKeepTimeLoopCompleteAndFollowTheirQueue) {
@@ -149,24 +143,83 @@ TEST_F(SkeletonAnimationTest, QueuedAnimationWithDelayAndListenerChangingTracks)
     EXPECT_EQ(node->getCurrentAnimationName(0), "");
 }
 
-TEST_F(SkeletonAnimationTest, RunningNodesAdvanceEveryFrameAndDrawAPlaceholder) {
+TEST_F(SkeletonAnimationTest, ListenersHearEndsAndEventsOnce) {
+    auto arm = SkeletonAnimation::createWithJsonFile("arm-v3.json", "arm.atlas");
+    std::vector<std::string> heard;
+    arm->setEndListener([&heard](int track, const std::string& name) {
+        heard.push_back("end " + std::to_string(track) + ":" + name);
+    });
+    arm->setEventListener([&heard](int track, const std::string& name,
+                                   const engine::skeleton::EventData& event,
+                                   const engine::skeleton::EventKey& key) {
+        heard.push_back("event " + std::to_string(track) + ":" + name + ":" + event.name + ":" +
+                        std::to_string(key.intValue) + ":" + key.stringValue);
+    });
+    arm->setAnimation(0, "reach", true);
+    arm->update(0.2f);
+    EXPECT_TRUE(heard.empty());
+    arm->update(0.1f);
+    EXPECT_EQ(heard, std::vector<std::string>{"event 0:reach:hit:3:thud"});
+    arm->update(0.5f);  // 0.8 s: once more in the second loop
+    EXPECT_EQ(heard.size(), 2u);
+    arm->setAnimation(0, "wave", true);
+    EXPECT_EQ(heard.back(), "end 0:reach") << "replaced";
+    arm->addAnimation(0, "reach", false);
+    arm->update(1.0f);
+    EXPECT_EQ(heard.back(), "end 0:wave") << "followed by the queued animation";
+    arm->clearTracks();
+    EXPECT_EQ(heard.back(), "end 0:reach") << "cleared";
+}
+
+TEST_F(SkeletonAnimationTest, RunningNodesAdvanceEveryFrameAndDrawTheirAttachments) {
+    using visual_test::kBlue;
+    using visual_test::kGreen;
+    using visual_test::kRed;
+    constexpr Color4B kYellow(255, 255, 0, 255);
+    constexpr Color4B kOrange(255, 165, 0, 255);
     auto scene = runScene();
-    node->setPosition(50, 20);
     scene->addChild(node);
     node->setAnimation(0, "walk", true);
     engine::Director::getInstance()->mainLoop(0.25f);
     EXPECT_FLOAT_EQ(node->getTrackTime(0), 0.25f);
-    // The bounds x -10, y 0, 20 x 30 at scale 2: [30, 70) x [20, 80), outlined 2 wide.
+
+    auto arm = SkeletonAnimation::createWithBinaryFile("arm.skel", "arm.atlas");
+    scene->addChild(arm);
+    // The upper arm's region spans [20, 52] x [2, 18]; the lower arm's, stored turned in
+    // the atlas, spans [52, 68] x [17, 49] with the picture's top edge along x = 52.
+    struct Corner {
+        const char* name;
+        int x, y;
+        Color4B color;
+    };
+    const Corner corners[] = {
+        {"upper top-left", 21, 16, kRed},        {"upper top-right", 50, 16, kGreen},
+        {"upper bottom-left", 21, 3, kBlue},     {"upper bottom-right", 50, 3, kYellow},
+        {"upper middle", 36, 10, kWhite},        {"lower top-left", 53, 18, kRed},
+        {"lower top-right", 53, 47, kGreen},     {"lower bottom-left", 66, 18, kBlue},
+        {"lower bottom-right", 66, 47, kYellow},
+    };
     const auto& frame = drawFrame();
-    EXPECT_FALSE(colorNear(frame.getPixel(30, 50), kBlack)) << "left edge";
-    EXPECT_FALSE(colorNear(frame.getPixel(69, 50), kBlack)) << "right edge";
-    EXPECT_FALSE(colorNear(frame.getPixel(50, 20), kBlack)) << "bottom edge";
-    EXPECT_TRUE(colorNear(frame.getPixel(50, 50), kBlack)) << "hollow inside";
-    EXPECT_TRUE(colorNear(frame.getPixel(29, 50), kBlack));
-    auto binary = SkeletonAnimation::createWithBinaryFile("spine/hero.skel", "spine/hero.atlas");
-    binary->setPosition(50, 40);
-    scene->addChild(binary);
-    EXPECT_FALSE(colorNear(pixelAt(18, 40), kBlack)) << "a 64 x 64 box around the origin";
+    for (const Corner& corner : corners) {
+        EXPECT_TRUE(colorNear(frame.getPixel(corner.x, corner.y), corner.color)) << corner.name;
+    }
+    EXPECT_TRUE(colorNear(frame.getPixel(19, 10), kBlack)) << "nothing outside";
+    EXPECT_TRUE(colorNear(frame.getPixel(52, 56), Color4B(0, 255, 255, 255))) << "the mesh";
+    EXPECT_TRUE(colorNear(frame.getPixel(52, 64), Color4B(255, 0, 255, 255)));
+
+    arm->setSkin("gold");
+    arm->setColor(engine::Color3B(255, 0, 0));
+    arm->setOpacity(128);
+    arm->setPosition(0, 40);
+    arm->update(0);
+    const Color4B goldTinted = pixelAt(36, 50);
+    EXPECT_TRUE(colorNear(goldTinted, Color4B(128, 0, 0, 255))) << "orange times red, half";
+    arm->setColor(engine::Color3B::WHITE);
+    arm->setOpacity(255);
+    EXPECT_TRUE(colorNear(pixelAt(36, 50), kOrange));
+    arm->setAnimation(0, "wave", false);
+    arm->update(0.5f);
+    EXPECT_TRUE(colorNear(pixelAt(36, 50), kBlack)) << "the upper arm turned away";
 }
 
 }  // namespace

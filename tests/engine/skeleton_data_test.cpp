@@ -54,6 +54,13 @@ class SkeletonDataTest : public ::testing::Test {
 protected:
     void TearDown() override { engine::setMediaPathResolver({}); }
 
+    void SetUp() override {
+        for (const char* page : {"hero.png", "hero2.png"}) {
+            ASSERT_TRUE(media_test::solidImage(64, 64, engine::Color4B::WHITE)
+                            .saveToPNG(folder.file(page)));
+        }
+    }
+
     media_test::ScratchFolder folder;
     std::string atlas = folder.write("hero.atlas", kAtlas);
 };
@@ -91,7 +98,6 @@ TEST_F(SkeletonDataTest, JsonDataListsSkinsAnimationsAndAtlasPages) {
         EXPECT_FALSE(data->getAnimationDuration("no such animation").has_value());
         EXPECT_EQ(data->getAtlasPath(), atlas);
         EXPECT_EQ(data->getAtlasPages(), (std::vector<std::string>{"hero.png", "hero2.png"}));
-        EXPECT_TRUE(data->getJson().is_object());
     }
     const auto data = SkeletonData::createWithJsonData(kJsonSkinObject, atlas);
     EXPECT_EQ(data->getBoneNames(), (std::vector<std::string>{"root", "body"}));
@@ -123,54 +129,55 @@ TEST_F(SkeletonDataTest, MalformedJsonIsRejected) {
     EXPECT_NE(SkeletonData::createWithJsonData("{}", atlas), nullptr) << "an empty skeleton";
 }
 
-// Binary data in the older layout: hash and version as strings.
-Bytes olderBinary(const std::string& hash, const std::string& version) {
+// Binary data in the older layout: hash and version as strings, then `rest`.
+Bytes olderBinary(const std::string& hash, const std::string& version, const Bytes& rest) {
     Bytes bytes;
     for (const std::string& text : {hash, version}) {
         bytes.push_back(static_cast<std::uint8_t>(text.size() + 1));
         bytes.insert(bytes.end(), text.begin(), text.end());
     }
-    bytes.insert(bytes.end(), {0x42, 0xC8, 0, 0});
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
     return bytes;
 }
 
-// Binary data in the newer layout: an eight-byte hash, then the version string.
-Bytes newerBinary(const std::string& version) {
-    Bytes bytes = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
-    bytes.push_back(static_cast<std::uint8_t>(version.size() + 1));
-    bytes.insert(bytes.end(), version.begin(), version.end());
-    bytes.insert(bytes.end(), {0, 0, 0, 0});
-    return bytes;
-}
+// What follows the header of an empty skeleton: bounds (four big-endian floats), no
+// extras, then empty lists of strings, bones, slots, three kinds of constraints, the
+// default skin, skins, events and animations.
+const Bytes kEmptyBody = {0x42, 0xC8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                          0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
-TEST_F(SkeletonDataTest, BinaryHeadersOfBothLayoutsAreRead) {
-    const Bytes older = olderBinary("kV3ZmWyHNMQ", "3.8.95");
+TEST_F(SkeletonDataTest, BinaryHeadersAreCheckedForTheSupportedVersion) {
+    const Bytes older = olderBinary("kV3ZmWyHNMQ", "3.8.95", kEmptyBody);
     const auto fromBytes = SkeletonData::createWithBinaryData(older, atlas);
     ASSERT_NE(fromBytes, nullptr);
     EXPECT_TRUE(fromBytes->isBinary());
     EXPECT_EQ(fromBytes->getHash(), "kV3ZmWyHNMQ");
     EXPECT_EQ(fromBytes->getVersion(), "3.8.95");
-    EXPECT_EQ(fromBytes->getBinaryData(), older);
     EXPECT_TRUE(fromBytes->getSkinNames().empty());
     EXPECT_FALSE(fromBytes->hasSkin("default"));
     EXPECT_FALSE(fromBytes->hasAnimation("walk"));
-    EXPECT_TRUE(fromBytes->getJson().is_null());
+    EXPECT_EQ(fromBytes->getModel()->x, 100) << "0x42C80000 is 100";
 
-    const Bytes newer = newerBinary("4.1.17");
+    Bytes newer = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 7, '4', '.', '1', '.', '1', '7'};
+    newer.insert(newer.end(), kEmptyBody.begin(), kEmptyBody.end());
+    std::string error;
     const std::string path = folder.write("hero.skel", std::string(newer.begin(), newer.end()));
-    const auto fromFile = SkeletonData::createWithBinaryFile(path, atlas);
-    ASSERT_NE(fromFile, nullptr);
-    EXPECT_EQ(fromFile->getVersion(), "4.1.17");
-    EXPECT_EQ(fromFile->getHash(), "0123456789abcdef");
+    EXPECT_EQ(SkeletonData::createWithBinaryFile(path, atlas, 1, &error), nullptr);
+    EXPECT_NE(error.find("version 4.1.17 is not supported"), std::string::npos) << error;
+    EXPECT_EQ(SkeletonData::createWithBinaryData(olderBinary("h", "3.7.94", kEmptyBody), atlas, 1,
+                                                 &error),
+              nullptr);
+    EXPECT_NE(error.find("3.7.94"), std::string::npos) << error;
 }
 
 TEST_F(SkeletonDataTest, UnreadableBinaryHeadersAreRejected) {
-    Bytes truncatedString = olderBinary("hash", "3.8.95");
+    Bytes truncatedString = olderBinary("hash", "3.8.95", {});
     truncatedString.resize(8);
     const std::vector<std::pair<const char*, Bytes>> cases = {
         {"empty", {}},
-        {"text instead of a version", olderBinary("hash", "hello")},
+        {"text instead of a version", olderBinary("hash", "hello", kEmptyBody)},
         {"truncated string", truncatedString},
+        {"header only", olderBinary("hash", "3.8.95", {})},
         {"length past the end", Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 'a'}},
         {"endless varint", Bytes(12, 0xFF)},
         {"json text", Bytes{'{', '}'}},
@@ -192,7 +199,8 @@ TEST_F(SkeletonDataTest, MissingFilesAndAtlasesFail) {
     EXPECT_EQ(SkeletonData::createWithBinaryFile(folder.file("absent.skel"), atlas), nullptr);
 
     const std::string root = folder.file("");
-    engine::setMediaPathResolver([root](const std::string& name) { return root + name; });
+    engine::setMediaPathResolver(
+        [root](const std::string& name) { return name.starts_with("/") ? name : root + name; });
     const auto resolved = SkeletonData::createWithJsonFile("hero.json", "hero.atlas");
     ASSERT_NE(resolved, nullptr);
     EXPECT_EQ(resolved->getAtlasPath(), atlas);

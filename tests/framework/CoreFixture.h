@@ -1,6 +1,6 @@
 // A test fixture that starts the framework core the way the entry script does: a fresh
-// module registry, director and file utilities, the core's loaders registered, and the
-// modules "config", "core.NativeInterFace" and "core.GloableInterface" loaded. The fake
+// module registry, director and file utilities, then startCore() (the framework's modules
+// registered; "config", "core.NativeInterFace" and "core.GloableInterface" loaded). The fake
 // host is installed first and records everything from then on.
 #pragma once
 
@@ -8,9 +8,11 @@
 
 #include "FakeHost.h"
 #include "core/internal/CoreModules.h"
+#include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/ModuleRegistry.h"
+#include "main.h"
 
 namespace playdock {
 
@@ -18,10 +20,7 @@ class CoreFixture : public ::testing::Test {
 protected:
     CoreFixture() {
         resetEngine();
-        registerCoreModules();
-        requireModule(kConfigModule);
-        requireModule(kNativeInterFaceModule);
-        requireModule(kCrashHandlerModule);
+        startCore();
     }
 
     ~CoreFixture() override { resetEngine(); }
@@ -36,6 +35,7 @@ private:
         engine::ModuleRegistry::destroyInstance();
         engine::Director::destroyInstance();
         engine::FileUtils::destroyInstance();
+        engine::AudioEngine::setErrorHandler(nullptr);
     }
 };
 

@@ -21,6 +21,7 @@
 #include "FakeHost.h"
 #include "core/CocosManager.h"
 #include "core/Error.h"
+#include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/GLView.h"
@@ -162,6 +163,7 @@ private:
         engine::ModuleRegistry::destroyInstance();
         engine::Director::destroyInstance();
         engine::FileUtils::destroyInstance();
+        engine::AudioEngine::setErrorHandler(nullptr);
     }
 };
 

@@ -3,6 +3,11 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
 #include "CoreFixture.h"
 #include "core/Error.h"
 #include "util/Value.h"
@@ -15,6 +20,18 @@ __attribute__((noinline)) void playdockCrashTestFailingHelper() {
 __attribute__((noinline)) void playdockCrashTestCaller() {
     playdockCrashTestFailingHelper();
     asm volatile("");
+}
+
+__attribute__((noinline)) void playdockCrashTestStandardThrower() {
+    throw std::out_of_range("index 9");
+}
+
+__attribute__((noinline)) int playdockCrashTestLibraryThrower(const std::vector<int>& items) {
+    return items.at(9);
+}
+
+__attribute__((noinline)) void playdockCrashTestIntThrower() {
+    throw 42;
 }
 
 namespace playdock {
@@ -65,16 +82,46 @@ TEST_F(CrashTest, AndroidGetsNoExceptionReport) {
     EXPECT_TRUE(host.calls(HostRoute::ObjC).empty());
 }
 
-TEST_F(CrashTest, ForeignExceptionsReportTheCatchSite) {
-    EXPECT_FALSE(protectedCall([] { throw std::out_of_range("index 9"); }));
-    EXPECT_FALSE(protectedCall([] { throw 42; }));
+// The reported stack of every kind of exception starts where it was thrown: in the
+// function with the throw, or, for a throw inside the standard library, in the library
+// with the caller right above it.
+TEST_F(CrashTest, EveryExceptionReportsItsThrowSite) {
+    const std::vector<int> items(3);
+    const struct {
+        std::function<void()> fail;
+        std::string message;
+        std::string firstFrames;
+    } cases[] = {
+        {[] { playdockCrashTestStandardThrower(); }, "index 9", "playdockCrashTestStandardThrower"},
+        {[&] { playdockCrashTestLibraryThrower(items); }, "",
+         "playdockCrashTestLibraryThrower(std::vector<int, std::allocator<int> > const&)"},
+        {[] { playdockCrashTestIntThrower(); }, "unknown exception", "playdockCrashTestIntThrower"},
+    };
+    for (const auto& [fail, message, firstFrames] : cases) {
+        host.clear();
+        EXPECT_FALSE(protectedCall(fail));
+        const auto events = host.payloadsOf("sensor_log");
+        ASSERT_EQ(events.size(), 1u);
+        const std::string stack = events[0]["extras"]["cocos_stack"].get<std::string>();
+        EXPECT_THAT(stack, StartsWith("stack traceback:\n\t")) << stack;
+        const std::size_t line = stack.find(firstFrames);
+        EXPECT_NE(line, std::string::npos) << stack;
+        EXPECT_LE(std::count(stack.begin(), stack.begin() + std::min(line, stack.size()), '\n'), 4)
+            << stack;
+        if (!message.empty()) {
+            EXPECT_EQ(events[0]["extras"]["cocos_message"], message);
+        }
+    }
+}
+
+TEST_F(CrashTest, ExceptionNeverThrownReportsTheCatchSite) {
+    handleCrash(std::make_exception_ptr(std::out_of_range("index 9")));
     const auto events = host.payloadsOf("sensor_log");
-    ASSERT_EQ(events.size(), 2u);
+    ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0]["extras"]["cocos_message"], "index 9");
     EXPECT_THAT(events[0]["extras"]["cocos_stack"].get<std::string>(),
                 StartsWith("std::out_of_range carries no stack; stack where it was caught:\n"
                            "stack traceback:\n\t"));
-    EXPECT_EQ(events[1]["extras"]["cocos_message"], "unknown exception");
 }
 
 TEST_F(CrashTest, ProtectedCallThatReturnsReportsNothing) {

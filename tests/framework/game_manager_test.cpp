@@ -130,7 +130,7 @@ TEST_F(GameManagerTest, HostEventsReachTheirHandlers) {
     engine::Director* director = engine::Director::getInstance();
 
     handleCommand("frame_rate");
-    director->mainLoop(0.5f);
+    director->mainLoop(0.05);
     handleCommand("frame_dt");
     NCLEnterBackground();
     director->pause();
@@ -138,7 +138,7 @@ TEST_F(GameManagerTest, HostEventsReachTheirHandlers) {
 
     EXPECT_THAT(host.printed(), Contains("native -> lua command: frame_rate, params: nil"));
     EXPECT_THAT(host.payloadsOf("frame_rate"), ElementsAre(30));
-    EXPECT_THAT(host.payloadsOf("frame_dt"), ElementsAre(0.5));
+    EXPECT_THAT(host.payloadsOf("frame_dt"), ElementsAre(0.05));
     EXPECT_THAT(journal().entries, Contains("appEnterBack"));
     EXPECT_FALSE(director->isPaused());
 

@@ -72,6 +72,14 @@ TEST_F(LaunchTest, EntryScriptPreparesTheViewAndTurnsMultiTouchOff) {
     EXPECT_THAT(storyOf({kWindowSizeLine}), ElementsAre(kWindowSizeLine));
 }
 
+TEST_F(LaunchTest, StartUpSendsAudioEngineFailuresToTheRemoteLog) {
+    engine::AudioEngine::play2d("sounds/absent.ogg");
+    const auto records = host.payloadsOf("cocos_clog");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["level"], "WARN");
+    EXPECT_EQ(records[0]["log.param.message"], "AudioEngine: cannot find 'sounds/absent.ogg'");
+}
+
 TEST_F(LaunchTest, LaunchCreatesTheGameManagerWithTheOneSharedRecord) {
     const auto before = std::chrono::system_clock::now();
     load(testGameConfig());
@@ -141,6 +149,42 @@ TEST_F(AndroidLaunchTest, EveryLaunchRepeatsTheStartUpBeforeItsSteps) {
     EXPECT_THAT(host.payloadsOf("set_multiple_touch_enabled"),
                 ElementsAre(Value{{"enabled", false}}, Value{{"enabled", false}}));
     EXPECT_EQ(cocosManager()->getCocosState(), CocosState::GMLOADED);
+}
+
+// A game manager that shows the test game's scene, then takes the record's "cleanPath" as
+// its clean-up pattern.
+class SweepingGameManager : public GameManager {
+public:
+    using GameManager::GameManager;
+
+    void onCreate() override {
+        _cleanPath = "TestGame";
+        createAndShowScene("MainScene");
+        _cleanPath = getConfigJson()->value("cleanPath", "");
+    }
+};
+
+TEST_F(AndroidLaunchTest, FrameworkModulesSurviveAnyCleanUpPatternOfTheGame) {
+    registerStaticGamePackage([](GamePackage& package) {
+        package.addGameManager<SweepingGameManager>("Sweep.src.SweepManager");
+    });
+    // Patterns that match the entry script "main", the core, the typed channel, the
+    // settings, Base64, or every name.
+    for (const char* pattern : {"ai", ".", "main", "core", "proto", "config", "base", "%a"}) {
+        SCOPED_TRACE(pattern);
+        const std::string sweep = configText(
+            {{"mainScript", "SweepManager"}, {"path", "sdcard/Sweep"}, {"cleanPath", pattern}});
+        ASSERT_EQ(launchError(sweep), "");
+        host.clear();
+
+        EXPECT_EQ(launchError(testGameConfig()), "");
+
+        EXPECT_THAT(storyOf({"print GameManager:clean--", "set_multiple_touch_enabled",
+                             "print lua_trackback", "monitor_cocos_load_end"}),
+                    ElementsAre("print GameManager:clean--", "set_multiple_touch_enabled",
+                                "monitor_cocos_load_end"));
+        EXPECT_EQ(cocosManager()->getCocosState(), CocosState::GMLOADED);
+    }
 }
 
 TEST_F(AndroidLaunchTest, MalformedConfigurationEndsInTheCrashReport) {

@@ -10,10 +10,13 @@
 #include <limits>
 
 #include "CoreFixture.h"
+#include "bridge/NativeInterFace.h"
 #include "core/CocosManager.h"
 #include "core/Error.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
+#include "engine/FileUtils.h"
+#include "proto/ProtoManager.h"
 
 namespace playdock {
 namespace {
@@ -110,6 +113,75 @@ TEST_F(MessageCenterTest, AnAnswerReachesItsOwnListenersFirstThenThoseOfItsComma
         events->removeListener(general);
     }
     EXPECT_THAT(logRecords("WARN"), IsEmpty());
+}
+
+// The host answers a game's network request with a command of its own: through
+// handleCommand, through NCLMessage (the answer as text or as a record), and through the
+// message router's hook, the answer reaches the request key's listener and then, once,
+// the listeners of the command.
+TEST_F(MessageCenterTest, HostCommandsOfHandlerKeysReachTheHandlers) {
+    const std::string answer = R"({"key":"k1","code":200})";
+    const Value record = {{"key", "k1"}, {"code", 200}};
+    const struct {
+        const char* route;
+        std::function<void()> send;
+        Value commandData;
+    } cases[] = {
+        {"handleCommand",
+         [&] {
+             const Value text = answer;
+             handleCommand("network_response", &text);
+         },
+         answer},
+        {"NCLMessage text",
+         [&] {
+             NCLMessage(writeJson({{"keyStr", "network_response"}, {"dataStr", answer}}));
+         },
+         answer},
+        {"NCLMessage record",
+         [&] {
+             NCLMessage(writeJson({{"keyStr", "network_response"}, {"dataStr", record}}));
+         },
+         record},
+        {"router hook",
+         [&] {
+             host.setPlatform(TargetPlatform::Android);
+             engine::FileUtils::getInstance()->setSearchPaths({PLAYDOCK_RESOURCE_DIR "/"});
+             ProtoManager::getInstance()->initData();
+             const Value text = answer;
+             handleCommand("network_response", &text);
+         },
+         answer},
+    };
+    for (const auto& [route, send, commandData] : cases) {
+        SCOPED_TRACE(route);
+        std::vector<std::pair<std::string, Value>> received;
+        const auto own = events->registerEvent(
+            "k1", [&](const Value* data) { received.emplace_back("k1", *data); });
+        const auto general = events->registerEvent("network_response", [&](const Value* data) {
+            received.emplace_back("command", *data);
+        });
+        MessageCenter::callNativeRequestGet("http://h/p", "k1");
+        EXPECT_EQ(host.payloadsOf("network_request").back()["key"], "k1");
+        send();
+        EXPECT_THAT(received, ElementsAre(std::pair<std::string, Value>("k1", record),
+                                          std::pair<std::string, Value>("command", commandData)));
+        events->removeListener(own);
+        events->removeListener(general);
+    }
+}
+
+TEST_F(MessageCenterTest, HandlerKeysThroughHandleCommandRaiseTheirEventOnce) {
+    listen({"isPaused", "mirel_debug_log"});
+    const Value text = "line";
+    handleCommand("isPaused", &text);
+    handleCommand("mirel_debug_log", &text);
+    handleCommand("mirel_debug_log");
+    EXPECT_THAT(deliveries, ElementsAre(R"(isPaused: "line")", R"(mirel_debug_log: "line")",
+                                        "mirel_debug_log: absent"));
+    EXPECT_THAT(host.commandsExcept({"clog"}),
+                ElementsAre(HostCommand{"cocos_log_info", "cocos_traceback_line"},
+                            HostCommand{"cocos_log_info", "cocos_traceback_"}));
 }
 
 TEST_F(MessageCenterTest, AnUnusableAnswerWarnsAndOnlyItsCommandEventIsSent) {

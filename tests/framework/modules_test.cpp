@@ -42,7 +42,7 @@ TEST_F(ModulesTest, CoreLoadersAreRegisteredOnFirstNeed) {
     engine::ModuleRegistry::destroyInstance();
     const auto after = CocosManager::getInstance();
     EXPECT_NE(after, before);
-    EXPECT_TRUE(engine::ModuleRegistry::getInstance()->hasPreload(kNativeInterFaceModule));
+    EXPECT_NO_THROW(engine::ModuleRegistry::getInstance()->require(kNativeInterFaceModule));
 }
 
 TEST_F(ModulesTest, GlobalConfigReturnsToItsDefaultsWhenTheBridgeLoadsAgain) {
@@ -78,12 +78,16 @@ TEST_F(ModulesTest, ConfigKeepsItsValuesAcrossLaunchesUntilItIsLoadedAgain) {
     EXPECT_EQ(config().CC_SCHEME_VERSION, 1);
 }
 
-TEST_F(ModulesTest, StateMovesOnlyOnChangeAndCleanGameManagerMakesItReady) {
+TEST_F(ModulesTest, StateFollowsEachCallAndCleanGameManagerMakesItReady) {
     const auto manager = CocosManager::getInstance();
-    manager->setCocosState(CocosState::GMLOADING);
-    manager->setCocosState(CocosState::GMLOADING);
-    EXPECT_EQ(manager->getCocosState(), CocosState::GMLOADING);
-    manager->setCocosState(CocosState::GMLOADED);
+    EXPECT_EQ(manager->getCocosState(), CocosState::READY);
+    const CocosState steps[] = {CocosState::GMLOADING, CocosState::GMLOADING,
+                                CocosState::GMLOADED,  CocosState::READY,
+                                CocosState::GMLOADED,  CocosState::GMLOADING};
+    for (const CocosState state : steps) {
+        manager->setCocosState(state);
+        EXPECT_EQ(manager->getCocosState(), state);
+    }
     manager->cleanGameManager();
     EXPECT_EQ(manager->getCocosState(), CocosState::READY);
     EXPECT_FALSE(manager->getGameManager());

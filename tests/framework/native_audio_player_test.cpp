@@ -318,6 +318,27 @@ TEST_F(NativeAudioPlayerTest, StopDropsTheListenerOfItsIdAndStopAllDropsEvery) {
     EXPECT_THAT(player->getListenerList(), IsEmpty());
 }
 
+// A play that the host gave no id leaves a record without one, which no id removes, not
+// even a null one, so its completion still arrives.
+TEST_F(NativeAudioPlayerTest, RecordsWithoutAnIdAreNeverMatchedById) {
+    host.answerCommand("media_audio", [](const Value&) { return Value(); });
+    player->playWithCallback("a.mp3", recorder());
+    const std::string key = lastKey();
+    ASSERT_EQ(player->getListenerList().size(), 1u);
+    ASSERT_FALSE(player->getListenerList()[0]._audioId);
+    const NativeAudioPlayer::FieldValue null = Value();
+    EXPECT_EQ(NativeAudioPlayer::getIndxeFromList("_audioId", &null, &player->getListenerList()),
+              -1);
+    for (const NativeAudioPlayer::AudioId& id :
+         {NativeAudioPlayer::AudioId(Value()), NativeAudioPlayer::AudioId(Value("")),
+          NativeAudioPlayer::AudioId(std::nullopt)}) {
+        player->removeListenerById(id);
+    }
+    EXPECT_EQ(player->getListenerList().size(), 1u);
+    complete(key, "");
+    EXPECT_EQ(completions.size(), 1u);
+}
+
 TEST_F(NativeAudioPlayerTest, ListenersAreFoundByFieldAndRemovedByHandle) {
     answerPlays({"a1", "a2"});
     player->playWithCallback("a.mp3", recorder());

@@ -40,5 +40,19 @@ TEST(PrintFormat, ArgumentsThatDoNotFitLeaveTheFormatUnchanged) {
     EXPECT_EQ(lineText("%d", true), "%d");
 }
 
+// A '%' followed by flags and another '%' once made the argument count and the substitution
+// disagree, reading past the arguments.
+TEST(PrintFormat, InvalidConversionsLeaveTheFormatUnchangedWhateverTheArguments) {
+    const char* formats[] = {
+        "loaded 100 % %s", "50 % %s", "%5%", "%-%d", "%s %-%s", "%.%s", "%hh", "%l", "%5",
+        "%99999d",         "%.2000f", "%#"};
+    for (const char* format : formats) {
+        EXPECT_EQ(lineText(format, "DemoIP"), format);
+        EXPECT_EQ(lineText(format, 1, 2.5, "x"), format);
+    }
+    EXPECT_EQ(lineText("%1024d|", 7).size(), 1025u);
+    EXPECT_EQ(lineText("%ld %hd %lf %zu", 5, 6, 1.5, 9), "5 6 1.500000 9");
+}
+
 }  // namespace
 }  // namespace playdock

@@ -1,9 +1,12 @@
 // The envelope codec: loading descriptor sets once per path, encoding and decoding with and
 // without Base64, envelopes in both directions, type mapping, and every argument check and
 // runtime failure with its text. Each test starts with an empty registry, so the codec's
-// state is fresh while the process-wide runtime keeps the types it learnt.
+// state is fresh; the types of a descriptor set come back from the runtimes kept by content.
 #include "proto/ProtoCodec.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -12,6 +15,7 @@
 #include <google/protobuf/descriptor.pb.h>
 
 #include "CoreFixture.h"
+#include "DescriptorSets.h"
 #include "TempDir.h"
 #include "core/Error.h"
 #include "proto/internal/Base64.h"
@@ -31,11 +35,6 @@ const Value kH5Enum = "nimbra.h5.send.tdx.NimbraH5To2dxMessageType";
 const Value kRoleAction = "nimbra.h5.send.tdx.H5To2dxRoleActionMessage";
 const Value kRole = {{"role_id", "cat"}, {"action", 2}, {"loop", true}, {"speed", 1.5}};
 
-std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // The text of the Error that a call throws; fails the test when it throws nothing else.
 std::string errorOf(const std::function<void()>& call) {
     try {
@@ -47,9 +46,18 @@ std::string errorOf(const std::function<void()>& call) {
     return {};
 }
 
+// The types of the shipped descriptor set, learnt once by a runtime of the test's own.
+MessageRuntime& shippedTypes() {
+    static MessageRuntime runtime;
+    static const bool learnt =
+        runtime.loadDescriptorSetFile(PLAYDOCK_RESOURCE_DIR "/proto/all.pb").ok;
+    EXPECT_TRUE(learnt);
+    return runtime;
+}
+
 // The wire bytes of a message value, straight from the runtime.
 std::string bytesOf(std::string_view type, const Value& value) {
-    const auto encoded = MessageRuntime::shared().encode(type, value);
+    const auto encoded = shippedTypes().encode(type, value);
     EXPECT_TRUE(encoded) << encoded.error;
     return encoded ? std::string(byteView(*encoded.value)) : std::string();
 }
@@ -105,9 +113,26 @@ protected:
         auto* untyped = file.add_message_type();
         untyped->set_name("UntypedEnvelope");
         addField(untyped, "payload", 2, google::protobuf::FieldDescriptorProto::TYPE_BYTES);
+        auto* typeOnly = file.add_message_type();
+        typeOnly->set_name("TypeOnlyEnvelope");
+        addField(typeOnly, "type", 1, google::protobuf::FieldDescriptorProto::TYPE_INT32);
         google::protobuf::FileDescriptorSet set;
         *set.add_file() = file;
         return temp.write("odd.pb", set.SerializeAsString());
+    }
+
+    // A named pipe in the folder, which nothing ever writes to; its path.
+    std::string fifo(const std::string& name) const {
+        const std::string path = (temp.path() / name).string();
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        return path;
+    }
+
+    // A file of the size that holds no data, in the folder; its path.
+    std::string sparseFile(const std::string& name, std::uintmax_t size) const {
+        const std::string path = temp.write(name, "");
+        std::filesystem::resize_file(path, size);
+        return path;
     }
 
     testsupport::TempDir temp;
@@ -128,7 +153,7 @@ TEST_F(ProtoCodecTest, LoadsEachPathOnceAndLogsTheOutcome) {
 }
 
 TEST_F(ProtoCodecTest, RejectedFilesFailWithOffsetAndPathAndAreTriedAgain) {
-    const std::string shipped = readFile(kShippedSet);
+    const std::string shipped = readFileBytes(kShippedSet);
     const struct {
         std::string path;
         std::size_t offset;
@@ -138,6 +163,10 @@ TEST_F(ProtoCodecTest, RejectedFilesFailWithOffsetAndPathAndAreTriedAgain) {
         {temp.write("tail.pb", shipped + "\x0a\x03"
                                          "abc"),
          shipped.size()},
+        {temp.makeDirectory("folder.pb"), 0},
+        {fifo("pipe.pb"), 0},
+        {"/dev/zero", 0},
+        {sparseFile("huge.pb", MessageRuntime::kMaxDescriptorSetSize + 1), 0},
     };
     for (const auto& [path, offset] : cases) {
         host.clear();
@@ -150,6 +179,42 @@ TEST_F(ProtoCodecTest, RejectedFilesFailWithOffsetAndPathAndAreTriedAgain) {
         EXPECT_THAT(logged(), ElementsAre("ProtoCodec:load_pb failed: " + path,
                                           "ProtoCodec:load_pb failed: " + path));
     }
+}
+
+TEST_F(ProtoCodecTest, APathLoadedBeforeIsNotReadAgain) {
+    const std::string path = temp.write("copy.pb", readFileBytes(kShippedSet));
+    ASSERT_TRUE(load_pb(path));
+    temp.write("copy.pb", "no longer a descriptor set");
+    host.clear();
+    EXPECT_TRUE(load_pb(path));
+    EXPECT_THAT(host.calls(), IsEmpty());
+}
+
+// Each launch gets the types of its own descriptor set, even when a set of the same file
+// names but other content was loaded before; a content seen before reuses its runtime.
+TEST_F(ProtoCodecTest, EachLaunchGetsTheTypesOfItsOwnDescriptorSet) {
+    const std::string v1 = kShippedSet;
+    const std::string v2 = temp.write("v2.pb", shippedWithRoleMood());
+    const Value moody = {{"role_id", "cat"}, {"mood", "happy"}};
+
+    const std::shared_ptr<MessageRuntime> first = loadedMessageRuntime();
+    ASSERT_NE(first, nullptr);
+    EXPECT_THAT(errorOf([&] { encode(kRoleAction, moody); }), HasSubstr("mood"));
+
+    clearLoadedModules();
+    ASSERT_TRUE(load_pb(v2));
+    const std::shared_ptr<MessageRuntime> second = loadedMessageRuntime();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(decode(kRoleAction, encode(kRoleAction, moody)), moody);
+
+    clearLoadedModules();
+    ASSERT_TRUE(load_pb(v1));
+    EXPECT_EQ(loadedMessageRuntime(), first);
+    EXPECT_THAT(errorOf([&] { encode(kRoleAction, moody); }), HasSubstr("mood"));
+
+    const LoadOutcome both = load_pb(v2);
+    EXPECT_FALSE(both);
+    EXPECT_EQ(loadedMessageRuntime(), first);
 }
 
 TEST_F(ProtoCodecTest, LoadPbsStopsAtTheFirstFailure) {
@@ -172,7 +237,6 @@ TEST_F(ProtoCodecTest, LoadPbsStopsAtTheFirstFailure) {
 TEST_F(ProtoCodecTest, ArgumentChecksFailWithTheirTexts) {
     const Value envelope = {{"type", 6},
                             {"payload", binary(bytesOf(kRoleAction.get<std::string>(), kRole))}};
-    const Value noPayload = binary(bytesOf(kH5Envelope.get<std::string>(), {{"type", 6}}));
     const struct {
         const char* what;
         std::function<void()> call;
@@ -197,8 +261,6 @@ TEST_F(ProtoCodecTest, ArgumentChecksFailWithTheirTexts) {
          "outer_type_number 必须为 number"},
         {"pack bad inner before number", [] { pack(kH5Envelope, "", kRole, "1"); },
          "outer_type_number 必须为 number"},
-        {"unpack no payload", [&] { unpack(kH5Envelope, kRoleAction, noPayload); },
-         "无效 envelope：缺少二进制 payload"},
         {"mapping number",
          [&] { unpack_by_type(kH5Envelope, kH5Enum, Value(5), encode(kH5Envelope, envelope)); },
          "enumMapping 必须为 table 或 function"},
@@ -308,15 +370,37 @@ TEST_F(ProtoCodecTest, UnmappedTypeNumbersAreLoggedAndGiveNothing) {
     EXPECT_THAT(logged(), ElementsAre(line, line));
 }
 
-TEST_F(ProtoCodecTest, EnvelopeWithoutPayloadGivesAnEmptyInnerMessage) {
-    const EnumTable table = {{5, "nimbra.common.NimbraEndPhonemesMessage"}};
-    const Value packed =
-        pack(kH5Envelope, "nimbra.common.NimbraEndPhonemesMessage", Value::object(), 5, kBase64);
+// An inner message whose fields are all at their defaults has no bytes, so its envelope
+// carries no payload: both unpacks give that message, and nothing is logged for it.
+TEST_F(ProtoCodecTest, EnvelopeWithoutPayloadCarriesTheAllDefaultInnerMessage) {
+    const EnumTable table = {{5, "nimbra.common.NimbraEndPhonemesMessage"},
+                             {6, kRoleAction.get<std::string>()}};
+    const Value defaults = {{"role_id", ""}, {"action", 0}, {"loop", false}};
+    for (const Value& inner : {Value::object(), defaults}) {
+        const Value packed = pack(kH5Envelope, kRoleAction, inner, 6, kBase64);
+        const std::optional<TypedMessage> message =
+            unpack_by_type(kH5Envelope, kH5Enum, table, packed, kBase64);
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->data, Value::object());
+        EXPECT_EQ(message->typeNumber, 6);
+        EXPECT_EQ(unpack(kH5Envelope, kRoleAction, packed, kBase64),
+                  Value({{"type", 6}, {"payload", Value::object()}}));
+    }
+    EXPECT_THAT(host.calls(), IsEmpty());
+}
+
+TEST_F(ProtoCodecTest, EnvelopeTypeWithoutPayloadFieldIsNoEnvelope) {
+    ASSERT_TRUE(load_pb(writeOddEnvelopes()));
+    host.clear();
+    const Value envelope = "playdock.codectest.TypeOnlyEnvelope";
+    const Value packed = encode(envelope, {{"type", 6}});
+    EXPECT_EQ(errorOf([&] { unpack(envelope, kRoleAction, packed); }),
+              "无效 envelope：缺少二进制 payload");
+    const EnumTable table = {{6, kRoleAction.get<std::string>()}};
     const std::optional<TypedMessage> message =
-        unpack_by_type(kH5Envelope, kH5Enum, table, packed, kBase64);
+        unpack_by_type(envelope, "playdock.codectest.Kind", table, packed);
     ASSERT_TRUE(message);
     EXPECT_EQ(message->data, Value::object());
-    EXPECT_EQ(message->typeNumber, 5);
     EXPECT_THAT(logged(),
                 ElementsAre("ProtoCodec:unpack_by_type:无效 envelope：缺少二进制 payload"));
 }
@@ -325,8 +409,7 @@ TEST_F(ProtoCodecTest, EnvelopeWithoutTypeReadsAsTypeZero) {
     const Value packed = encode(kH5Envelope, Value::object(), kBase64);
     EXPECT_FALSE(unpack_by_type(kH5Envelope, kH5Enum, EnumTable{}, packed, kBase64));
     EXPECT_THAT(logged(),
-                ElementsAre("ProtoCodec:unpack_by_type:无效 envelope：缺少二进制 payload",
-                            "ProtoCodec:unpack_by_type:无法根据 type 映射到内层类型名: 0"));
+                ElementsAre("ProtoCodec:unpack_by_type:无法根据 type 映射到内层类型名: 0"));
 }
 
 TEST_F(ProtoCodecTest, TypeGivenAsValueNameTakesTheEnumsNumber) {
@@ -369,8 +452,12 @@ TEST_F(ProtoCodecTest, TypeGivenAsValueNameTakesTheEnumsNumber) {
 
 TEST_F(ProtoCodecTest, MissingBase64ModuleFailsOnlyTheCallsThatNeedIt) {
     clearLoadedModules();
-    registerProtoCodecModules();
-    engine::ModuleRegistry::getInstance()->removePreload(kBase64Module);
+    // A preload entry comes before the framework's own loader: this one finds no module.
+    engine::ModuleRegistry::getInstance()->setPreload(kBase64Module, [](const std::string&) {
+        throw engine::ModuleNotFound(kBase64Module, {});
+        return engine::ModuleValue();
+    });
+    ASSERT_TRUE(load_pb(kShippedSet));
 
     EXPECT_EQ(errorOf([] { encode(kRoleAction, kRole, kBase64); }),
               "未安装 base64 模块，无法返回 Base64 编码");

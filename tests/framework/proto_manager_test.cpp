@@ -42,9 +42,18 @@ std::string envelopeOf(int source) {
     }
 }
 
+// The types of the shipped descriptor set, learnt once by a runtime of the test's own.
+MessageRuntime& shippedTypes() {
+    static MessageRuntime runtime;
+    static const bool learnt =
+        runtime.loadDescriptorSetFile(PLAYDOCK_RESOURCE_DIR "/proto/all.pb").ok;
+    EXPECT_TRUE(learnt);
+    return runtime;
+}
+
 // The wire bytes of a message value, straight from the runtime.
 std::string bytesOf(const std::string& type, const Value& value) {
-    const auto encoded = MessageRuntime::shared().encode(type, value);
+    const auto encoded = shippedTypes().encode(type, value);
     EXPECT_TRUE(encoded) << encoded.error;
     return encoded ? std::string(byteView(*encoded.value)) : std::string();
 }
@@ -73,13 +82,13 @@ std::pair<Value, Value> openEnvelope(const std::string& envelopeType, const std:
                                      const std::string& text) {
     const std::optional<std::string> bytes = base64Decode(text);
     EXPECT_TRUE(bytes);
-    const auto envelope = MessageRuntime::shared().decode(envelopeType, bytes.value_or(""));
+    const auto envelope = shippedTypes().decode(envelopeType, bytes.value_or(""));
     EXPECT_TRUE(envelope) << envelope.error;
     if (!envelope) {
         return {};
     }
     const auto& payload = (*envelope.value)["payload"].get_binary();
-    const auto inner = MessageRuntime::shared().decode(innerType, byteView(payload));
+    const auto inner = shippedTypes().decode(innerType, byteView(payload));
     EXPECT_TRUE(inner) << inner.error;
     return {inner ? *inner.value : Value(), (*envelope.value)["type"]};
 }
@@ -223,8 +232,14 @@ TEST_F(ProtoManagerTest, EveryMappedTypeArrivesAsItsEventWithItsLogRecords) {
             listen(item.typeName);
         }
     }
-    const std::set<std::string> highFrequency(ProtoManager::HIGH_FREQ_MESSAGE_TYPES.begin(),
-                                              ProtoManager::HIGH_FREQ_MESSAGE_TYPES.end());
+    const std::set<std::string> highFrequency = {
+        "nimbra.h5.send.tdx.H5To2dxRoleActionMessage",
+        "nimbra.common.NimbraStartPhonemesMessage",
+        "nimbra.common.NimbraEndPhonemesMessage",
+        "nimbra.common.NimbraAudioBufferingChangeMessage",
+        "nimbra.tdx.receive.native.NativeTo2dxCurrentTimestampMessage",
+        "nimbra.tdx.receive.native.NativeTo2dxDebugViewMessage",
+    };
     for (const InboundCase& item : kInboundCases) {
         const std::string where = std::to_string(item.source) + "/" + std::to_string(item.number);
         host.clear();
@@ -251,6 +266,25 @@ TEST_F(ProtoManagerTest, EveryMappedTypeArrivesAsItsEventWithItsLogRecords) {
                                                     {"params", payload}})};
         EXPECT_EQ(host.commands(), std::vector<HostCommand>({delegateRecord(text), log})) << where;
     }
+}
+
+// A message whose fields are all at their defaults travels as an envelope without payload;
+// it arrives as an empty message with only the offline records of a frequent type.
+TEST_F(ProtoManagerTest, AnAllDefaultMessageArrivesEmptyWithoutARemoteRecord) {
+    start();
+    const std::string type = "nimbra.common.NimbraEndPhonemesMessage";
+    listen(type);
+    const std::string payload = base64Encode(bytesOf(envelopeOf(kNative), {{"type", 6}}));
+    const std::string text =
+        receive({{"type", kNative}, {"payload", payload}, {"messageId", "m2"}});
+    EXPECT_THAT(received, ElementsAre(std::pair<std::string, Value>(type, Value::object())));
+    EXPECT_EQ(host.commands(),
+              std::vector<HostCommand>(
+                  {delegateRecord(text),
+                   {"offline_log", record("DEBUG",
+                                          "ProtoManager:handleMessageFromNative: messageId = m2, "
+                                          "typeName = " +
+                                              type)}}));
 }
 
 TEST_F(ProtoManagerTest, PhonemeMessagesOfBothSourcesReachOneListener) {

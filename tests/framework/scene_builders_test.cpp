@@ -3,6 +3,9 @@
 // files, and a description built end to end through a scene class.
 #include <gmock/gmock.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "SceneFixture.h"
 #include "engine/Button.h"
 #include "engine/Label.h"
@@ -141,15 +144,16 @@ TEST_F(SceneBuildersTest, ButtonsTakeOneImageOrThreeOfTheirOwn) {
 }
 
 TEST_F(SceneBuildersTest, SkeletonsPickTheirDataKindByExtension) {
-    const std::string atlas = "\nhero.png\nsize: 64,64\nformat: RGBA8888\nhead\n  xy: 0, 0\n";
-    const std::string json =
-        R"({"skeleton": {"spine": "3.8.99"}, "bones": [{"name": "root"}], "skins": [{"name": "default"},)"
-        R"( {"name": "gold"}], "animations": {"walk": {}}})";
-    std::string binary;
-    for (const std::string part : {"kV3ZmWyHNMQ", "3.8.95"}) {
-        binary.push_back(static_cast<char>(part.size() + 1));
-        binary += part;
-    }
+    // The engine tests' arm skeleton: skins "default" and "gold", a looping "wave".
+    const auto armFile = [](const std::string& name) {
+        std::ifstream file(std::string(PLAYDOCK_TEST_DATA_DIR) + "/skeleton/" + name,
+                           std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    const std::string atlas = armFile("arm.atlas");
+    const std::string json = armFile("arm-v3.json");
+    const std::string binary = armFile("arm.skel");
+    resources.write("Game/res/arm.png", armFile("arm.png"));
     resources.write("Game/res/hero.atlas", atlas);
     resources.write("Game/res/hero.json", json);
     resources.write("Game/res/hero.skel", binary);
@@ -167,7 +171,7 @@ TEST_F(SceneBuildersTest, SkeletonsPickTheirDataKindByExtension) {
         const Value skeleton{{"__type__", "sp.Skeleton"},
                              {"_NskeletonData", Maker::asset(row.file)},
                              {"defaultSkin", "gold"},
-                             {"defaultAnimation", "walk"},
+                             {"defaultAnimation", "wave"},
                              {"loop", true}};
         const auto node = buildOne({skeleton}, {{"_anchorPoint", {{"x", 0.1}, {"y", 0.2}}},
                                                 {"_contentSize", {{"width", 5}, {"height", 6}}}})
@@ -175,7 +179,7 @@ TEST_F(SceneBuildersTest, SkeletonsPickTheirDataKindByExtension) {
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->getSkeletonData()->isBinary(), row.binaryData);
         EXPECT_EQ(node->getCurrentSkin(), "gold");
-        EXPECT_EQ(node->getCurrentAnimationName(0), "walk");
+        EXPECT_EQ(node->getCurrentAnimationName(0), "wave");
         EXPECT_TRUE(node->isLooping(0));
         EXPECT_NE(node->getAnchorPoint(), engine::Vec2(0.1f, 0.2f)) << "the builder's anchor";
         EXPECT_EQ(node->getContentSize(), engine::Size(5, 6));

@@ -302,5 +302,26 @@ TEST_F(SoundManagerTest, TheAllOperationsFollowTheSettingAtEachCall) {
     EXPECT_EQ(AudioEngine::getPlayingAudioCount(), 0);
 }
 
+// Failures of the engine's audio engine are WARN remote log records once the framework's
+// hook is in place (start-up installs it).
+TEST_F(SoundManagerTest, EngineFailuresReachTheWarnRemoteLog) {
+    SoundManager::installEngineFailureLog();
+    useHostPlayer(false);
+    AudioEngine::setMaxAudioInstance(1);
+    SoundManager::play2d("sounds/missing.wav");
+    SoundManager::play2d(kTone, true);
+    SoundManager::play2d(kTone);
+    AudioEngine::setMaxAudioInstance(32);
+    std::vector<std::string> warnings;
+    for (const Value& record : host.payloadsOf("cocos_clog")) {
+        if (record.value("level", "") == "WARN") {
+            warnings.push_back(record.value("log.param.message", ""));
+        }
+    }
+    EXPECT_THAT(warnings, ElementsAre("AudioEngine: cannot find 'sounds/missing.wav'",
+                                      "AudioEngine: cannot play '" + std::string(kTone) +
+                                          "': 1 sounds already play"));
+}
+
 }  // namespace
 }  // namespace playdock

@@ -510,12 +510,11 @@ void ScriptedHost::perform(const HostAction& action) {
             performCommand(action);
             break;
         case HostAction::Kind::MessageCenter:
-            recordEntry("message_center",
-                        {action.key, action.params ? Json(*action.params) : Json()});
+            recordEntry("sendMessage", {action.key, action.params ? Json(*action.params) : Json()});
             reportRefusal(
                 "the message",
-                playdock_message_center(action.key.c_str(),
-                                        action.params ? action.params->c_str() : nullptr, nullptr));
+                playdock_send_message(action.key.c_str(),
+                                      action.params ? action.params->c_str() : nullptr, nullptr));
             break;
         case HostAction::Kind::Background:
         case HostAction::Kind::Foreground:

@@ -258,7 +258,7 @@ bool startEngine(const playdock::Value& record) {
 }
 
 // Runs one frame; an error escaping it goes to the crash handler, as in a host.
-void runFrame(float dt) {
+void runFrame(double dt) {
     try {
         engine::Director::getInstance()->mainLoop(dt);
     } catch (...) {
@@ -270,7 +270,7 @@ void runFrame(float dt) {
 // the last one is drawn when it is to be saved.
 void runSimulated(double seconds, bool drawLast, playdock_runner::ScriptedHost& host) {
     engine::Director* director = engine::Director::getInstance();
-    const float interval = director->getAnimationInterval();
+    const double interval = director->getAnimationInterval();
     const long long frames = std::llround(seconds / interval);
     director->setRenderingEnabled(false);
     for (long long frame = 0; frame < frames && !host.gameExited() && !interrupted; ++frame) {
@@ -297,7 +297,7 @@ void runRealTime(playdock_runner::ScriptedHost& host) {
         next += interval;
         std::this_thread::sleep_until(next);
         const Clock::time_point now = Clock::now();
-        runFrame(std::chrono::duration<float>(now - last).count());
+        runFrame(std::chrono::duration<double>(now - last).count());
         last = now;
     }
 }

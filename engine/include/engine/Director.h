@@ -40,8 +40,10 @@ public:
     Director(const Director&) = delete;
     Director& operator=(const Director&) = delete;
 
-    // Advances the engine by one frame of dt seconds (negative or not finite: 0).
-    void mainLoop(float dt);
+    // Advances the engine by one frame of dt seconds (negative or not finite: 0). Frame
+    // times stay in double precision from here to the scheduler, the audio clock and the
+    // frame callbacks, so a 0.05 s frame reads back as exactly 0.05.
+    void mainLoop(double dt);
 
     // Makes the scene the running scene at once: it enters the stage. With a scene
     // already running it acts as replaceScene.
@@ -61,13 +63,13 @@ public:
     bool isPaused() const { return paused_; }
 
     // The intended time between frames, in seconds (default 1/60).
-    void setAnimationInterval(float seconds);
-    float getAnimationInterval() const { return animationInterval_; }
+    void setAnimationInterval(double seconds);
+    double getAnimationInterval() const { return animationInterval_; }
     // Frames per second of the last frame, to two decimals; before the first frame (or
     // after one of zero length) the rate the animation interval asks for.
     float getFrameRate() const;
     // The length of the last frame, in seconds.
-    float getDeltaTime() const { return deltaTime_; }
+    double getDeltaTime() const { return deltaTime_; }
     // Frames run so far.
     std::uint64_t getTotalFrames() const { return totalFrames_; }
 
@@ -100,15 +102,18 @@ public:
 
     // Adds a function called at the end of every frame with the frame time, also while
     // paused. One added from inside a frame callback is first called at the next frame.
-    FrameCallbackId addFrameCallback(std::function<void(float)> callback);
+    FrameCallbackId addFrameCallback(std::function<void(double)> callback);
     // Removes it; it is not called again, even later in the current frame.
     void removeFrameCallback(FrameCallbackId id);
+    // Adds a function called once, at the end of the current frame (of the next one when
+    // added from inside a frame callback), and then removed. Its handle removes it before.
+    FrameCallbackId addFrameCallbackOnce(std::function<void(double)> callback);
 
 private:
     Director();
     void purge();
     void switchToNextScene();
-    void runFrameCallbacks(float dt);
+    void runFrameCallbacks(double dt);
 
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<ActionManager> actionManager_;
@@ -122,13 +127,13 @@ private:
     bool renderingEnabled_ = true;
     Color4B clearColor_ = Color4B::BLACK;
     bool inMainLoop_ = false;
-    float animationInterval_ = 1.0f / 60;
-    float deltaTime_ = 0;
+    double animationInterval_ = 1.0 / 60;
+    double deltaTime_ = 0;
     std::uint64_t totalFrames_ = 0;
 
     struct FrameCallback {
         FrameCallbackId id;
-        std::shared_ptr<std::function<void(float)>> function;
+        std::shared_ptr<std::function<void(double)>> function;
     };
     std::vector<FrameCallback> frameCallbacks_;
     FrameCallbackId nextFrameCallbackId_ = 1;

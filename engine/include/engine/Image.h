@@ -17,10 +17,12 @@ namespace engine {
 
 class Image {
 public:
-    // Largest accepted width or height, in pixels.
-    static constexpr int kMaxDimension = 16384;
-    // Largest accepted pixel store, in bytes (64 megapixels).
-    static constexpr std::size_t kMaxByteSize = std::size_t{256} << 20;
+    // Largest accepted width or height, in pixels: the texture side that phones' GPUs
+    // commonly take.
+    static constexpr int kMaxDimension = 8192;
+    // Largest accepted pixel store, in bytes (16 megapixels, e.g. 4096 x 4096): what one
+    // image may take of a phone's memory.
+    static constexpr std::size_t kMaxByteSize = std::size_t{64} << 20;
 
     // True when an image of this size may be held: both sides positive, within
     // kMaxDimension, and the byte size within kMaxByteSize.
@@ -29,7 +31,10 @@ public:
     // Decodes a PNG file from a full path; false (image unchanged) on any failure.
     bool initWithImageFile(const std::string& path);
     // Decodes PNG bytes of any colour type and bit depth into RGBA8; false (image
-    // unchanged) when the bytes are empty, corrupt, truncated or too large.
+    // unchanged) when the bytes are empty, corrupt, truncated or too large. A header whose
+    // size the compressed data cannot possibly fill is refused before any pixel memory is
+    // taken, and rows are stored as they arrive, so bad input never touches more memory
+    // than its decoded rows need.
     bool initWithImageData(std::span<const std::uint8_t> data);
     // Takes a copy of RGBA8 pixels (straight alpha, top row first).
     bool initWithRawData(std::span<const std::uint8_t> rgba, int width, int height);

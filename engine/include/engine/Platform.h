@@ -26,6 +26,10 @@ public:
 
     // True on the iOS devices (iPhone and iPad).
     static bool isIOS();
+    // True on Android.
+    static bool isAndroid();
+    // True on the desktop build.
+    static bool isDesktop();
     // The engine's number for a platform.
     static int getPlatformNumber(TargetPlatform platform);
     // A lower-case name for a platform ("desktop", "android", "iphone", "ipad", "other").

@@ -80,3 +80,46 @@ void setVectorLoopsEnabled(bool enabled);
 bool areVectorLoopsEnabled();
 
 }  // namespace engine::raster
+
+// Textured triangles (skeleton attachments) take their positions in buffer pixels and
+// blend in one of four modes.
+#include <span>
+
+namespace engine::raster {
+
+// One corner of a textured triangle: its position in frame buffer pixels (bottom-left
+// origin, y up) and the texel position it shows (texture pixels, top-left origin).
+struct TexturedVertex {
+    float x = 0, y = 0;
+    float u = 0, v = 0;
+};
+
+// How a triangle's premultiplied colours combine with the frame buffer's.
+enum class Blend {
+    Normal,    // source over
+    Additive,  // source plus destination
+    Multiply,  // source times destination, plus what the source leaves of the destination
+    Screen,    // source plus what the source colour leaves of the destination
+};
+
+// Colour, sampling and blending of a triangle draw.
+struct TriangleOptions {
+    // A straight-alpha colour that multiplies every texel.
+    Color4B color = Color4B::WHITE;
+    Sampling sampling = Sampling::Bilinear;
+    Blend blend = Blend::Normal;
+    // The texels sampling may read (top-left origin), intersected with the texture; an
+    // empty rectangle means the whole texture.
+    Rect texels;
+};
+
+// Draws textured triangles, three indices into the vertices per triangle (incomplete
+// triples and indices past the vertices are skipped). A pixel is drawn when its centre
+// falls inside a triangle; triangles that share an edge never both draw a pixel on it.
+// Texels are sampled bilinearly or nearest, clamped to the allowed texels.
+void drawTexturedTriangles(FrameBuffer& target, const Texture2D& texture,
+                           std::span<const TexturedVertex> vertices,
+                           std::span<const std::uint16_t> indices,
+                           const TriangleOptions& options = {});
+
+}  // namespace engine::raster

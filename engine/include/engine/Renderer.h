@@ -67,6 +67,13 @@ public:
     // True when the current clip leaves no pixel to draw.
     bool isClippedAway() const;
 
+    // Draws textured triangles whose positions are in a world space; texel positions,
+    // indices and options as raster::drawTexturedTriangles.
+    void drawTexturedTriangles(const Texture2D& texture,
+                               std::span<const raster::TexturedVertex> vertices,
+                               std::span<const std::uint16_t> indices, const AffineTransform& world,
+                               const raster::TriangleOptions& options = {});
+
     // The number of primitives drawn since the renderer was made.
     std::size_t getDrawCount() const { return drawCount_; }
 
@@ -79,6 +86,8 @@ private:
     std::optional<PixelRect> initialScissor_;
     std::vector<std::optional<PixelRect>> clipStack_;
     std::size_t drawCount_ = 0;
+    // Triangle corners in buffer pixels, reused from one triangle draw to the next.
+    std::vector<raster::TexturedVertex> bufferVertices_;
 };
 
 }  // namespace engine

@@ -47,6 +47,9 @@ public:
                         const std::string& key);
     // An entry bound to no target, firing every interval seconds until ended by its handle.
     ScheduleId schedule(Callback callback, float interval, bool paused);
+    // An entry bound to no target that fires once, delay seconds from now (at the next
+    // frame when the delay is 0), and then ends. Its handle ends it before it fired.
+    ScheduleId scheduleOnce(Callback callback, float delay);
 
     void unschedule(const std::string& key, const void* target);
     void unschedule(ScheduleId id);
@@ -69,7 +72,7 @@ public:
     bool isTargetPaused(const void* target) const;
 
     // Advances simulated time by dt seconds and fires what is due.
-    void update(float dt);
+    void update(double dt);
 
 private:
     struct Entry;
@@ -81,7 +84,7 @@ private:
     Entry* findUpdate(const void* target) const;
     void retire(Entry& entry);
     void retireAllOf(const void* target, bool updatesOnly);
-    void fireTimer(Entry& entry, float dt);
+    void fireTimer(Entry& entry, double dt);
     void compact();
 
     std::vector<std::shared_ptr<Entry>> updates_;  // sorted by priority, then creation

@@ -1,31 +1,38 @@
-// The skeletal-animation node: skeleton data (JSON or binary, with its atlas) and the
-// animation state a scene needs: the skin, and per track the animation playing, whether
-// it loops, its time and a queue of animations to follow. Time advances through update(dt)
-// (scheduled every frame while the node runs, scaled by the time scale). With JSON data
-// unknown skin or animation names are refused (false and a log line); binary data names
-// nothing, so any non-empty name is taken and animations have no known length (they
-// never complete). It draws a placeholder: the outline of the skeleton's bounds from the
-// data (x, y, width and height of "skeleton", times the scale), or of a 64 x 64 box
-// centred on the node's origin when the data gives none.
+// The skeletal-animation node: skeleton data (JSON or binary, with its atlas), a posed
+// skeleton and its animation state: the skin, and per track the animation playing,
+// whether it loops, its time and a queue of animations to follow, mixed over the mix
+// time set for the pair (or the default mix, 0 unless set). Time advances through
+// update(dt) (scheduled every frame while the node runs, scaled by the time scale), which
+// poses the skeleton and then calls the listeners; update(0) poses without advancing.
+// Unknown skin or animation names are refused (false and a log line). The node draws its
+// region and mesh attachments in skeleton space (y up, the origin at the node's origin),
+// slot, attachment and node colours and opacity multiplied in: meshes, and regions of the
+// other blend modes, as textured triangles; regions of the normal blend mode as the
+// textured quads sprites are drawn with.
 #pragma once
 
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/Node.h"
+#include "engine/Raster.h"
 #include "engine/SkeletonData.h"
+#include "engine/skeleton/AnimationState.h"
+#include "engine/skeleton/Skeleton.h"
 
 namespace engine {
 
 class SkeletonAnimation : public Node {
 public:
-    // Called when an animation reaches its end (each loop of a looping one).
+    // Called when an animation reaches its end (each loop of a looping one), and when an
+    // animation stops playing on its track (replaced, cleared or followed by the next).
     using TrackListener = std::function<void(int trackIndex, const std::string& animationName)>;
+    // Called when an animation passes one of its events.
+    using EventListener =
+        std::function<void(int trackIndex, const std::string& animationName,
+                           const skeleton::EventData& event, const skeleton::EventKey& key)>;
 
     // From JSON or binary skeleton data and its atlas (names resolved through the search
     // paths) at a scale; nullptr, with a log line, when either cannot be read.
@@ -41,12 +48,14 @@ public:
     explicit SkeletonAnimation(std::shared_ptr<SkeletonData> data);
 
     const std::shared_ptr<SkeletonData>& getSkeletonData() const { return data_; }
+    // The posed skeleton (world transforms as of the last update or setToSetupPose).
+    const skeleton::Skeleton& getSkeleton() const { return skeleton_; }
 
     // Puts bones and slots back in the setup pose of the data; the animation state is
-    // kept. The placeholder drawing has no pose, so nothing visible changes.
-    void setToSetupPose() {}
+    // kept, and the next update poses from it again.
+    void setToSetupPose();
 
-    // Advances every track by dt times the time scale.
+    // Advances every track by dt times the time scale and poses the skeleton.
     void update(float dt) override;
     void setTimeScale(float scale);
     float getTimeScale() const { return timeScale_; }
@@ -67,6 +76,11 @@ public:
     void clearTrack(int trackIndex = 0);
     void clearTracks();
 
+    // The mix time from one animation to another; false for an unknown name.
+    bool setMix(const std::string& from, const std::string& to, float seconds);
+    // The mix time of pairs without one of their own.
+    void setDefaultMix(float seconds) { state_.setDefaultMix(seconds); }
+
     // The animation playing on a track; empty when none.
     std::string getCurrentAnimationName(int trackIndex = 0) const;
     // Whether it loops, and its time in seconds since it started (0 when none).
@@ -76,46 +90,37 @@ public:
     bool isTrackComplete(int trackIndex = 0) const;
 
     void setCompleteListener(TrackListener listener) { completeListener_ = std::move(listener); }
+    void setEndListener(TrackListener listener) { endListener_ = std::move(listener); }
+    void setEventListener(EventListener listener) { eventListener_ = std::move(listener); }
+
+    // The world position of a bone in node space; false for an unknown bone.
+    bool getBonePosition(const std::string& bone, Vec2& position) const;
 
     void onEnter() override;
     void draw(Renderer& renderer, const AffineTransform& worldTransform) override;
 
 private:
-    // One animation on a track.
-    struct Entry {
-        std::string name;
-        bool loop = false;
-        float delay = 0;
-        float duration = 0;
-        float time = 0;
-        bool complete = false;
-        double loopsDone = 0;
-    };
-    // An animation that reached its end during an update.
-    struct Completion {
-        int trackIndex;
-        std::string name;
-    };
-    // What one track plays and what follows.
-    struct Track {
-        Entry current;
-        std::deque<Entry> queue;
-    };
-
-    // A new entry for a known animation; nullopt (with a log line) for an unknown one.
-    std::optional<Entry> makeEntry(const std::string& name, bool loop, float delay) const;
-    // Advances one track, noting the animations that reached their end.
-    static void advance(int trackIndex, Track& track, float dt, std::vector<Completion>& ended);
-    // The track time at which the first queued entry starts.
-    static float startTimeOfNext(const Track& track);
-    // The placeholder's rectangle in node space.
-    Rect placeholderBounds() const;
+    // Calls the listeners for what the animation state noted.
+    void dispatchNotices();
+    // Draws one slot's region or mesh attachment.
+    void drawSlot(Renderer& renderer, const AffineTransform& worldTransform, int slot);
+    // Draws a region attachment of the normal blend mode, whose corners are in the
+    // scratch vertices, the way sprites are drawn: a textured quad.
+    void drawRegionQuad(Renderer& renderer, const AffineTransform& worldTransform,
+                        const skeleton::AtlasRegion& region, const skeleton::AtlasPage& page,
+                        const raster::TriangleOptions& options) const;
 
     std::shared_ptr<SkeletonData> data_;
+    skeleton::Skeleton skeleton_;
+    skeleton::AnimationState state_;
     std::string skin_;
-    std::map<int, Track> tracks_;
     float timeScale_ = 1;
     TrackListener completeListener_;
+    TrackListener endListener_;
+    EventListener eventListener_;
+    // Scratch space for drawing, kept from frame to frame.
+    std::vector<float> worldVertices_;
+    std::vector<raster::TexturedVertex> triangleVertices_;
 };
 
 }  // namespace engine

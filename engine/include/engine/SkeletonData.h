@@ -1,12 +1,9 @@
 // Skeleton data for skeletal-animation nodes, as exported by the usual skeletal
-// animation editor: JSON data (with "skeleton", "bones", "slots", "skins" in object or
-// array form, and "animations") is read for its names and kept whole; binary data has
-// its header (hash and version strings, in the 3.x and the 4.x layouts) checked and is
-// kept as bytes. The atlas file that goes with it must exist and be readable; its page
-// image names are listed. Name lookups never fail loudly: unknown names are just false.
+// animation editor: JSON data (editor versions 3 and 4) or binary data (version 3.8),
+// read into a skeleton model, with the text atlas whose regions its region and mesh
+// attachments show. Every attachment that is drawn must find its region in the atlas.
+// Loading fails (nullptr, a log line and, when asked for, the reason) on any bad input.
 #pragma once
-
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -16,75 +13,74 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/skeleton/Atlas.h"
+#include "engine/skeleton/SkeletonModel.h"
+
 namespace engine {
 
 class SkeletonData {
 public:
-    // Loads JSON skeleton data and checks its atlas (names go through the media path
-    // resolver); nullptr when either is missing or malformed.
+    // Loads JSON skeleton data and its atlas (names go through the media path resolver);
+    // nullptr when either is missing or malformed, with the reason in *error when given.
     static std::shared_ptr<SkeletonData> createWithJsonFile(const std::string& jsonPath,
                                                             const std::string& atlasPath,
-                                                            float scale = 1);
-    // Loads binary skeleton data and checks its atlas; nullptr when either is missing or
-    // the header is not readable.
+                                                            float scale = 1,
+                                                            std::string* error = nullptr);
+    // Loads binary skeleton data and its atlas; nullptr when either is missing or malformed.
     static std::shared_ptr<SkeletonData> createWithBinaryFile(const std::string& skelPath,
                                                               const std::string& atlasPath,
-                                                              float scale = 1);
-    // The same from data already in memory; the atlas path is still checked.
+                                                              float scale = 1,
+                                                              std::string* error = nullptr);
+    // The same from data already in memory; the atlas is still read from its file.
     static std::shared_ptr<SkeletonData> createWithJsonData(std::string_view json,
                                                             const std::string& atlasPath,
-                                                            float scale = 1);
+                                                            float scale = 1,
+                                                            std::string* error = nullptr);
     static std::shared_ptr<SkeletonData> createWithBinaryData(std::span<const std::uint8_t> bytes,
                                                               const std::string& atlasPath,
-                                                              float scale = 1);
+                                                              float scale = 1,
+                                                              std::string* error = nullptr);
 
     bool isBinary() const { return binary_; }
     // The editor version and the data hash from the header ("" when not given).
-    const std::string& getVersion() const { return version_; }
-    const std::string& getHash() const { return hash_; }
+    const std::string& getVersion() const { return model_->version; }
+    const std::string& getHash() const { return model_->hash; }
     float getScale() const { return scale_; }
 
-    // Names in the order the data lists them (JSON data only; empty for binary data).
-    const std::vector<std::string>& getBoneNames() const { return boneNames_; }
-    const std::vector<std::string>& getSlotNames() const { return slotNames_; }
-    const std::vector<std::string>& getSkinNames() const { return skinNames_; }
-    const std::vector<std::string>& getAnimationNames() const { return animationNames_; }
+    // Names in the order the data lists them (skins: the default skin first).
+    std::vector<std::string> getBoneNames() const;
+    std::vector<std::string> getSlotNames() const;
+    std::vector<std::string> getSkinNames() const;
+    std::vector<std::string> getAnimationNames() const;
     bool hasSkin(std::string_view name) const;
     bool hasAnimation(std::string_view name) const;
     // The time of an animation's last key, in seconds; nullopt for an unknown name.
     std::optional<float> getAnimationDuration(std::string_view name) const;
 
-    // The whole JSON document (null for binary data) and the binary bytes (empty for JSON).
-    const nlohmann::json& getJson() const { return json_; }
-    const std::vector<std::uint8_t>& getBinaryData() const { return bytes_; }
+    const std::shared_ptr<const skeleton::SkeletonModel>& getModel() const { return model_; }
+    const skeleton::Atlas& getAtlas() const { return *atlas_; }
+    // The atlas region an attachment (by index in the model) shows; nullptr for
+    // attachments that are not drawn.
+    const skeleton::AtlasRegion* getRegion(int attachment) const;
 
     // The atlas file's full path and the page image names it lists.
-    const std::string& getAtlasPath() const { return atlasPath_; }
-    const std::vector<std::string>& getAtlasPages() const { return atlasPages_; }
+    const std::string& getAtlasPath() const { return atlas_->getPath(); }
+    std::vector<std::string> getAtlasPages() const;
 
 private:
     SkeletonData() = default;
 
-    // Reads the names of JSON data and keeps the document.
-    bool readJson(std::string_view text);
-    // Checks the header of binary data and keeps the bytes.
-    bool readBinaryHeader(std::span<const std::uint8_t> bytes);
-    // Checks that the atlas is readable and lists its pages.
-    bool readAtlas(const std::string& atlasPath);
+    // Finishes a load: binds the model's attachments to the atlas regions; nullptr (with
+    // the reason) when a region is missing.
+    static std::shared_ptr<SkeletonData> bind(std::shared_ptr<skeleton::SkeletonModel> model,
+                                              const std::string& atlasPath, float scale,
+                                              bool binary, std::string& error);
 
     bool binary_ = false;
-    std::string version_;
-    std::string hash_;
     float scale_ = 1;
-    std::vector<std::string> boneNames_;
-    std::vector<std::string> slotNames_;
-    std::vector<std::string> skinNames_;
-    std::vector<std::string> animationNames_;
-    std::vector<float> animationDurations_;
-    nlohmann::json json_;
-    std::vector<std::uint8_t> bytes_;
-    std::string atlasPath_;
-    std::vector<std::string> atlasPages_;
+    std::shared_ptr<const skeleton::SkeletonModel> model_;
+    std::shared_ptr<skeleton::Atlas> atlas_;
+    std::vector<const skeleton::AtlasRegion*> regions_;
 };
 
 }  // namespace engine

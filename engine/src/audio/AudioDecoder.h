@@ -1,7 +1,11 @@
-// Sound file decoding for the audio engine: a whole file becomes 16-bit PCM in memory
-// (mono, or the first two channels of a wider file), read until the end of the data rather
-// than trusting the frame count of the header.
+// Sound file decoding for the audio engine, with libsndfile. A SoundFile is an open file
+// whose header has been read (opening costs no decoding); short sounds are then decoded
+// whole into 16-bit PCM, read until the end of the data rather than trusting the frame
+// count of the header, while long ones are read block by block by a SoundStream. Only mono
+// or the first two channels of a wider file are kept.
 #pragma once
+
+#include <sndfile.h>
 
 #include <cstdint>
 #include <memory>
@@ -20,13 +24,49 @@ struct PcmData {
     std::int64_t frames() const { return static_cast<std::int64_t>(samples.size()) / channels; }
     // The length in seconds.
     double duration() const { return static_cast<double>(frames()) / sampleRate; }
+    // The bytes the samples take.
+    std::size_t byteSize() const { return samples.size() * sizeof(std::int16_t); }
 };
 
-// The largest decoded sound accepted, in samples (128 MiB of PCM).
-inline constexpr std::int64_t kMaxDecodedSamples = std::int64_t{1} << 26;
+// An open sound file. Not thread-safe: one thread reads it at a time.
+class SoundFile {
+public:
+    // Opens a file and reads its header. Returns nullptr and sets error when the file is
+    // missing, not a regular file (never blocks on a pipe), not a sound libsndfile reads,
+    // or says it holds no frames.
+    static std::unique_ptr<SoundFile> open(const std::string& path, std::string& error);
 
-// Decodes a whole sound file. Returns nullptr and sets error when the file is missing, not a
-// regular file, not a sound libsndfile reads, empty, or larger than kMaxDecodedSamples.
-std::shared_ptr<const PcmData> decodeSoundFile(const std::string& path, std::string& error);
+    ~SoundFile();
+    SoundFile(const SoundFile&) = delete;
+    SoundFile& operator=(const SoundFile&) = delete;
+
+    // The channels kept: 1, or 2 for a file with two or more.
+    int channels() const { return channels_; }
+    int sampleRate() const { return info_.samplerate; }
+    // The frame count of the header.
+    std::int64_t frames() const { return info_.frames; }
+    // The length the header gives, in seconds.
+    double duration() const { return static_cast<double>(frames()) / sampleRate(); }
+
+    // Reads up to count frames as floats in -1..1 (channels() values each) into out.
+    // Returns the frames read: fewer than count at the end of the data; -1 (error set)
+    // when the data cannot be decoded.
+    std::int64_t read(float* out, std::int64_t count, std::string& error);
+    // Moves the read position to a frame; false when the file cannot seek there.
+    bool seek(std::int64_t frame);
+
+private:
+    SoundFile(SNDFILE* handle, const SF_INFO& info);
+
+    SNDFILE* handle_;
+    SF_INFO info_;
+    int channels_;
+    std::vector<float> block_;
+};
+
+// Decodes the rest of an open file into PCM. Returns nullptr and sets error when the data
+// cannot be decoded, holds no frames, or runs past maxFrames.
+std::shared_ptr<const PcmData> decodeAll(SoundFile& file, std::int64_t maxFrames,
+                                         std::string& error);
 
 }  // namespace engine::audio

@@ -1,6 +1,7 @@
 // The audio engine's state and operations. The engine thread owns ids, the cache and
 // callbacks; the playing sounds are shared with the device thread under one mutex, which is
-// never held while user callbacks run or while the device is opened or closed.
+// never held while user callbacks run, while the device is opened or closed, or while
+// streams decode (the output collects them under the mutex and fills them outside it).
 // Each sound has two positions: the clock position, moved by update(dt), which decides when
 // a sound finishes; and the output cursor, moved by the device as it mixes. update() pulls
 // the cursor back to the clock when the two drift apart by more than kResyncSeconds, so the
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <list>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -31,10 +33,17 @@ namespace engine {
 namespace {
 
 using audio::PcmData;
+using audio::SoundFile;
+using audio::SoundStream;
 using audio::Voice;
 
 constexpr double kResyncSeconds = 0.15;
 constexpr int kDefaultMaxInstances = 32;
+// Output frames mixed per pass; streams are topped up before each pass.
+constexpr int kMixChunkFrames = 1024;
+// A sound decoded whole may run this many times past the streaming threshold before its
+// decoding gives up (its header said it was short).
+constexpr double kDecodeSlack = 2.0;
 
 // One playing or paused sound.
 struct Instance {
@@ -52,13 +61,36 @@ struct Finished {
     AudioEngine::FinishCallback callback;
 };
 
+// A decoded sound kept in the cache, with its place in the recency order.
+struct CacheEntry {
+    std::shared_ptr<const PcmData> pcm;
+    std::list<std::string>::iterator recency;
+};
+
+// The decoded sounds of the engine thread, most recently used first, within a byte budget.
+struct SoundCache {
+    std::unordered_map<std::string, CacheEntry> entries;
+    std::list<std::string> recency;
+    std::size_t bytes = 0;
+    std::size_t limit = AudioEngine::kDefaultCacheLimit;
+};
+
+// What play2d starts from: a decoded sound or a fresh stream.
+struct Source {
+    std::shared_ptr<const PcmData> pcm;
+    std::shared_ptr<SoundStream> stream;
+
+    explicit operator bool() const { return pcm || stream; }
+};
+
 // Everything the audio engine keeps. The output is the last member, so it is closed (and
 // the device thread gone) before the rest is destroyed at exit.
 struct State {
     std::mutex mutex;
     std::map<int, Instance> instances;
-    std::unordered_map<std::string, std::shared_ptr<const PcmData>> cache;
+    SoundCache cache;
     AudioEngine::PathResolver resolver;
+    AudioEngine::ErrorHandler errorHandler;
     int nextId = 0;
     int maxInstances = kDefaultMaxInstances;
     bool outputEnabled = true;
@@ -72,9 +104,13 @@ State& state() {
     return instance;
 }
 
-// Writes one line about a problem to the error stream.
+// Writes one line about a problem to the error stream and hands it to the error handler;
+// the caller holds no lock.
 void logProblem(const std::string& message) {
     fmt::print(stderr, "AudioEngine: {}\n", message);
+    if (const AudioEngine::ErrorHandler handler = state().errorHandler) {
+        handler(message);
+    }
 }
 
 // The instance with the id, or nullptr; the caller holds the mutex.
@@ -96,25 +132,74 @@ std::string resolvePath(const State& s, const std::string& filePath) {
     return s.resolver ? s.resolver(filePath) : resolveMediaPath(filePath);
 }
 
-// The decoded sound of a file (named filePath, found at fullPath), from the cache or freshly
-// decoded into it; nullptr (logged) when it cannot be used.
-std::shared_ptr<const PcmData> loadSound(State& s, const std::string& filePath,
-                                         const std::string& fullPath) {
+// Drops least recently used sounds until the cache fits its budget.
+void trimCache(SoundCache& cache) {
+    while (cache.bytes > cache.limit && !cache.recency.empty()) {
+        const auto oldest = cache.entries.find(cache.recency.back());
+        cache.bytes -= oldest->second.pcm->byteSize();
+        cache.entries.erase(oldest);
+        cache.recency.pop_back();
+    }
+}
+
+// The cached sound of a full path, now the most recently used; nullptr when not cached.
+std::shared_ptr<const PcmData> findCached(SoundCache& cache, const std::string& fullPath) {
+    const auto found = cache.entries.find(fullPath);
+    if (found == cache.entries.end()) {
+        return nullptr;
+    }
+    cache.recency.splice(cache.recency.begin(), cache.recency, found->second.recency);
+    return found->second.pcm;
+}
+
+// Keeps a decoded sound as the most recently used, unless it alone exceeds the budget.
+void remember(SoundCache& cache, const std::string& fullPath, std::shared_ptr<const PcmData> pcm) {
+    if (pcm->byteSize() > cache.limit) {
+        return;
+    }
+    cache.recency.push_front(fullPath);
+    cache.bytes += pcm->byteSize();
+    cache.entries.emplace(fullPath, CacheEntry{std::move(pcm), cache.recency.begin()});
+    trimCache(cache);
+}
+
+// Removes one path from the cache, if it is there.
+void forget(SoundCache& cache, const std::string& fullPath) {
+    const auto found = cache.entries.find(fullPath);
+    if (found != cache.entries.end()) {
+        cache.bytes -= found->second.pcm->byteSize();
+        cache.recency.erase(found->second.recency);
+        cache.entries.erase(found);
+    }
+}
+
+// Opens a file for playback: a cached sound, a short one decoded into the cache now, or a
+// stream over a long one. Empty (logged) when the file cannot be used.
+Source openSource(State& s, const std::string& filePath, const std::string& fullPath) {
     if (fullPath.empty()) {
         logProblem(fmt::format("cannot find '{}'", filePath));
-        return nullptr;
+        return {};
     }
-    if (const auto cached = s.cache.find(fullPath); cached != s.cache.end()) {
-        return cached->second;
+    if (auto cached = findCached(s.cache, fullPath)) {
+        return {std::move(cached), nullptr};
     }
     std::string error;
-    auto pcm = audio::decodeSoundFile(fullPath, error);
+    std::unique_ptr<SoundFile> file = SoundFile::open(fullPath, error);
+    if (file && file->duration() > AudioEngine::kStreamAboveSeconds) {
+        return {nullptr, std::make_shared<SoundStream>(std::move(file))};
+    }
+    std::shared_ptr<const PcmData> pcm;
+    if (file) {
+        const auto maxFrames = static_cast<std::int64_t>(
+            kDecodeSlack * AudioEngine::kStreamAboveSeconds * file->sampleRate());
+        pcm = audio::decodeAll(*file, maxFrames, error);
+    }
     if (!pcm) {
         logProblem(fmt::format("cannot decode '{}': {}", fullPath, error));
-        return nullptr;
+        return {};
     }
-    s.cache.emplace(fullPath, pcm);
-    return pcm;
+    remember(s.cache, fullPath, pcm);
+    return {std::move(pcm), nullptr};
 }
 
 // True when the environment turns the speaker output off.
@@ -146,7 +231,7 @@ int takeId(State& s) {
 
 // Moves the clock position of an unpaused sound by dt; true when it has finished.
 bool advance(Instance& instance, double dt) {
-    const double duration = instance.voice.pcm->duration();
+    const double duration = instance.voice.duration();
     instance.position += dt;
     if (instance.position < duration) {
         return false;
@@ -160,15 +245,40 @@ bool advance(Instance& instance, double dt) {
 
 // Pulls the output cursor to the clock position when they have drifted apart.
 void resync(Instance& instance) {
-    const PcmData& pcm = *instance.voice.pcm;
-    const double duration = pcm.duration();
-    const double cursorTime = std::min(instance.voice.cursor / pcm.sampleRate, duration);
+    Voice& voice = instance.voice;
+    const double duration = voice.duration();
+    const double cursorTime = std::min(voice.outputFrame() / voice.sampleRate(), duration);
     double drift = std::abs(cursorTime - instance.position);
-    if (instance.voice.loop) {
+    if (voice.loop) {
         drift = std::min(drift, duration - drift);
     }
     if (drift > kResyncSeconds) {
-        instance.voice.cursor = instance.position * pcm.sampleRate;
+        voice.seekOutput(instance.position * voice.sampleRate());
+    }
+}
+
+// The first decoding error of a streamed sound as a log line, once; "" when there is none.
+std::string takeStreamError(const Instance& instance) {
+    if (!instance.voice.stream) {
+        return {};
+    }
+    const std::string error = instance.voice.stream->takeError();
+    return error.empty() ? error : fmt::format("cannot decode '{}': {}", instance.fullPath, error);
+}
+
+// Decodes ahead in every unpaused stream, outside the engine's lock.
+void fillStreams(State& s) {
+    std::vector<std::shared_ptr<SoundStream>> streams;
+    {
+        std::lock_guard lock(s.mutex);
+        for (const auto& [id, instance] : s.instances) {
+            if (instance.voice.stream && !instance.voice.paused) {
+                streams.push_back(instance.voice.stream);
+            }
+        }
+    }
+    for (const auto& stream : streams) {
+        stream->fillAhead(SoundStream::kRingFrames);
     }
 }
 
@@ -188,14 +298,18 @@ int AudioEngine::play2d(const std::string& filePath, bool loop, float volume) {
         return INVALID_AUDIO_ID;
     }
     const std::string fullPath = resolvePath(s, filePath);
-    auto pcm = loadSound(s, filePath, fullPath);
-    if (!pcm) {
+    Source source = openSource(s, filePath, fullPath);
+    if (!source) {
         return INVALID_AUDIO_ID;
     }
     Instance instance;
     instance.filePath = filePath;
     instance.fullPath = fullPath;
-    instance.voice.pcm = std::move(pcm);
+    instance.voice.pcm = std::move(source.pcm);
+    instance.voice.stream = std::move(source.stream);
+    if (instance.voice.stream) {
+        instance.voice.stream->setLoop(loop);
+    }
     instance.voice.loop = loop;
     instance.voice.volume = clampVolume(volume, 1.0f);
     ensureOutput(s);
@@ -256,7 +370,7 @@ void AudioEngine::preload(const std::string& filePath) {
 void AudioEngine::preload(const std::string& filePath,
                           const std::function<void(bool ok)>& callback) {
     State& s = state();
-    const bool ok = loadSound(s, filePath, resolvePath(s, filePath)) != nullptr;
+    const bool ok = static_cast<bool>(openSource(s, filePath, resolvePath(s, filePath)));
     if (callback) {
         callback(ok);
     }
@@ -268,14 +382,27 @@ void AudioEngine::uncache(const std::string& filePath) {
     if (fullPath.empty()) {
         return;
     }
-    s.cache.erase(fullPath);
+    forget(s.cache, fullPath);
     std::lock_guard lock(s.mutex);
     eraseInstancesOf(s, fullPath);
 }
 
 void AudioEngine::uncacheAll() {
     stopAll();
-    state().cache.clear();
+    SoundCache& cache = state().cache;
+    cache.entries.clear();
+    cache.recency.clear();
+    cache.bytes = 0;
+}
+
+void AudioEngine::setCacheLimit(std::size_t bytes) {
+    SoundCache& cache = state().cache;
+    cache.limit = bytes;
+    trimCache(cache);
+}
+
+std::size_t AudioEngine::getCacheLimit() {
+    return state().cache.limit;
 }
 
 float AudioEngine::getVolume(int audioId) {
@@ -305,6 +432,9 @@ void AudioEngine::setLoop(int audioId, bool loop) {
     std::lock_guard lock(s.mutex);
     if (Instance* instance = findInstance(s, audioId)) {
         instance->voice.loop = loop;
+        if (instance->voice.stream) {
+            instance->voice.stream->setLoop(loop);
+        }
     }
 }
 
@@ -312,7 +442,7 @@ float AudioEngine::getDuration(int audioId) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     const Instance* instance = findInstance(s, audioId);
-    return instance != nullptr ? static_cast<float>(instance->voice.pcm->duration()) : TIME_UNKNOWN;
+    return instance != nullptr ? static_cast<float>(instance->voice.duration()) : TIME_UNKNOWN;
 }
 
 float AudioEngine::getCurrentTime(int audioId) {
@@ -320,6 +450,18 @@ float AudioEngine::getCurrentTime(int audioId) {
     std::lock_guard lock(s.mutex);
     const Instance* instance = findInstance(s, audioId);
     return instance != nullptr ? static_cast<float>(instance->position) : TIME_UNKNOWN;
+}
+
+bool AudioEngine::setCurrentTime(int audioId, float seconds) {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    Instance* instance = findInstance(s, audioId);
+    if (instance == nullptr || !(seconds >= 0.0f) || seconds >= instance->voice.duration()) {
+        return false;
+    }
+    instance->position = seconds;
+    instance->voice.seekOutput(instance->position * instance->voice.sampleRate());
+    return true;
 }
 
 AudioEngine::AudioState AudioEngine::getState(int audioId) {
@@ -358,16 +500,20 @@ int AudioEngine::getPlayingAudioCount() {
     return static_cast<int>(s.instances.size());
 }
 
-void AudioEngine::update(float dt) {
-    if (!(dt > 0.0f) || !std::isfinite(dt)) {
+void AudioEngine::update(double dt) {
+    if (!(dt > 0.0) || !std::isfinite(dt)) {
         return;
     }
     State& s = state();
     std::vector<Finished> finished;
+    std::vector<std::string> problems;
     {
         std::lock_guard lock(s.mutex);
         for (auto entry = s.instances.begin(); entry != s.instances.end();) {
             Instance& instance = entry->second;
+            if (std::string problem = takeStreamError(instance); !problem.empty()) {
+                problems.push_back(std::move(problem));
+            }
             if (instance.voice.paused) {
                 ++entry;
             } else if (advance(instance, dt)) {
@@ -378,6 +524,9 @@ void AudioEngine::update(float dt) {
                 ++entry;
             }
         }
+    }
+    for (const std::string& problem : problems) {
+        logProblem(problem);
     }
     for (const Finished& sound : finished) {
         if (sound.callback) {
@@ -392,9 +541,14 @@ void AudioEngine::mixOutput(float* out, int frames, int sampleRate) {
     }
     std::fill(out, out + 2 * static_cast<std::size_t>(frames), 0.0f);
     State& s = state();
-    std::lock_guard lock(s.mutex);
-    for (auto& [id, instance] : s.instances) {
-        audio::mixVoice(instance.voice, out, frames, sampleRate);
+    for (int done = 0; done < frames; done += kMixChunkFrames) {
+        const int chunk = std::min(kMixChunkFrames, frames - done);
+        fillStreams(s);
+        std::lock_guard lock(s.mutex);
+        for (auto& [id, instance] : s.instances) {
+            audio::mixVoice(instance.voice, out + 2 * static_cast<std::size_t>(done), chunk,
+                            sampleRate);
+        }
     }
     audio::clampMix(out, frames);
 }
@@ -416,6 +570,10 @@ bool AudioEngine::isOutputActive() {
 
 void AudioEngine::setPathResolver(PathResolver resolver) {
     state().resolver = std::move(resolver);
+}
+
+void AudioEngine::setErrorHandler(ErrorHandler handler) {
+    state().errorHandler = std::move(handler);
 }
 
 void AudioEngine::end() {

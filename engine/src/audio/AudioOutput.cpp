@@ -1,5 +1,7 @@
-// The SDL2 audio device behind the audio engine. SDL's audio subsystem is started with the
-// device and stopped with it, so a process without sound never touches it.
+// The SDL2 audio device behind the audio engine. SDL2 is not linked: its library is opened
+// at the first device opening (SDL's header gives only the types), so a process without
+// sound never loads it or the dozens of libraries it pulls in. SDL's audio subsystem is
+// started with the device and stopped with it.
 #include "audio/AudioOutput.h"
 
 #include <fmt/core.h>
@@ -9,6 +11,8 @@
 
 #ifdef PLAYDOCK_HAVE_SDL2
 #include <SDL.h>
+
+#include "SharedLibrary.h"
 #endif
 
 namespace engine::audio {
@@ -17,6 +21,44 @@ namespace {
 
 constexpr int kDeviceRate = 44100;
 constexpr int kDeviceFrames = 1024;
+
+#ifdef PLAYDOCK_HAVE_SDL2
+
+// The SDL2 functions the device needs, found in the library opened at run time.
+struct SdlAudioApi {
+    decltype(&SDL_InitSubSystem) initSubSystem = nullptr;
+    decltype(&SDL_QuitSubSystem) quitSubSystem = nullptr;
+    decltype(&SDL_GetError) getError = nullptr;
+    decltype(&SDL_OpenAudioDevice) openAudioDevice = nullptr;
+    decltype(&SDL_PauseAudioDevice) pauseAudioDevice = nullptr;
+    decltype(&SDL_CloseAudioDevice) closeAudioDevice = nullptr;
+};
+
+// Opens SDL2 and binds its audio functions; all of them null when it or one is missing.
+SdlAudioApi loadSdlAudio() {
+    void* library = detail::openSharedLibrary({"libSDL2-2.0.so.0", "libSDL2.so"});
+    SdlAudioApi api;
+    if (library == nullptr) {
+        return api;
+    }
+    using detail::bindFunction;
+    const bool complete = bindFunction(library, "SDL_InitSubSystem", api.initSubSystem) &&
+                          bindFunction(library, "SDL_QuitSubSystem", api.quitSubSystem) &&
+                          bindFunction(library, "SDL_GetError", api.getError) &&
+                          bindFunction(library, "SDL_OpenAudioDevice", api.openAudioDevice) &&
+                          bindFunction(library, "SDL_PauseAudioDevice", api.pauseAudioDevice) &&
+                          bindFunction(library, "SDL_CloseAudioDevice", api.closeAudioDevice);
+    return complete ? api : SdlAudioApi{};
+}
+
+// SDL2's audio functions, loaded at the first call (the library stays loaded); nullptr
+// when SDL2 is not installed.
+const SdlAudioApi* sdlAudio() {
+    static const SdlAudioApi api = loadSdlAudio();
+    return api.initSubSystem != nullptr ? &api : nullptr;
+}
+
+#endif
 
 }  // namespace
 
@@ -34,8 +76,13 @@ bool AudioOutput::open(Render render) {
     if (isOpen()) {
         return true;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        fmt::print(stderr, "AudioEngine: no audio output ({})\n", SDL_GetError());
+    const SdlAudioApi* sdl = sdlAudio();
+    if (sdl == nullptr) {
+        fmt::print(stderr, "AudioEngine: no audio output (SDL2 is not installed)\n");
+        return false;
+    }
+    if (sdl->initSubSystem(SDL_INIT_AUDIO) != 0) {
+        fmt::print(stderr, "AudioEngine: no audio output ({})\n", sdl->getError());
         return false;
     }
     render_ = std::move(render);
@@ -47,15 +94,15 @@ bool AudioOutput::open(Render render) {
     wanted.callback = &AudioOutput::onDevice;
     wanted.userdata = this;
     SDL_AudioSpec obtained{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    device_ = sdl->openAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device_ == 0) {
-        fmt::print(stderr, "AudioEngine: no audio device ({})\n", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        fmt::print(stderr, "AudioEngine: no audio device ({})\n", sdl->getError());
+        sdl->quitSubSystem(SDL_INIT_AUDIO);
         render_ = nullptr;
         return false;
     }
     sampleRate_ = obtained.freq;
-    SDL_PauseAudioDevice(device_, 0);
+    sdl->pauseAudioDevice(device_, 0);
     return true;
 }
 
@@ -63,8 +110,9 @@ void AudioOutput::close() {
     if (!isOpen()) {
         return;
     }
-    SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    const SdlAudioApi* sdl = sdlAudio();
+    sdl->closeAudioDevice(device_);
+    sdl->quitSubSystem(SDL_INIT_AUDIO);
     device_ = 0;
     render_ = nullptr;
 }

@@ -1,9 +1,5 @@
 // FreeType faces, glyph rasterisation (plain and stroked), text layout and rendering.
 // All faces share one FreeType library, kept alive by the fonts that use it.
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_GLYPH_H
-#include FT_STROKER_H
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +7,18 @@
 #include "engine/Font.h"
 #include "engine/FrameBuffer.h"
 
+#include "FontLibraries.h"
+
 namespace engine {
+
+namespace {
+
+// FreeType's functions; only called once a library handle exists, so it is loaded.
+const media::FreetypeApi& ft() {
+    return *media::freetypeApi();
+}
+
+}  // namespace
 
 // The FreeType library shared by every face.
 struct Font::Library {
@@ -19,7 +26,7 @@ struct Font::Library {
 
     ~Library() {
         if (handle != nullptr) {
-            FT_Done_FreeType(handle);
+            ft().FT_Done_FreeType(handle);
         }
     }
 
@@ -29,8 +36,11 @@ struct Font::Library {
         if (auto existing = current.lock()) {
             return existing;
         }
+        if (media::freetypeApi() == nullptr) {
+            return nullptr;
+        }
         auto library = std::make_shared<Library>();
-        if (FT_Init_FreeType(&library->handle) != 0) {
+        if (ft().FT_Init_FreeType(&library->handle) != 0) {
             library->handle = nullptr;
             return nullptr;
         }
@@ -46,10 +56,10 @@ struct Font::Face {
 
     ~Face() {
         if (stroker != nullptr) {
-            FT_Stroker_Done(stroker);
+            ft().FT_Stroker_Done(stroker);
         }
         if (handle != nullptr) {
-            FT_Done_Face(handle);
+            ft().FT_Done_Face(handle);
         }
     }
 };
@@ -88,23 +98,23 @@ raster::AlphaBitmap copyBitmap(const FT_Bitmap& source) {
 // Renders the face's loaded glyph, grown by a stroked border of the given radius.
 bool renderStroked(FT_GlyphSlot slot, FT_Stroker stroker, Glyph& glyph) {
     FT_Glyph outline = nullptr;
-    if (FT_Get_Glyph(slot, &outline) != 0) {
+    if (ft().FT_Get_Glyph(slot, &outline) != 0) {
         return false;
     }
     if (outline->format == FT_GLYPH_FORMAT_OUTLINE &&
-        FT_Glyph_StrokeBorder(&outline, stroker, false, true) != 0) {
-        FT_Done_Glyph(outline);
+        ft().FT_Glyph_StrokeBorder(&outline, stroker, false, true) != 0) {
+        ft().FT_Done_Glyph(outline);
         return false;
     }
-    if (FT_Glyph_To_Bitmap(&outline, FT_RENDER_MODE_NORMAL, nullptr, true) != 0) {
-        FT_Done_Glyph(outline);
+    if (ft().FT_Glyph_To_Bitmap(&outline, FT_RENDER_MODE_NORMAL, nullptr, true) != 0) {
+        ft().FT_Done_Glyph(outline);
         return false;
     }
     const auto* rendered = reinterpret_cast<FT_BitmapGlyph>(outline);
     glyph.bitmap = copyBitmap(rendered->bitmap);
     glyph.left = rendered->left;
     glyph.top = rendered->top;
-    FT_Done_Glyph(outline);
+    ft().FT_Done_Glyph(outline);
     return true;
 }
 
@@ -129,13 +139,13 @@ std::shared_ptr<Font> Font::create(const std::string& path, int pixelSize, int f
     font->library_ = std::move(library);
     font->face_ = std::make_unique<Face>();
     Face& face = *font->face_;
-    if (FT_New_Face(font->library_->handle, path.c_str(), faceIndex, &face.handle) != 0) {
+    if (ft().FT_New_Face(font->library_->handle, path.c_str(), faceIndex, &face.handle) != 0) {
         face.handle = nullptr;
         return nullptr;
     }
     if (!FT_IS_SCALABLE(face.handle) ||
-        FT_Set_Pixel_Sizes(face.handle, 0, static_cast<FT_UInt>(pixelSize)) != 0 ||
-        FT_Stroker_New(font->library_->handle, &face.stroker) != 0) {
+        ft().FT_Set_Pixel_Sizes(face.handle, 0, static_cast<FT_UInt>(pixelSize)) != 0 ||
+        ft().FT_Stroker_New(font->library_->handle, &face.stroker) != 0) {
         return nullptr;
     }
     const FT_Size_Metrics& metrics = face.handle->size->metrics;
@@ -153,7 +163,7 @@ std::string Font::getFamilyName() const {
 }
 
 bool Font::hasGlyph(char32_t codepoint) const {
-    return FT_Get_Char_Index(face_->handle, codepoint) != 0;
+    return ft().FT_Get_Char_Index(face_->handle, codepoint) != 0;
 }
 
 const Glyph* Font::getOwnGlyph(char32_t codepoint, int outlineWidth) {
@@ -165,20 +175,20 @@ const Glyph* Font::getOwnGlyph(char32_t codepoint, int outlineWidth) {
     }
     FT_Face face = face_->handle;
     Glyph glyph;
-    glyph.index = FT_Get_Char_Index(face, codepoint);
-    if (FT_Load_Glyph(face, glyph.index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) {
+    glyph.index = ft().FT_Get_Char_Index(face, codepoint);
+    if (ft().FT_Load_Glyph(face, glyph.index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) {
         return nullptr;
     }
     FT_GlyphSlot slot = face->glyph;
     glyph.advance = static_cast<float>(slot->advance.x) / 64.0f;
     if (outlineWidth > 0) {
-        FT_Stroker_Set(face_->stroker, outlineWidth * 64, FT_STROKER_LINECAP_ROUND,
-                       FT_STROKER_LINEJOIN_ROUND, 0);
+        ft().FT_Stroker_Set(face_->stroker, outlineWidth * 64, FT_STROKER_LINECAP_ROUND,
+                            FT_STROKER_LINEJOIN_ROUND, 0);
         if (!renderStroked(slot, face_->stroker, glyph)) {
             return nullptr;
         }
     } else {
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
+        if (ft().FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
             return nullptr;
         }
         glyph.bitmap = copyBitmap(slot->bitmap);
@@ -192,7 +202,7 @@ float Font::getKerning(unsigned leftIndex, unsigned rightIndex) const {
     FT_Face face = face_->handle;
     FT_Vector delta{0, 0};
     if (!FT_HAS_KERNING(face) || leftIndex == 0 || rightIndex == 0 ||
-        FT_Get_Kerning(face, leftIndex, rightIndex, FT_KERNING_DEFAULT, &delta) != 0) {
+        ft().FT_Get_Kerning(face, leftIndex, rightIndex, FT_KERNING_DEFAULT, &delta) != 0) {
         return 0;
     }
     return static_cast<float>(delta.x) / 64.0f;

@@ -1,21 +1,30 @@
 // The font cache and the system font lookup through fontconfig: family names to font
 // files, and fallback fonts for code points a face lacks.
-#include <fontconfig/fontconfig.h>
-
 #include <string>
 
+#include "FontLibraries.h"
 #include "engine/Font.h"
 #include "engine/MediaPaths.h"
 
 namespace engine {
 
+namespace {
+
+// fontconfig's functions; only called once a configuration exists, so it is loaded.
+const media::FontconfigApi& fc() {
+    return *media::fontconfigApi();
+}
+
+}  // namespace
+
 // The fontconfig configuration the cache queries, loaded once per cache.
 struct FontCache::Fontconfig {
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcConfig* config =
+        media::fontconfigApi() != nullptr ? fc().FcInitLoadConfigAndFonts() : nullptr;
 
     ~Fontconfig() {
         if (config != nullptr) {
-            FcConfigDestroy(config);
+            fc().FcConfigDestroy(config);
         }
     }
 };
@@ -31,12 +40,12 @@ std::unique_ptr<FontCache>& instanceSlot() {
 // The file and face index of a fontconfig match, when it names a file.
 std::optional<FontFile> fileOf(FcPattern* match) {
     FcChar8* file = nullptr;
-    if (match == nullptr || FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch ||
+    if (match == nullptr || fc().FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch ||
         file == nullptr) {
         return std::nullopt;
     }
     int index = 0;
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) {
+    if (fc().FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) {
         index = 0;
     }
     return FontFile{reinterpret_cast<const char*>(file), index};
@@ -44,21 +53,21 @@ std::optional<FontFile> fileOf(FcPattern* match) {
 
 // Fontconfig's best match for a family name (after its substitution rules).
 std::optional<FontFile> matchFamily(FcConfig* config, const std::string& family) {
-    FcPattern* pattern = FcPatternCreate();
+    FcPattern* pattern = fc().FcPatternCreate();
     if (pattern == nullptr) {
         return std::nullopt;
     }
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    fc().FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    fc().FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    fc().FcConfigSubstitute(config, pattern, FcMatchPattern);
+    fc().FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config, pattern, &result);
+    FcPattern* match = fc().FcFontMatch(config, pattern, &result);
     std::optional<FontFile> found = fileOf(match);
     if (match != nullptr) {
-        FcPatternDestroy(match);
+        fc().FcPatternDestroy(match);
     }
-    FcPatternDestroy(pattern);
+    fc().FcPatternDestroy(pattern);
     return found;
 }
 
@@ -148,37 +157,38 @@ std::optional<FontFile> FontCache::findFileCovering(char32_t codepoint) {
     if (config == nullptr) {
         return std::nullopt;
     }
-    FcPattern* pattern = FcPatternCreate();
-    FcCharSet* wanted = FcCharSetCreate();
+    FcPattern* pattern = fc().FcPatternCreate();
+    FcCharSet* wanted = fc().FcCharSetCreate();
     if (pattern == nullptr || wanted == nullptr) {
         if (pattern != nullptr) {
-            FcPatternDestroy(pattern);
+            fc().FcPatternDestroy(pattern);
         }
         if (wanted != nullptr) {
-            FcCharSetDestroy(wanted);
+            fc().FcCharSetDestroy(wanted);
         }
         return std::nullopt;
     }
-    FcCharSetAddChar(wanted, codepoint);
-    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    fc().FcCharSetAddChar(wanted, codepoint);
+    fc().FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    fc().FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    fc().FcConfigSubstitute(config, pattern, FcMatchPattern);
+    fc().FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcFontSet* candidates = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+    FcFontSet* candidates = fc().FcFontSort(config, pattern, FcFalse, nullptr, &result);
     std::optional<FontFile> found;
     for (int i = 0; candidates != nullptr && i < candidates->nfont && !found; ++i) {
         FcCharSet* covered = nullptr;
-        if (FcPatternGetCharSet(candidates->fonts[i], FC_CHARSET, 0, &covered) == FcResultMatch &&
-            FcCharSetHasChar(covered, codepoint)) {
+        if (fc().FcPatternGetCharSet(candidates->fonts[i], FC_CHARSET, 0, &covered) ==
+                FcResultMatch &&
+            fc().FcCharSetHasChar(covered, codepoint)) {
             found = fileOf(candidates->fonts[i]);
         }
     }
     if (candidates != nullptr) {
-        FcFontSetDestroy(candidates);
+        fc().FcFontSetDestroy(candidates);
     }
-    FcCharSetDestroy(wanted);
-    FcPatternDestroy(pattern);
+    fc().FcCharSetDestroy(wanted);
+    fc().FcPatternDestroy(pattern);
     return found;
 }
 

@@ -1,7 +1,9 @@
 // RGBA8 images: PNG decoding through libpng's row reader, encoding through its
 // simplified writer. libpng reports errors by longjmp; every function that calls into
 // it sets its own jump point and keeps only trivially destructible locals, while the
-// library state is owned by an RAII holder in the caller.
+// library state is owned by an RAII holder in the caller. Decoding first checks that the
+// compressed bytes left could fill the size the header claims, and stores rows as they
+// arrive, so a forged or broken file costs no more memory than it really decodes to.
 #include "engine/Image.h"
 
 #include <png.h>
@@ -9,6 +11,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <new>
 
 #include "FileReading.h"
@@ -19,6 +22,11 @@ namespace {
 
 // Files larger than this are not read (no accepted PNG comes near it).
 constexpr std::size_t kMaxFileSize = std::size_t{1} << 30;
+// Deflate writes at least 2 bits for every 258 bytes it restores, so compressed data can
+// never expand by more than this factor.
+constexpr std::size_t kMaxDeflateRatio = 1032;
+// Bytes of zlib and chunk framing that may come on top of the deflate stream.
+constexpr std::size_t kFramingSlack = 64;
 
 // The bytes being decoded and how far the decoder has read.
 struct MemorySource {
@@ -65,9 +73,24 @@ public:
     png_infop info = nullptr;
 };
 
+// The header's size and layout as read from the file and after conversion to RGBA8.
+struct PngLayout {
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int passes = 1;
+    // The filtered scanline bytes the compressed stream must restore for this size.
+    std::size_t filteredBytes = 0;
+};
+
+// The filtered bytes of a non-interlaced image of the header's size: one filter byte and
+// the packed samples per row. Interlacing only adds bytes, so this is a lower bound.
+std::size_t filteredSize(png_uint_32 width, png_uint_32 height, int bitDepth, int channels) {
+    const std::size_t rowBits = std::size_t{width} * static_cast<std::size_t>(bitDepth * channels);
+    return std::size_t{height} * (1 + (rowBits + 7) / 8);
+}
+
 // Reads the header and sets up conversion of every colour type to 8-bit RGBA.
-bool readHeader(PngReadState& state, MemorySource& source, png_uint_32& width, png_uint_32& height,
-                int& passes) {
+bool readHeader(PngReadState& state, MemorySource& source, PngLayout& layout) {
     png_structp png = state.png;
     png_infop info = state.info;
     if (setjmp(png_jmpbuf(png))) {
@@ -78,6 +101,9 @@ bool readHeader(PngReadState& state, MemorySource& source, png_uint_32& width, p
     png_read_info(png, info);
     const int colorType = png_get_color_type(png, info);
     const int bitDepth = png_get_bit_depth(png, info);
+    layout.filteredBytes =
+        filteredSize(png_get_image_width(png, info), png_get_image_height(png, info), bitDepth,
+                     png_get_channels(png, info));
     const bool hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
         png_set_palette_to_rgb(png);
@@ -97,27 +123,67 @@ bool readHeader(PngReadState& state, MemorySource& source, png_uint_32& width, p
     if ((colorType & PNG_COLOR_MASK_ALPHA) == 0 && !hasTransparency) {
         png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     }
-    passes = png_set_interlace_handling(png);
+    layout.passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    width = png_get_image_width(png, info);
-    height = png_get_image_height(png, info);
-    return png_get_rowbytes(png, info) == std::size_t{width} * 4;
+    layout.width = png_get_image_width(png, info);
+    layout.height = png_get_image_height(png, info);
+    return png_get_rowbytes(png, info) == std::size_t{layout.width} * 4;
 }
 
-// Decodes every row (all interlace passes) into a buffer of height rows of width * 4.
-bool readRows(PngReadState& state, std::uint8_t* pixels, png_uint_32 width, png_uint_32 height,
-              int passes) {
+// True when the compressed bytes left after the header could restore the claimed size.
+bool isPlausibleClaim(const PngLayout& layout, const MemorySource& source) {
+    const std::size_t remaining = source.size - source.offset;
+    return layout.filteredBytes / kMaxDeflateRatio <= remaining + kFramingSlack;
+}
+
+// Decodes one row into the next row of the buffer.
+bool readNextRow(PngReadState& state, std::uint8_t* row) {
     png_structp png = state.png;
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
-    const std::size_t stride = std::size_t{width} * 4;
-    for (int pass = 0; pass < passes; ++pass) {
-        for (png_uint_32 row = 0; row < height; ++row) {
-            png_read_row(png, pixels + row * stride, nullptr);
+    png_read_row(png, row, nullptr);
+    return true;
+}
+
+// Decodes a non-interlaced image, growing the pixel store one row at a time inside its
+// reserved (untouched) capacity; false on any decoding error.
+bool readRowsAsTheyArrive(PngReadState& state, const PngLayout& layout,
+                          std::vector<std::uint8_t>& pixels) {
+    const std::size_t stride = std::size_t{layout.width} * 4;
+    pixels.reserve(stride * layout.height);
+    for (png_uint_32 row = 0; row < layout.height; ++row) {
+        pixels.resize(pixels.size() + stride);
+        if (!readNextRow(state, pixels.data() + row * stride)) {
+            return false;
         }
     }
     return true;
+}
+
+// Decodes every interlace pass into a full pixel store (each pass spans the whole image).
+bool readInterlacedRows(PngReadState& state, const PngLayout& layout,
+                        std::vector<std::uint8_t>& pixels) {
+    const std::size_t stride = std::size_t{layout.width} * 4;
+    pixels.resize(stride * layout.height);
+    for (int pass = 0; pass < layout.passes; ++pass) {
+        for (png_uint_32 row = 0; row < layout.height; ++row) {
+            if (!readNextRow(state, pixels.data() + row * stride)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Decodes the rows of a checked header; false on a decoding error or when memory runs out.
+bool readPixels(PngReadState& state, const PngLayout& layout, std::vector<std::uint8_t>& pixels) {
+    try {
+        return layout.passes > 1 ? readInterlacedRows(state, layout, pixels)
+                                 : readRowsAsTheyArrive(state, layout, pixels);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -144,23 +210,17 @@ bool Image::initWithImageData(std::span<const std::uint8_t> data) {
         return false;
     }
     MemorySource source{data.data(), data.size(), 0};
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    int passes = 1;
-    if (!readHeader(state, source, width, height, passes) || !isAcceptedSize(width, height)) {
+    PngLayout layout;
+    if (!readHeader(state, source, layout) || !isAcceptedSize(layout.width, layout.height) ||
+        !isPlausibleClaim(layout, source)) {
         return false;
     }
     std::vector<std::uint8_t> pixels;
-    try {
-        pixels.resize(std::size_t{width} * height * 4);
-    } catch (const std::bad_alloc&) {
+    if (!readPixels(state, layout, pixels)) {
         return false;
     }
-    if (!readRows(state, pixels.data(), width, height, passes)) {
-        return false;
-    }
-    width_ = static_cast<int>(width);
-    height_ = static_cast<int>(height);
+    width_ = static_cast<int>(layout.width);
+    height_ = static_cast<int>(layout.height);
     data_ = std::move(pixels);
     return true;
 }
@@ -221,20 +281,17 @@ std::optional<std::vector<std::uint8_t>> Image::encodePNG() const {
     image.width = static_cast<png_uint_32>(width_);
     image.height = static_cast<png_uint_32>(height_);
     image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, data_.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes(size);
-    const bool written =
-        png_image_write_to_memory(&image, bytes.data(), &size, 0, data_.data(), 0, nullptr) != 0;
+    // The writer's worst case always fits, so one pass encodes; the pages it leaves
+    // unwritten are never touched.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+    const std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[size]);
+    const bool written = buffer && png_image_write_to_memory(&image, buffer.get(), &size, 0,
+                                                             data_.data(), 0, nullptr) != 0;
     png_image_free(&image);
     if (!written) {
         return std::nullopt;
     }
-    bytes.resize(size);
-    return bytes;
+    return std::vector<std::uint8_t>(buffer.get(), buffer.get() + size);
 }
 
 bool Image::saveToPNG(const std::string& path) const {

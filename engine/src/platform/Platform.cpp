@@ -21,6 +21,14 @@ bool Platform::isIOS() {
     return currentPlatform == TargetPlatform::IPhone || currentPlatform == TargetPlatform::IPad;
 }
 
+bool Platform::isAndroid() {
+    return currentPlatform == TargetPlatform::Android;
+}
+
+bool Platform::isDesktop() {
+    return currentPlatform == TargetPlatform::Desktop;
+}
+
 int Platform::getPlatformNumber(TargetPlatform platform) {
     return static_cast<int>(platform);
 }

@@ -5,6 +5,8 @@
 // destructor may use the registry too.
 #include "engine/ModuleRegistry.h"
 
+#include <cassert>
+
 namespace engine {
 
 namespace {
@@ -20,9 +22,13 @@ class LoadingGuard {
 public:
     LoadingGuard(std::set<std::string>& loading, const std::string& name)
         : loading_(loading), name_(name) {
-        loading_.insert(name_);
+        [[maybe_unused]] const bool inserted = loading_.insert(name_).second;
+        assert(inserted && "a module that is loading is never loaded again");
     }
-    ~LoadingGuard() { loading_.erase(name_); }
+    ~LoadingGuard() {
+        [[maybe_unused]] const std::size_t erased = loading_.erase(name_);
+        assert(erased == 1 && "the loading set keeps a name until its loader ends");
+    }
     LoadingGuard(const LoadingGuard&) = delete;
     LoadingGuard& operator=(const LoadingGuard&) = delete;
 
@@ -78,6 +84,8 @@ ModuleRegistry* ModuleRegistry::getInstance() {
 }
 
 void ModuleRegistry::destroyInstance() {
+    assert((!instanceSlot() || instanceSlot()->loading_.empty()) &&
+           "the registry is never destroyed from inside a loader");
     instanceSlot().reset();
 }
 

@@ -3,6 +3,7 @@
 #include "engine/Director.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "EngineLog.h"
@@ -90,14 +91,14 @@ void Director::purge() {
 
 // ---- Frames --------------------------------------------------------------------------
 
-void Director::mainLoop(float dt) {
+void Director::mainLoop(double dt) {
     if (inMainLoop_) {
         detail::warn("mainLoop: called from inside a frame");
         return;
     }
     inMainLoop_ = true;
     const detail::ScopeExit finish([this] { inMainLoop_ = false; });
-    const float frameTime = std::isfinite(dt) && dt > 0 ? dt : 0;
+    const double frameTime = std::isfinite(dt) && dt > 0 ? dt : 0;
     deltaTime_ = frameTime;
     ++totalFrames_;
     if (!paused_) {
@@ -113,9 +114,11 @@ void Director::mainLoop(float dt) {
     runFrameCallbacks(frameTime);
 }
 
-void Director::runFrameCallbacks(float dt) {
+void Director::runFrameCallbacks(double dt) {
+    assert(inMainLoop_ && "frame callbacks run only at the end of a frame");
     ++runningFrameCallbacks_;
     const detail::ScopeExit finish([this] {
+        assert(runningFrameCallbacks_ > 0);
         if (--runningFrameCallbacks_ == 0) {
             std::erase_if(frameCallbacks_,
                           [](const FrameCallback& entry) { return !entry.function; });
@@ -130,14 +133,14 @@ void Director::runFrameCallbacks(float dt) {
     }
 }
 
-FrameCallbackId Director::addFrameCallback(std::function<void(float)> callback) {
+FrameCallbackId Director::addFrameCallback(std::function<void(double)> callback) {
     if (!callback) {
         detail::warn("addFrameCallback: the callback is empty");
         return 0;
     }
     const FrameCallbackId id = nextFrameCallbackId_++;
     frameCallbacks_.push_back(
-        {id, std::make_shared<std::function<void(float)>>(std::move(callback))});
+        {id, std::make_shared<std::function<void(double)>>(std::move(callback))});
     return id;
 }
 
@@ -154,7 +157,21 @@ void Director::removeFrameCallback(FrameCallbackId id) {
     }
 }
 
-void Director::setAnimationInterval(float seconds) {
+FrameCallbackId Director::addFrameCallbackOnce(std::function<void(double)> callback) {
+    if (!callback) {
+        detail::warn("addFrameCallbackOnce: the callback is empty");
+        return 0;
+    }
+    auto id = std::make_shared<FrameCallbackId>(0);
+    // The running callback is kept alive by runFrameCallbacks while it removes itself.
+    *id = addFrameCallback([this, id, callback = std::move(callback)](double dt) {
+        removeFrameCallback(*id);
+        callback(dt);
+    });
+    return *id;
+}
+
+void Director::setAnimationInterval(double seconds) {
     if (!std::isfinite(seconds) || seconds <= 0) {
         detail::warn("setAnimationInterval: the interval must be positive");
         return;

@@ -194,6 +194,20 @@ void Scheduler::retireAllOf(const void* target, bool updatesOnly) {
     }
 }
 
+ScheduleId Scheduler::scheduleOnce(Callback callback, float delay) {
+    if (!callback) {
+        detail::warn("scheduleOnce: the callback is empty");
+        return 0;
+    }
+    auto entry = std::make_shared<Entry>();
+    entry->callback = std::move(callback);
+    entry->anonymous = true;
+    entry->interval = sanitizedTime(delay);
+    entry->repeat = 0;
+    entry->nextFiring = entry->interval;
+    return add(std::move(entry));
+}
+
 void Scheduler::unschedule(const std::string& key, const void* target) {
     if (Entry* entry = findTimer(key, target)) {
         retire(*entry);
@@ -265,8 +279,8 @@ bool Scheduler::isTargetPaused(const void* target) const {
                        [](const Entry* entry) { return entry->paused; });
 }
 
-void Scheduler::update(float dt) {
-    const float frameTime = static_cast<float>(sanitizedTime(dt));
+void Scheduler::update(double dt) {
+    const double frameTime = std::isfinite(dt) && dt > 0 ? dt : 0.0;
     ++updating_;
     const detail::ScopeExit finish([this] {
         if (--updating_ == 0 && (needsCompaction_ || !pending_.empty())) {
@@ -276,7 +290,7 @@ void Scheduler::update(float dt) {
     for (std::size_t index = 0; index < updates_.size(); ++index) {
         const std::shared_ptr<Entry> entry = updates_[index];
         if (!entry->removed && !entry->paused) {
-            entry->callback(frameTime);
+            entry->callback(static_cast<float>(frameTime));
         }
     }
     for (std::size_t index = 0; index < timers_.size(); ++index) {
@@ -287,7 +301,7 @@ void Scheduler::update(float dt) {
     }
 }
 
-void Scheduler::fireTimer(Entry& entry, float dt) {
+void Scheduler::fireTimer(Entry& entry, double dt) {
     entry.elapsed += dt;
     if (entry.interval <= 0) {
         // Every frame once the delay has passed.

@@ -130,4 +130,19 @@ bool Renderer::isClippedAway() const {
     return drawable.width == 0 || drawable.height == 0;
 }
 
+void Renderer::drawTexturedTriangles(const Texture2D& texture,
+                                     std::span<const raster::TexturedVertex> vertices,
+                                     std::span<const std::uint16_t> indices,
+                                     const AffineTransform& world,
+                                     const raster::TriangleOptions& options) {
+    ++drawCount_;
+    const AffineTransform placement = toBuffer(world);
+    bufferVertices_.resize(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        const Vec2 position = placement.apply(Vec2(vertices[i].x, vertices[i].y));
+        bufferVertices_[i] = {position.x, position.y, vertices[i].u, vertices[i].v};
+    }
+    raster::drawTexturedTriangles(target_, texture, bufferVertices_, indices, options);
+}
+
 }  // namespace engine

@@ -47,6 +47,9 @@ std::shared_ptr<engine::ui::Button> addSceneButton(playdock::BaseScene& scene,
                                                    const engine::Vec2& position,
                                                    const std::string& sceneName);
 
+// Pip, the animated character, standing at a position; null when its files are missing.
+std::shared_ptr<engine::Node> createCharacter(const engine::Vec2& position);
+
 class MainScene : public playdock::BaseScene {
 public:
     using BaseScene::BaseScene;

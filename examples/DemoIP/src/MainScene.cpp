@@ -2,7 +2,7 @@
 // stretched over the screen, a grass strip along the bottom, a title in a TrueType font, a
 // subtitle in a system font, a scale-9 panel holding the clock, a start button, and four
 // badges aligned to the screen's edges, so a wider screen shows the alignment. The code
-// adds a ball that swings across the grass and runs the clock.
+// adds a ball that swings across the grass, Pip the animated character, and runs the clock.
 #include <cstdio>
 
 #include "DemoIP.h"
@@ -45,6 +45,9 @@ void MainScene::initUI() {
     ball->setPosition(kBallSize, kGroundHeight + kBallSize / 2);
     ball->runAction(swing(size.width - 2 * kBallSize));
     addChild(ball);
+    if (auto pip = createCharacter(engine::Vec2(size.width * 0.86f, kGroundHeight - 24))) {
+        addChild(pip);
+    }
 
     if (const auto start = (*this)["Canvas"]["start"].getNodeAs<engine::ui::Button>()) {
         bindSceneButton(*this, *start, "PlayScene");

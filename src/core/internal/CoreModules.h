@@ -1,13 +1,11 @@
-// The framework core's modules in the engine's module registry. Each stateful piece of the
-// core lives behind a registry entry, so emptying the registry's cache really drops it and
-// the next load runs its loader again:
+// The framework's own modules in the engine's module registry. Their loaders live in a
+// table of the framework, served to the registry by the framework searcher, not in the
+// registry's preload table: a game's clean-up empties the loaded cache (and whatever
+// preload entries its pattern matches) but never loses a framework loader, so every
+// framework module loads again at its next use. The core's modules:
 //   "config"                 writes the defaults of the `config` settings;
 //   "core.GlobalConfig"      writes the defaults of the `GlobalConfig` settings;
 //   "core.CocosManager"      holds the CocosManager singleton (built at getInstance);
-//   "core.MessageCenter"     the message center's module (it keeps no state);
-//   "core.NativeInterFace"   loads GlobalConfig, MessageCenter and CocosManager, then binds
-//                            the global bridge functions (the plain handleCommand, the
-//                            event manager);
 //   "core.GloableInterface"  the crash handler's module (it keeps no state).
 #pragma once
 
@@ -28,19 +26,23 @@ inline constexpr const char* kMessageCenterModule = "core.MessageCenter";
 inline constexpr const char* kNativeInterFaceModule = "core.NativeInterFace";
 inline constexpr const char* kCrashHandlerModule = "core.GloableInterface";
 
-// Puts the loaders of the core's modules into the registry's preload table (again after
-// the registry itself was destroyed). Loads nothing.
+// The id of the framework searcher in the registry's list of searchers.
+inline constexpr const char* kFrameworkSearcherId = "framework";
+
+// Adds (or replaces) the loader of a framework module in the framework's table. The table
+// lasts as long as the process; nothing a game cleans up touches it.
+void addFrameworkModule(const std::string& name, engine::ModuleLoader loader);
+
+// Puts the framework searcher into the registry's searchers; a registry that already has
+// it keeps it in its place. Needed again only after the registry itself was destroyed.
+void installFrameworkSearcher();
+
+// Adds the core's modules to the framework's table. Loads nothing.
 void registerCoreModules();
 
-// Loads one of the core's modules through the registry: runs its loader unless it is
-// already loaded. Registers the core's loaders first when the registry has none for it,
-// so code and tests that never registered them still find the core.
+// Loads a framework module through the registry (installing the framework searcher
+// first): runs its loader unless it is already loaded. Throws engine::ModuleNotFound for
+// a name no loader was ever added for.
 void requireModule(const char* name);
-
-// The loader of "core.CocosManager": an entry that holds no instance yet.
-engine::ModuleValue loadCocosManagerModule(const std::string& name);
-// The loader of "core.NativeInterFace": loads GlobalConfig, MessageCenter and CocosManager,
-// then binds the plain handleCommand and the module manager's event manager.
-engine::ModuleValue loadNativeInterFaceModule(const std::string& name);
 
 }  // namespace playdock

@@ -2,15 +2,19 @@
 // to `load`. Scheme 2 (the isolated scheme) has both `config` and `nativeData` as objects;
 // their members are copied to the top level, `nativeData` last, skipping members whose
 // value is false. Every other record is scheme 1 and stays as decoded. These functions
-// are pure; CocosManager::decodeConfigJson applies them to the launch state.
+// are pure; CocosManager::decodeConfigJson applies them to the launch state. The other
+// helpers read the launch's fields, folders and summary from the merged record.
 #pragma once
 
 #ifndef PLAYDOCK_PRIVATE_HEADERS
 #error "core/internal/LaunchConfig.h is private to the framework, its tests, benchmarks and fuzzers"
 #endif
 
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "engine/Platform.h"
 #include "util/Value.h"
 
 namespace playdock {
@@ -34,5 +38,29 @@ SharedValue decodeLaunchConfig(std::string_view text);
 // Merges a scheme-2 record in place and tells which scheme it follows. `config` and
 // `nativeData` stay in the record.
 LaunchScheme mergeLaunchConfig(Value& record);
+
+// A text field of the record: a text as it is, a number as its text; absent for anything
+// else (absent, null, false, records), which no folder or name can be made of.
+std::optional<std::string> textField(const Value& record, std::string_view key);
+// A number field of the record; 0 when absent or no number.
+float numberField(const Value& record, std::string_view key);
+
+// Where the game module lies.
+struct GameFolders {
+    std::string root;
+    std::string game;
+    bool fromTemplate = false;
+};
+
+// The root and game folders: the template and the whole path when a template is given,
+// else the path split at its last "/".
+GameFolders gameFoldersOf(const std::optional<std::string>& path,
+                          const std::optional<std::string>& templateDir);
+
+// The platform's name in the summary: "android", "ios", "mac", else the engine's number.
+std::string summaryPlatformName(engine::TargetPlatform platform);
+
+// The request data of the launch summary, for the target platform now.
+Value launchSummary(const Value& record, const GameFolders& folders, int schemeVersion);
 
 }  // namespace playdock

@@ -3,6 +3,11 @@
 // decoding of message values (MessageValue.h) by full type name in the published wire
 // format. Enum fields always decode as their numbers. Known types are cached by name, so a
 // conversion costs one hash lookup beyond the message work itself. Single-threaded.
+//
+// A pool refuses a file of a name it knows with other content, so a hot-updated or
+// game-shipped descriptor set cannot be added to the pool of an earlier one: runtimes are
+// keyed by the content of the sets they learnt (withDescriptorSet), a new content gets a
+// fresh runtime and a content seen before gets the runtime already built for it.
 #pragma once
 
 #ifndef PLAYDOCK_PRIVATE_HEADERS
@@ -15,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/dynamic_message.h>
@@ -35,8 +41,25 @@ public:
         std::string error;
     };
 
-    // The process-wide runtime, which outlives the framework's module reloads.
-    static MessageRuntime& shared();
+    // The largest descriptor set file that is read.
+    static constexpr std::size_t kMaxDescriptorSetSize = 64 * 1024 * 1024;
+
+    // A runtime and what learning the last descriptor set gave it.
+    struct Acquired {
+        std::shared_ptr<MessageRuntime> runtime;  // null when the set could not be learnt
+        LoadResult result;
+    };
+
+    // The runtime that knows the types of `base` (null for none) and then of the descriptor
+    // set `bytes`: `base` itself when it learnt that content already, else a runtime learnt
+    // from the same contents in the same order before (the last few are kept), else a new
+    // one. `base` is never changed. Never throws.
+    static Acquired withDescriptorSet(const std::shared_ptr<MessageRuntime>& base,
+                                      std::string bytes);
+
+    // The content of the descriptor set file at `path`: regular files only, at most
+    // kMaxDescriptorSetSize bytes; a pipe, a device or a folder fails at once. Never throws.
+    static Outcome<std::string> readDescriptorSetFile(const std::string& path);
 
     MessageRuntime();
     ~MessageRuntime();
@@ -47,6 +70,8 @@ public:
     LoadResult loadDescriptorSetFile(const std::string& path);
     // Learns the types of a descriptor set given as its bytes.
     LoadResult loadDescriptorSet(std::string_view bytes);
+    // Whether a descriptor set of exactly this content was learnt.
+    bool learnt(std::string_view bytes) const;
 
     // The descriptor of a message type by its full name, or nullptr when it is unknown.
     const google::protobuf::Descriptor* findMessageType(std::string_view fullName);
@@ -61,10 +86,15 @@ public:
     // The two fields of an envelope that the channel reads, decoded without building the
     // envelope's message value: `type` (absent when not set, which for a proto3 enum is
     // number 0) and `payload` (absent when not set or not a singular bytes or string field).
+    // An envelope type whose `payload` is such a field declares a payload: an unset one holds
+    // an inner message whose fields are all at their defaults, which the wire leaves out.
     struct Envelope {
         std::optional<Value> type;
         std::optional<std::string> payload;
+        bool declaresPayload = false;
     };
+    // Whether the message type has a singular bytes or string field named `payload`.
+    bool declaresPayload(std::string_view envelopeType);
     // Decodes an envelope of the given type, as `decode` does but reading only those fields.
     Outcome<Envelope> decodeEnvelope(std::string_view envelopeType, std::string_view bytes);
 
@@ -92,6 +122,7 @@ private:
     google::protobuf::DescriptorPool pool_;
     google::protobuf::DynamicMessageFactory factory_;
     std::unordered_map<std::string, TypeEntry, NameHash, std::equal_to<>> types_;
+    std::vector<std::string> learntSets_;  // the contents learnt, in order
 };
 
 }  // namespace playdock

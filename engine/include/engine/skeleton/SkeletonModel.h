@@ -1,0 +1,231 @@
+// The skeleton model: what skeleton data files describe, read once and shared by every
+// skeleton posed from it. Bones, slots, skins with their attachments, events and
+// animations refer to one another by index; the readers check every index, so code
+// that walks a model never meets one out of range. Lengths and positions are already
+// multiplied by the scale the data was loaded with. Bones are listed parents first.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace engine::skeleton {
+
+// How a bone takes on its parent's transform.
+enum class Inherit {
+    Normal,
+    OnlyTranslation,
+    NoRotationOrReflection,
+    NoScale,
+    NoScaleOrReflection
+};
+
+// How a slot's pixels combine with what is below them (premultiplied colours).
+enum class BlendMode { Normal, Additive, Multiply, Screen };
+
+// A straight-alpha colour with channels in [0, 1].
+struct Color {
+    float r = 1, g = 1, b = 1, a = 1;
+    bool operator==(const Color&) const = default;
+};
+
+struct BoneData {
+    std::string name;
+    int parent = -1;  // an index below this bone's own, or -1 for a root
+    float length = 0;
+    float x = 0, y = 0;
+    float rotation = 0;  // degrees, counter-clockwise
+    float scaleX = 1, scaleY = 1;
+    float shearX = 0, shearY = 0;
+    Inherit inherit = Inherit::Normal;
+};
+
+struct SlotData {
+    std::string name;
+    int bone = 0;
+    Color color;
+    std::optional<std::string> attachment;  // the setup attachment's name
+    BlendMode blend = BlendMode::Normal;
+};
+
+enum class AttachmentType { Region, Mesh, BoundingBox, Point, Path, Clipping };
+
+// The vertices of a mesh-like attachment. Unweighted: one x, y pair per vertex in the
+// slot's bone space. Weighted: per vertex a count of bones, then for each of them its
+// index (in bones), its x, y in that bone's space (in positions) and its weight.
+struct Vertices {
+    int count = 0;
+    bool weighted = false;
+    std::vector<float> positions;
+    std::vector<int> bones;
+    std::vector<float> weights;
+};
+
+struct Attachment {
+    AttachmentType type = AttachmentType::Region;
+    std::string name;
+    // The atlas region's name: the path when given, else the attachment's name.
+    std::string path;
+    Color color;
+    // Region attachments: the image's centre, turn and scale in bone space, and its size.
+    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 0, height = 0;
+    // Regions: the part of the image an atlas keeps after stripping its blank border, as
+    // shares of the image's size from its bottom-left corner.
+    float keptLeft = 0, keptBottom = 0, keptRight = 1, keptTop = 1;
+    // Meshes, bounding boxes, paths and clipping: the vertices.
+    Vertices vertices;
+    // Meshes: texture coordinates in [0, 1] of the region (two per vertex), triangle
+    // corners (indices of vertices, three per triangle) and the hull's length in floats.
+    std::vector<float> uvs;
+    std::vector<std::uint16_t> triangles;
+    int hullLength = 0;
+};
+
+// Orders (slot index, attachment name) keys, and finds them by a name of any string type.
+struct SlotNameLess {
+    using is_transparent = void;
+    template <class Left, class Right>
+    bool operator()(const Left& left, const Right& right) const {
+        if (left.first != right.first) {
+            return left.first < right.first;
+        }
+        return std::string_view(left.second) < std::string_view(right.second);
+    }
+};
+
+// Attachments for slots by name; lookups fall back to the default skin.
+struct Skin {
+    std::string name;
+    // (slot index, attachment name) -> index into SkeletonModel::attachments.
+    std::map<std::pair<int, std::string>, int, SlotNameLess> entries;
+};
+
+struct EventData {
+    std::string name;
+    int intValue = 0;
+    float floatValue = 0;
+    std::string stringValue;
+    std::string audioPath;
+    float volume = 1;
+    float balance = 0;
+};
+
+// The curve of one value between a key and the next. Bézier curves go from (0, v0) to
+// (1, v1) of (share of the time between the keys, value), through control points whose
+// x is a share of that time and whose y is a value.
+struct Curve {
+    enum class Type : std::uint8_t { Linear, Stepped, Bezier };
+    Type type = Type::Linear;
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// What a value timeline drives.
+enum class Property : std::uint8_t {
+    Rotate,
+    X,
+    Y,
+    ScaleX,
+    ScaleY,
+    ShearX,
+    ShearY,
+    Red,
+    Green,
+    Blue,
+    Alpha
+};
+
+// Keys of one or more values of a bone (rotate, translate, scale, shear) or of a slot's
+// colour. values and curves hold one entry per property per key, key after key; the
+// curve of the last key is not used. Rotations are unwrapped so that plain
+// interpolation takes the way the editor shows.
+struct ValueTimeline {
+    int target = 0;  // a bone index for bone properties, a slot index for colours
+    std::vector<Property> properties;
+    std::vector<float> times;
+    std::vector<float> values;
+    std::vector<Curve> curves;
+    bool isBoneTimeline() const;
+};
+
+// Attachment switches of a slot; an empty name hides the slot.
+struct AttachmentTimeline {
+    int slot = 0;
+    std::vector<float> times;
+    std::vector<std::optional<std::string>> names;
+};
+
+// Vertex offsets of a mesh-like attachment per key: a key moves the positions from
+// `offsets[key]` on by its `deltas` (the rest stay), unweighted positions and weighted
+// per-bone positions alike. The curves go from 0 to 1 and give the share of the way to
+// the next key.
+struct DeformTimeline {
+    int slot = 0;
+    int attachment = 0;  // index into SkeletonModel::attachments
+    std::vector<float> times;
+    std::vector<int> offsets;
+    std::vector<std::vector<float>> deltas;
+    std::vector<Curve> curves;
+};
+
+// Draw orders per key: slot indices from back to front; empty for the setup order.
+struct DrawOrderTimeline {
+    std::vector<float> times;
+    std::vector<std::vector<int>> orders;
+};
+
+// An event fired at a time, with the values of this firing.
+struct EventKey {
+    float time = 0;
+    int event = 0;  // index into SkeletonModel::events
+    int intValue = 0;
+    float floatValue = 0;
+    std::string stringValue;
+    float volume = 1;
+    float balance = 0;
+};
+
+struct Animation {
+    std::string name;
+    float duration = 0;
+    std::vector<ValueTimeline> values;
+    std::vector<AttachmentTimeline> attachments;
+    std::vector<DeformTimeline> deforms;
+    std::optional<DrawOrderTimeline> drawOrder;
+    std::vector<EventKey> events;  // by time
+};
+
+struct SkeletonModel {
+    std::string hash;
+    std::string version;
+    float x = 0, y = 0, width = 0, height = 0;
+    std::string imagesPath;
+    float fps = 30;
+    std::vector<BoneData> bones;
+    std::vector<SlotData> slots;
+    std::vector<Attachment> attachments;
+    // The default skin, if any, comes first.
+    std::vector<Skin> skins;
+    std::vector<EventData> events;
+    std::vector<Animation> animations;
+
+    // Index of a named item; -1 when there is none.
+    int findBone(std::string_view name) const;
+    int findSlot(std::string_view name) const;
+    int findSkin(std::string_view name) const;
+    int findEvent(std::string_view name) const;
+    int findAnimation(std::string_view name) const;
+    // The attachment of a slot by name in a skin (-1 for none), else in the default skin;
+    // -1 when neither has one.
+    int findAttachment(int skin, int slot, std::string_view name) const;
+    // The default skin's index, or -1.
+    int defaultSkin() const;
+};
+
+// The value of a curve at a share of the time between two keys with values v0 and v1.
+float curveValue(const Curve& curve, float share, float v0, float v1);
+
+}  // namespace engine::skeleton

@@ -1,0 +1,170 @@
+// Applying an animation at one time to a skeleton: value timelines by their curves,
+// attachment switches, vertex deformation and the draw order.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/skeleton/AnimationState.h"
+
+namespace engine::skeleton {
+
+namespace {
+
+// The index of the last key at or before a time; -1 before the first key.
+int keyBefore(const std::vector<float>& times, float time) {
+    return static_cast<int>(std::upper_bound(times.begin(), times.end(), time) - times.begin()) - 1;
+}
+
+// The share of the way from key `key` to the next at a time.
+float shareAfter(const std::vector<float>& times, int key, float time) {
+    const float span =
+        times[static_cast<std::size_t>(key) + 1] - times[static_cast<std::size_t>(key)];
+    return span > 0 ? std::clamp((time - times[static_cast<std::size_t>(key)]) / span, 0.0f, 1.0f)
+                    : 0.0f;
+}
+
+// An angle difference brought into [-180, 180).
+float shortestTurn(float degrees) {
+    return degrees - 360 * std::floor((degrees + 180) / 360);
+}
+
+// Moves a value a share of the way towards a target.
+void mixTowards(float& value, float target, float alpha) {
+    value = alpha >= 1 ? target : value + (target - value) * alpha;
+}
+
+// Sets one property of a bone or slot towards the animation's value.
+void applyProperty(Property property, float value, int target, Skeleton& skeleton, float alpha) {
+    if (property >= Property::Red) {
+        Color& color = skeleton.getSlots()[static_cast<std::size_t>(target)].color;
+        const float clamped = std::clamp(value, 0.0f, 1.0f);
+        float* channels[] = {&color.r, &color.g, &color.b, &color.a};
+        mixTowards(*channels[static_cast<int>(property) - static_cast<int>(Property::Red)], clamped,
+                   alpha);
+        return;
+    }
+    Bone& bone = skeleton.getBones()[static_cast<std::size_t>(target)];
+    const BoneData& setup = skeleton.getModel().bones[static_cast<std::size_t>(target)];
+    switch (property) {
+        case Property::Rotate:
+            if (alpha >= 1) {
+                bone.rotation = setup.rotation + value;
+            } else {
+                bone.rotation += shortestTurn(setup.rotation + value - bone.rotation) * alpha;
+            }
+            break;
+        case Property::X:
+            mixTowards(bone.x, setup.x + value, alpha);
+            break;
+        case Property::Y:
+            mixTowards(bone.y, setup.y + value, alpha);
+            break;
+        case Property::ScaleX:
+            mixTowards(bone.scaleX, setup.scaleX * value, alpha);
+            break;
+        case Property::ScaleY:
+            mixTowards(bone.scaleY, setup.scaleY * value, alpha);
+            break;
+        case Property::ShearX:
+            mixTowards(bone.shearX, setup.shearX + value, alpha);
+            break;
+        case Property::ShearY:
+            mixTowards(bone.shearY, setup.shearY + value, alpha);
+            break;
+        default:
+            break;
+    }
+}
+
+void applyValues(const ValueTimeline& timeline, Skeleton& skeleton, float time, float alpha) {
+    const int key = keyBefore(timeline.times, time);
+    if (key < 0) {
+        return;
+    }
+    const std::size_t channels = timeline.properties.size();
+    const bool last = static_cast<std::size_t>(key) + 1 == timeline.times.size();
+    const float share = last ? 0 : shareAfter(timeline.times, key, time);
+    for (std::size_t channel = 0; channel < channels; ++channel) {
+        const std::size_t at = static_cast<std::size_t>(key) * channels + channel;
+        const float value = last ? timeline.values[at]
+                                 : curveValue(timeline.curves[at], share, timeline.values[at],
+                                              timeline.values[at + channels]);
+        applyProperty(timeline.properties[channel], value, timeline.target, skeleton, alpha);
+    }
+}
+
+// The offset a deform key gives to one position.
+float deltaAt(const DeformTimeline& timeline, std::size_t key, std::size_t position) {
+    const auto offset = static_cast<std::size_t>(timeline.offsets[key]);
+    const std::vector<float>& deltas = timeline.deltas[key];
+    return position >= offset && position - offset < deltas.size() ? deltas[position - offset] : 0;
+}
+
+void applyDeform(const DeformTimeline& timeline, Skeleton& skeleton, float time, float alpha) {
+    const int key = keyBefore(timeline.times, time);
+    Slot& slot = skeleton.getSlots()[static_cast<std::size_t>(timeline.slot)];
+    if (key < 0 || slot.attachment != timeline.attachment) {
+        return;
+    }
+    const std::vector<float>& base = skeleton.getModel()
+                                         .attachments[static_cast<std::size_t>(timeline.attachment)]
+                                         .vertices.positions;
+    if (slot.deformAttachment != timeline.attachment) {
+        slot.deform = base;
+        slot.deformAttachment = timeline.attachment;
+    }
+    const auto from = static_cast<std::size_t>(key);
+    const bool last = from + 1 == timeline.times.size();
+    const float share =
+        last ? 0 : curveValue(timeline.curves[from], shareAfter(timeline.times, key, time), 0, 1);
+    for (std::size_t i = 0; i < base.size(); ++i) {
+        const float start = deltaAt(timeline, from, i);
+        const float offset =
+            last ? start : start + (deltaAt(timeline, from + 1, i) - start) * share;
+        mixTowards(slot.deform[i], base[i] + offset, alpha);
+    }
+}
+
+void applyDrawOrder(const DrawOrderTimeline& timeline, Skeleton& skeleton, float time) {
+    const int key = keyBefore(timeline.times, time);
+    if (key < 0) {
+        return;
+    }
+    std::vector<int>& order = skeleton.getDrawOrder();
+    const std::vector<int>& keyed = timeline.orders[static_cast<std::size_t>(key)];
+    if (keyed.empty()) {
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = static_cast<int>(i);
+        }
+    } else {
+        order = keyed;
+    }
+}
+
+}  // namespace
+
+void applyAnimation(const Animation& animation, Skeleton& skeleton, float time, float alpha,
+                    bool discrete) {
+    if (!std::isfinite(time)) {
+        return;
+    }
+    for (const ValueTimeline& timeline : animation.values) {
+        applyValues(timeline, skeleton, time, alpha);
+    }
+    if (discrete) {
+        for (const AttachmentTimeline& timeline : animation.attachments) {
+            const int key = keyBefore(timeline.times, time);
+            if (key >= 0) {
+                skeleton.setAttachment(timeline.slot,
+                                       timeline.names[static_cast<std::size_t>(key)]);
+            }
+        }
+        if (animation.drawOrder) {
+            applyDrawOrder(*animation.drawOrder, skeleton, time);
+        }
+    }
+    for (const DeformTimeline& timeline : animation.deforms) {
+        applyDeform(timeline, skeleton, time, alpha);
+    }
+}
+
+}  // namespace engine::skeleton

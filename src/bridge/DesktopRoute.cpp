@@ -1,0 +1,53 @@
+// The desktop route: commands and console lines go to the engine's console, tab-separated
+// after the name of the call; there is no host to answer. The end of a game still goes to
+// the view's class method, as on iOS.
+#include "bridge/internal/HostRoute.h"
+#include "engine/Console.h"
+#include "engine/HostBridge.h"
+
+namespace playdock::bridge {
+
+namespace {
+
+class DesktopRoute final : public HostRoute {
+public:
+    // Prints "executeCommand\t{cmd, params}"; no answer.
+    std::optional<Value> execute(const std::string& key,
+                                 std::optional<std::string_view> params) const override {
+        engine::Console::print("executeCommand\t" + writeJson(commandDictionary(key, params)));
+        return std::nullopt;
+    }
+
+    // Prints "executeCommandWithReturn\t{cmd, params}"; no answer.
+    std::optional<Value> executeWithReturn(const std::string& key,
+                                           std::optional<std::string_view> params) const override {
+        engine::Console::print("executeCommandWithReturn\t" +
+                               writeJson(commandDictionary(key, params)));
+        return std::nullopt;
+    }
+
+    // Prints "ccprint\t<text>".
+    void print(const std::string& text) const override {
+        engine::Console::print("ccprint\t" + text);
+    }
+
+    // Calls CocosView's "end".
+    void exit() const override {
+        engine::ObjCBridge::callStaticMethod("CocosView", "end", Value::object());
+    }
+
+    // Calls CocosReporter's "reportException".
+    void reportException(std::string_view stack, const Value& message) const override {
+        engine::ObjCBridge::callStaticMethod("CocosReporter", "reportException",
+                                             {{"stack", stack}, {"message", textOf(message)}});
+    }
+};
+
+}  // namespace
+
+const HostRoute& desktopRoute() {
+    static const DesktopRoute route;
+    return route;
+}
+
+}  // namespace playdock::bridge

@@ -1,0 +1,40 @@
+// The choice of the host route by target platform, and the pieces the routes share.
+#include "bridge/internal/HostRoute.h"
+
+#include <utility>
+
+#include "bridge/NativeInterFace.h"
+#include "engine/Platform.h"
+
+namespace playdock::bridge {
+
+const HostRoute& hostRoute() {
+    switch (engine::Platform::getTargetPlatform()) {
+        case engine::TargetPlatform::Desktop:
+            return desktopRoute();
+        case engine::TargetPlatform::Android:
+            return androidRoute();
+        default:
+            return iosRoute();
+    }
+}
+
+Value commandDictionary(const std::string& key, std::optional<std::string_view> params) {
+    Value dictionary = {{"cmd", key}};
+    if (params) {
+        dictionary["params"] = *params;
+    }
+    return dictionary;
+}
+
+std::optional<Value> returnedAnswer(const std::string& key, bool ok, std::optional<Value> value) {
+    const Value* shown = value ? &*value : nullptr;
+    if (!ok) {
+        ccprint("lua -> native failed: cmd = %s, ret = %s", key, shown);
+        return std::nullopt;
+    }
+    ccprint("lua -> native success: cmd = %s, ret = %s", key, shown);
+    return value;
+}
+
+}  // namespace playdock::bridge

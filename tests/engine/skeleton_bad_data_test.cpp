@@ -1,0 +1,249 @@
+// Hostile skeleton data and atlases: truncated, wrong counts, indices out of range,
+// cycles in the bone tree, huge sizes and bad numbers all fail with a message that says
+// what is wrong, and never crash (the sanitizer builds run these too).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/SkeletonData.h"
+#include "engine/skeleton/Atlas.h"
+#include "engine/skeleton/SkeletonReader.h"
+#include "media_test_util.h"
+#include "skeleton_test_util.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using engine::skeleton::readBinarySkeleton;
+using engine::skeleton::readJsonSkeleton;
+
+// A JSON skeleton of two bones and a mesh slot, with extra members spliced in.
+std::string meshSkeleton(const std::string& mesh, const std::string& animations = "{}") {
+    return R"({"bones": [{"name": "root"}, {"name": "arm", "parent": "root"}],
+               "slots": [{"name": "s", "bone": "arm", "attachment": "m"}],
+               "skins": {"default": {"s": {"m": )" +
+           mesh + R"(}}}, "animations": )" + animations + "}";
+}
+
+const std::string kMesh =
+    R"({"type": "mesh", "uvs": [0, 0, 1, 0, 1, 1], "triangles": [0, 1, 2],
+        "vertices": [0, 0, 10, 0, 10, 10]})";
+
+TEST(SkeletonBadDataTest, BadJsonFailsWithAReason) {
+    struct Case {
+        const char* name;
+        std::string json;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a parent listed after its child",
+         R"({"bones": [{"name": "a", "parent": "b"}, {"name": "b", "parent": "a"}]})",
+         "is not listed before it"},
+        {"a bone its own parent", R"({"bones": [{"name": "a", "parent": "a"}]})",
+         "is not listed before it"},
+        {"two bones of one name", R"({"bones": [{"name": "a"}, {"name": "a"}]})", "two bones"},
+        {"a slot on an unknown bone", R"({"slots": [{"name": "s", "bone": "x"}]})", "unknown bone"},
+        {"a triangle past the vertices",
+         meshSkeleton(R"({"type": "mesh", "uvs": [0, 0, 1, 0, 1, 1], "triangles": [0, 1, 3],
+                          "vertices": [0, 0, 10, 0, 10, 10]})"),
+         "a triangle uses vertex 3"},
+        {"a triangle index past 16 bits",
+         meshSkeleton(R"({"type": "mesh", "uvs": [0, 0], "triangles": [70000],
+                          "vertices": [0, 0]})"),
+         "out of range"},
+        {"an odd texture coordinate list",
+         meshSkeleton(R"({"type": "mesh", "uvs": [0, 0, 1], "triangles": [],
+                          "vertices": [0, 0]})"),
+         "odd number"},
+        {"a weight on an unknown bone",
+         meshSkeleton(R"({"type": "mesh", "uvs": [0, 0], "triangles": [],
+                          "vertices": [1, 7, 0, 0, 1]})"),
+         "names bone 7"},
+        {"weights that end early",
+         meshSkeleton(R"({"type": "mesh", "uvs": [0, 0, 1, 1], "triangles": [],
+                          "vertices": [2, 1, 0, 0, 1]})"),
+         "end early"},
+        {"a huge bone count in the weights",
+         meshSkeleton(R"({"type": "mesh", "uvs": [0, 0], "triangles": [],
+                          "vertices": [60000, 1, 0, 0, 1]})"),
+         "end early"},
+        {"deform keys past the vertices",
+         meshSkeleton(kMesh, R"({"a": {"deform": {"default": {"s": {"m": [
+                                 {"offset": 4, "vertices": [1, 2, 3]}]}}}}})"),
+         "reach past"},
+        {"a negative deform offset",
+         meshSkeleton(kMesh, R"({"a": {"deform": {"default": {"s": {"m": [
+                                 {"offset": -2, "vertices": [1]}]}}}}})"),
+         "reach past"},
+        {"a draw order key out of the order",
+         meshSkeleton(kMesh,
+                      R"({"a": {"drawOrder": [{"offsets": [{"slot": "s", "offset": 1}]}]}})"),
+         "out of the order"},
+        {"keys out of order",
+         meshSkeleton(kMesh,
+                      R"({"a": {"bones": {"arm": {"rotate": [{"time": 1}, {"time": 0.5}]}}}})"),
+         "in order"},
+        {"a timeline of an unknown bone",
+         meshSkeleton(kMesh, R"({"a": {"bones": {"leg": {"rotate": []}}}})"), "unknown bone"},
+        {"an unknown event", meshSkeleton(kMesh, R"({"a": {"events": [{"name": "boom"}]}})"),
+         "unknown event"},
+        {"a number too large for a float", R"({"bones": [{"name": "a", "x": 1e300}]})",
+         "is not a number"},
+        {"a colour that is not hexadecimal",
+         R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "a", "color": "zz00zz00"}]})",
+         "not hexadecimal"},
+        {"an unknown attachment type", meshSkeleton(R"({"type": "sphere"})"),
+         "unknown attachment type"},
+        {"a linked mesh without its parent",
+         meshSkeleton(R"({"type": "linkedmesh", "parent": "nothing"})"), "parent mesh"},
+        {"an unknown curve", meshSkeleton(kMesh, R"({"a": {"bones": {"arm": {"rotate": [
+                                 {"time": 0, "curve": "wobbly"}, {"time": 1}]}}}})"),
+         "unknown curve"},
+        {"a curve list too short", meshSkeleton(kMesh, R"({"a": {"bones": {"arm": {"rotate": [
+                                 {"time": 0, "curve": [0.5]}, {"time": 1}]}}}})"),
+         "too short"},
+        {"not JSON", "{\"bones\": [", "not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = readJsonSkeleton(c.json);
+        EXPECT_EQ(result.model, nullptr);
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
+    }
+    EXPECT_NE(readJsonSkeleton(meshSkeleton(kMesh)).model, nullptr) << "the base is sound";
+}
+
+// The start of binary data: hash "h", version 3.8.99, zero bounds, no extras, no strings.
+Bytes binaryHeader() {
+    Bytes bytes = {2, 'h', 7, '3', '.', '8', '.', '9', '9'};
+    bytes.insert(bytes.end(), 16, 0);
+    bytes.insert(bytes.end(), {0, 0});
+    return bytes;
+}
+
+// A bone in binary form: name, parent (for all but the first), eight zero numbers,
+// normal inherit mode, not skin-bound.
+void appendBone(Bytes& bytes, char name, int parent) {
+    bytes.insert(bytes.end(), {2, static_cast<std::uint8_t>(name)});
+    if (parent >= 0) {
+        bytes.push_back(static_cast<std::uint8_t>(parent));
+    }
+    bytes.insert(bytes.end(), 32, 0);
+    bytes.insert(bytes.end(), {0, 0});
+}
+
+TEST(SkeletonBadDataTest, BadBinaryFailsWithAReason) {
+    Bytes hugeCount = binaryHeader();
+    hugeCount.insert(hugeCount.end(), {0xFF, 0xFF, 0xFF, 0xFF, 0x07});
+    Bytes cycle = binaryHeader();
+    cycle.push_back(2);
+    appendBone(cycle, 'a', -1);
+    appendBone(cycle, 'b', 1);
+    Bytes slotBone = binaryHeader();
+    slotBone.push_back(1);
+    appendBone(slotBone, 'a', -1);
+    slotBone.insert(slotBone.end(), {1, 2, 's', 5});
+    Bytes hugeString = binaryHeader();
+    hugeString.resize(hugeString.size() - 1);
+    hugeString.insert(hugeString.end(), {1, 0xFF, 0xFF, 0xFF, 0x0F});
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a bone count larger than the data", hugeCount, "larger than the data"},
+        {"a bone its own parent", cycle, "a parent bone index 1 is out of range"},
+        {"a slot on an unknown bone", slotBone, "a slot's bone index 5 is out of range"},
+        {"a string longer than the data", hugeString, "ends early"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = readBinarySkeleton(c.bytes);
+        EXPECT_EQ(result.model, nullptr);
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
+    }
+}
+
+TEST(SkeletonBadDataTest, EveryTruncationOfRealBinaryDataFails) {
+    const std::string file = media_test::readFile(skeleton_test::dataFile("arm.skel"));
+    const Bytes whole(file.begin(), file.end());
+    ASSERT_NE(readBinarySkeleton(whole).model, nullptr);
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+        const Bytes part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+        const auto result = readBinarySkeleton(part);
+        ASSERT_EQ(result.model, nullptr) << length;
+        ASSERT_FALSE(result.error.empty()) << length;
+    }
+    Bytes flipped = whole;
+    for (std::size_t at = 0; at < flipped.size(); ++at) {
+        flipped[at] ^= 0xFF;
+        readBinarySkeleton(flipped);
+        flipped[at] ^= 0xFF;
+    }
+}
+
+TEST(SkeletonBadDataTest, BadAtlasesFailWithAReason) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"empty", "\n\n", "names no page"},
+        {"a bad number", "p.png\nr\n  xy: a, 2\n", "line 3: \"xy\" has the bad number \"a\""},
+        {"too few numbers", "p.png\nr\n  size: 5\n", "needs 2 numbers"},
+        {"a huge number", "p.png\nr\n  xy: 99999999999, 0\n", "bad number"},
+        {"a negative size", "p.png\nr\n  size: -3, 4\n", "negative size"},
+        {"an odd rotation", "p.png\nr\n  rotate: 45\n", "unsupported rotation"},
+        {"a page above the folder", "../secret.png\n", "outside the atlas folder"},
+        {"a page deeper up", "images/../../secret.png\n", "outside the atlas folder"},
+        {"an absolute page", "/etc/secret.png\n", "outside the atlas folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_EQ(engine::skeleton::Atlas::parse(c.text, error), nullptr);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+TEST(SkeletonBadDataTest, RegionsMustExistAndFitTheirPage) {
+    const media_test::ScratchFolder folder;
+    ASSERT_TRUE(
+        media_test::solidImage(8, 8, engine::Color4B::WHITE).saveToPNG(folder.file("p.png")));
+    const std::string skeleton = R"({"bones": [{"name": "root"}],
+        "slots": [{"name": "s", "bone": "root", "attachment": "r"}],
+        "skins": {"default": {"s": {"r": {"width": 8, "height": 8}}}}})";
+    struct Case {
+        const char* name;
+        const char* atlas;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a region past its page", "p.png\nr\n  xy: 4, 4\n  size: 8, 8\n", "lies outside its page"},
+        {"a turned region past its page", "p.png\nr\n  xy: 0, 0\n  size: 4, 12\n  rotate: true\n",
+         "lies outside its page"},
+        {"no region for the attachment", "p.png\nother\n  xy: 0, 0\n  size: 8, 8\n",
+         "has no region \"r\""},
+        {"a missing page image", "missing.png\nr\n  xy: 0, 0\n  size: 8, 8\n",
+         "cannot load the page image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_EQ(engine::SkeletonData::createWithJsonData(
+                      skeleton, folder.write("p.atlas", c.atlas), 1, &error),
+                  nullptr);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_NE(
+        engine::SkeletonData::createWithJsonData(
+            skeleton, folder.write("p.atlas", "p.png\nr\n  xy: 0, 0\n  size: 8, 8\n"), 1, &error),
+        nullptr)
+        << error;
+}
+
+}  // namespace

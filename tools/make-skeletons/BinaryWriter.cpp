@@ -1,0 +1,497 @@
+// The binary skeleton writer: the body first, collecting the strings it refers to, then
+// the header and the string table in front of it.
+#include "BinaryWriter.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <map>
+#include <string>
+
+namespace makeskeletons {
+
+namespace {
+
+using namespace engine::skeleton;
+
+// Bytes written in order, big-endian.
+class ByteWriter {
+public:
+    void byte(std::uint8_t value) { bytes_.push_back(value); }
+    void boolean(bool value) { byte(value ? 1 : 0); }
+    void int32(std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            byte(static_cast<std::uint8_t>(value >> shift));
+        }
+    }
+    void number(float value) { int32(std::bit_cast<std::uint32_t>(value)); }
+    // A variable-length integer, zig-zag coded when it may be negative.
+    void varint(int value, bool positive = true) {
+        auto bits = static_cast<std::uint32_t>(value);
+        if (!positive) {
+            bits = (bits << 1) ^ static_cast<std::uint32_t>(value >> 31);
+        }
+        while (bits >= 0x80) {
+            byte(static_cast<std::uint8_t>((bits & 0x7F) | 0x80));
+            bits >>= 7;
+        }
+        byte(static_cast<std::uint8_t>(bits));
+    }
+    void size(std::size_t value) { varint(static_cast<int>(value)); }
+    void string(const std::optional<std::string>& text) {
+        if (!text) {
+            varint(0);
+            return;
+        }
+        size(text->size() + 1);
+        bytes_.insert(bytes_.end(), text->begin(), text->end());
+    }
+    void append(const std::vector<std::uint8_t>& other) {
+        bytes_.insert(bytes_.end(), other.begin(), other.end());
+    }
+    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+// A colour as 32-bit RGBA.
+std::uint32_t rgba(const Color& color) {
+    const auto channel = [](float value) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255));
+    };
+    return channel(color.r) << 24 | channel(color.g) << 16 | channel(color.b) << 8 |
+           channel(color.a);
+}
+
+class Writer {
+public:
+    explicit Writer(const SkeletonModel& model) : model_(model) {}
+
+    std::vector<std::uint8_t> write() {
+        writeBones();
+        writeSlots();
+        body_.varint(0);
+        body_.varint(0);
+        body_.varint(0);
+        writeSkins();
+        writeEvents();
+        body_.size(model_.animations.size());
+        for (const Animation& animation : model_.animations) {
+            writeAnimation(animation);
+        }
+        ByteWriter out;
+        out.string(model_.hash);
+        out.string(std::string("3.8.99"));
+        out.number(model_.x);
+        out.number(model_.y);
+        out.number(model_.width);
+        out.number(model_.height);
+        out.boolean(false);
+        out.size(strings_.size());
+        for (const std::string& text : strings_) {
+            out.string(text);
+        }
+        out.append(body_.bytes());
+        return out.bytes();
+    }
+
+private:
+    // A reference into the string table, adding the string when it is new.
+    void stringRef(const std::optional<std::string>& text) {
+        if (!text) {
+            body_.varint(0);
+            return;
+        }
+        const auto [found, added] = stringIndex_.try_emplace(*text, strings_.size());
+        if (added) {
+            strings_.push_back(*text);
+        }
+        body_.size(found->second + 1);
+    }
+
+    void writeBones() {
+        body_.size(model_.bones.size());
+        for (std::size_t i = 0; i < model_.bones.size(); ++i) {
+            const BoneData& bone = model_.bones[i];
+            body_.string(bone.name);
+            if (i > 0) {
+                body_.varint(bone.parent);
+            }
+            for (const float value : {bone.rotation, bone.x, bone.y, bone.scaleX, bone.scaleY,
+                                      bone.shearX, bone.shearY, bone.length}) {
+                body_.number(value);
+            }
+            body_.varint(static_cast<int>(bone.inherit));
+            body_.boolean(false);
+        }
+    }
+
+    void writeSlots() {
+        body_.size(model_.slots.size());
+        for (const SlotData& slot : model_.slots) {
+            body_.string(slot.name);
+            body_.varint(slot.bone);
+            body_.int32(rgba(slot.color));
+            body_.int32(0xFFFFFFFFu);
+            stringRef(slot.attachment);
+            body_.varint(static_cast<int>(slot.blend));
+        }
+    }
+
+    void writeVertices(const Vertices& vertices) {
+        body_.boolean(vertices.weighted);
+        if (!vertices.weighted) {
+            for (const float value : vertices.positions) {
+                body_.number(value);
+            }
+            return;
+        }
+        std::size_t cursor = 0;
+        std::size_t influence = 0;
+        for (int vertex = 0; vertex < vertices.count; ++vertex) {
+            const int bones = vertices.bones[cursor++];
+            body_.varint(bones);
+            for (int i = 0; i < bones; ++i, ++influence) {
+                body_.varint(vertices.bones[cursor++]);
+                body_.number(vertices.positions[2 * influence]);
+                body_.number(vertices.positions[2 * influence + 1]);
+                body_.number(vertices.weights[influence]);
+            }
+        }
+    }
+
+    void writeAttachment(const std::string& key, const Attachment& attachment) {
+        stringRef(key);
+        stringRef(attachment.name);
+        switch (attachment.type) {
+            case AttachmentType::Region:
+                body_.byte(0);
+                stringRef(attachment.path);
+                for (const float value :
+                     {attachment.rotation, attachment.x, attachment.y, attachment.scaleX,
+                      attachment.scaleY, attachment.width, attachment.height}) {
+                    body_.number(value);
+                }
+                body_.int32(rgba(attachment.color));
+                break;
+            case AttachmentType::BoundingBox:
+                body_.byte(1);
+                body_.varint(attachment.vertices.count);
+                writeVertices(attachment.vertices);
+                break;
+            case AttachmentType::Mesh:
+                body_.byte(2);
+                stringRef(attachment.path);
+                body_.int32(rgba(attachment.color));
+                body_.varint(attachment.vertices.count);
+                for (const float value : attachment.uvs) {
+                    body_.number(value);
+                }
+                body_.size(attachment.triangles.size());
+                for (const std::uint16_t corner : attachment.triangles) {
+                    body_.byte(static_cast<std::uint8_t>(corner >> 8));
+                    body_.byte(static_cast<std::uint8_t>(corner & 0xFF));
+                }
+                writeVertices(attachment.vertices);
+                body_.varint(attachment.hullLength / 2);
+                break;
+            case AttachmentType::Path:
+                body_.byte(4);
+                body_.boolean(false);
+                body_.boolean(false);
+                body_.varint(attachment.vertices.count);
+                writeVertices(attachment.vertices);
+                for (int i = 0; i < attachment.vertices.count / 3; ++i) {
+                    body_.number(0);
+                }
+                break;
+            case AttachmentType::Point:
+                body_.byte(5);
+                body_.number(attachment.rotation);
+                body_.number(attachment.x);
+                body_.number(attachment.y);
+                break;
+            case AttachmentType::Clipping:
+                body_.byte(6);
+                body_.varint(0);
+                body_.varint(attachment.vertices.count);
+                writeVertices(attachment.vertices);
+                break;
+        }
+    }
+
+    // One skin's attachments, grouped by slot.
+    void writeSkinEntries(const Skin& skin) {
+        std::map<int, std::vector<std::pair<std::string, int>>> bySlot;
+        for (const auto& [key, index] : skin.entries) {
+            bySlot[key.first].emplace_back(key.second, index);
+        }
+        body_.size(bySlot.size());
+        for (const auto& [slot, entries] : bySlot) {
+            body_.varint(slot);
+            body_.size(entries.size());
+            for (const auto& [name, index] : entries) {
+                writeAttachment(name, model_.attachments[static_cast<std::size_t>(index)]);
+            }
+        }
+    }
+
+    void writeSkins() {
+        const int fallback = model_.defaultSkin();
+        if (fallback == 0) {
+            writeSkinEntries(model_.skins[0]);
+        } else {
+            body_.varint(0);
+        }
+        body_.size(model_.skins.size() - (fallback == 0 ? 1 : 0));
+        for (std::size_t i = fallback == 0 ? 1 : 0; i < model_.skins.size(); ++i) {
+            stringRef(model_.skins[i].name);
+            for (int list = 0; list < 4; ++list) {
+                body_.varint(0);
+            }
+            writeSkinEntries(model_.skins[i]);
+        }
+    }
+
+    void writeEvents() {
+        body_.size(model_.events.size());
+        for (const EventData& event : model_.events) {
+            stringRef(event.name);
+            body_.varint(event.intValue, false);
+            body_.number(event.floatValue);
+            body_.string(event.stringValue);
+            body_.string(event.audioPath.empty() ? std::nullopt
+                                                 : std::optional<std::string>(event.audioPath));
+            if (!event.audioPath.empty()) {
+                body_.number(event.volume);
+                body_.number(event.balance);
+            }
+        }
+    }
+
+    // The curve after key `key` of a timeline, as one share curve for every channel.
+    void writeCurve(const std::vector<Curve>& curves, const std::vector<float>& values,
+                    std::size_t channels, std::size_t key) {
+        const Curve& curve = curves[key * channels];
+        if (curve.type != Curve::Type::Bezier) {
+            body_.byte(curve.type == Curve::Type::Stepped ? 1 : 0);
+            return;
+        }
+        for (std::size_t channel = 0; channel < channels; ++channel) {
+            const float from = values[key * channels + channel];
+            const float change = values[(key + 1) * channels + channel] - from;
+            if (std::fabs(change) > 1e-6f) {
+                body_.byte(2);
+                const Curve& own = curves[key * channels + channel];
+                body_.number(own.x1);
+                body_.number((own.y1 - from) / change);
+                body_.number(own.x2);
+                body_.number((own.y2 - from) / change);
+                return;
+            }
+        }
+        body_.byte(0);
+    }
+
+    void writeValueKeys(const ValueTimeline& timeline, bool color) {
+        const std::size_t channels = timeline.properties.size();
+        body_.size(timeline.times.size());
+        for (std::size_t key = 0; key < timeline.times.size(); ++key) {
+            body_.number(timeline.times[key]);
+            if (color) {
+                const float* value = &timeline.values[key * 4];
+                body_.int32(rgba({value[0], value[1], value[2], value[3]}));
+            } else {
+                for (std::size_t channel = 0; channel < channels; ++channel) {
+                    body_.number(timeline.values[key * channels + channel]);
+                }
+            }
+            if (key + 1 < timeline.times.size()) {
+                writeCurve(timeline.curves, timeline.values, channels, key);
+            }
+        }
+    }
+
+    // The binary code of a bone timeline's property set.
+    static int boneTimelineCode(const ValueTimeline& timeline) {
+        using P = Property;
+        const std::vector<std::vector<Property>> kinds = {
+            {P::Rotate}, {P::X, P::Y}, {P::ScaleX, P::ScaleY}, {P::ShearX, P::ShearY}};
+        for (std::size_t code = 0; code < kinds.size(); ++code) {
+            if (timeline.properties == kinds[code]) {
+                return static_cast<int>(code);
+            }
+        }
+        throw WriteError("a bone timeline of single channels has no binary form");
+    }
+
+    void writeSlotTimelines(const Animation& animation) {
+        std::map<int, std::pair<std::vector<const AttachmentTimeline*>,
+                                std::vector<const ValueTimeline*>>>
+            bySlot;
+        for (const AttachmentTimeline& timeline : animation.attachments) {
+            bySlot[timeline.slot].first.push_back(&timeline);
+        }
+        for (const ValueTimeline& timeline : animation.values) {
+            if (!timeline.isBoneTimeline()) {
+                if (timeline.properties.size() != 4) {
+                    throw WriteError(
+                        "a colour timeline without all four channels has no binary form");
+                }
+                bySlot[timeline.target].second.push_back(&timeline);
+            }
+        }
+        body_.size(bySlot.size());
+        for (const auto& [slot, timelines] : bySlot) {
+            body_.varint(slot);
+            body_.size(timelines.first.size() + timelines.second.size());
+            for (const AttachmentTimeline* timeline : timelines.first) {
+                body_.byte(0);
+                body_.size(timeline->times.size());
+                for (std::size_t key = 0; key < timeline->times.size(); ++key) {
+                    body_.number(timeline->times[key]);
+                    stringRef(timeline->names[key]);
+                }
+            }
+            for (const ValueTimeline* timeline : timelines.second) {
+                body_.byte(1);
+                writeValueKeys(*timeline, true);
+            }
+        }
+    }
+
+    void writeBoneTimelines(const Animation& animation) {
+        std::map<int, std::vector<const ValueTimeline*>> byBone;
+        for (const ValueTimeline& timeline : animation.values) {
+            if (timeline.isBoneTimeline()) {
+                byBone[timeline.target].push_back(&timeline);
+            }
+        }
+        body_.size(byBone.size());
+        for (const auto& [bone, timelines] : byBone) {
+            body_.varint(bone);
+            body_.size(timelines.size());
+            for (const ValueTimeline* timeline : timelines) {
+                body_.byte(static_cast<std::uint8_t>(boneTimelineCode(*timeline)));
+                writeValueKeys(*timeline, false);
+            }
+        }
+    }
+
+    // The skin and name under which an attachment is listed for a slot.
+    std::pair<int, std::string> skinEntryOf(int slot, int attachment) const {
+        for (std::size_t skin = 0; skin < model_.skins.size(); ++skin) {
+            for (const auto& [key, index] : model_.skins[skin].entries) {
+                if (key.first == slot && index == attachment) {
+                    return {static_cast<int>(skin), key.second};
+                }
+            }
+        }
+        throw WriteError("a deform timeline's attachment is in no skin");
+    }
+
+    void writeDeforms(const Animation& animation) {
+        std::map<int, std::map<int, std::vector<std::pair<std::string, const DeformTimeline*>>>>
+            bySkin;
+        for (const DeformTimeline& timeline : animation.deforms) {
+            const auto [skin, name] = skinEntryOf(timeline.slot, timeline.attachment);
+            bySkin[skin][timeline.slot].emplace_back(name, &timeline);
+        }
+        body_.size(bySkin.size());
+        for (const auto& [skin, slots] : bySkin) {
+            body_.varint(skin);
+            body_.size(slots.size());
+            for (const auto& [slot, timelines] : slots) {
+                body_.varint(slot);
+                body_.size(timelines.size());
+                for (const auto& [name, timeline] : timelines) {
+                    stringRef(name);
+                    body_.size(timeline->times.size());
+                    for (std::size_t key = 0; key < timeline->times.size(); ++key) {
+                        body_.number(timeline->times[key]);
+                        body_.size(timeline->deltas[key].size());
+                        if (!timeline->deltas[key].empty()) {
+                            body_.varint(timeline->offsets[key]);
+                            for (const float value : timeline->deltas[key]) {
+                                body_.number(value);
+                            }
+                        }
+                        if (key + 1 < timeline->times.size()) {
+                            const std::vector<float> shares = {0, 1};
+                            writeCurve({timeline->curves[key]}, shares, 1, 0);
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    void writeDrawOrder(const Animation& animation) {
+        if (!animation.drawOrder) {
+            body_.varint(0);
+            return;
+        }
+        const DrawOrderTimeline& timeline = *animation.drawOrder;
+        body_.size(timeline.times.size());
+        for (std::size_t key = 0; key < timeline.times.size(); ++key) {
+            body_.number(timeline.times[key]);
+            const std::vector<int>& order = timeline.orders[key];
+            std::vector<std::pair<int, int>> offsets;
+            for (std::size_t position = 0; position < order.size(); ++position) {
+                offsets.emplace_back(order[position], static_cast<int>(position) - order[position]);
+            }
+            std::sort(offsets.begin(), offsets.end());
+            body_.size(offsets.size());
+            for (const auto& [slot, offset] : offsets) {
+                body_.varint(slot);
+                body_.varint(offset);
+            }
+        }
+    }
+
+    void writeEventKeys(const Animation& animation) {
+        body_.size(animation.events.size());
+        for (const EventKey& key : animation.events) {
+            const EventData& data = model_.events[static_cast<std::size_t>(key.event)];
+            body_.number(key.time);
+            body_.varint(key.event);
+            body_.varint(key.intValue, false);
+            body_.number(key.floatValue);
+            const bool ownString = key.stringValue != data.stringValue;
+            body_.boolean(ownString);
+            if (ownString) {
+                body_.string(key.stringValue);
+            }
+            if (!data.audioPath.empty()) {
+                body_.number(key.volume);
+                body_.number(key.balance);
+            }
+        }
+    }
+
+    void writeAnimation(const Animation& animation) {
+        body_.string(animation.name);
+        writeSlotTimelines(animation);
+        writeBoneTimelines(animation);
+        body_.varint(0);
+        body_.varint(0);
+        body_.varint(0);
+        writeDeforms(animation);
+        writeDrawOrder(animation);
+        writeEventKeys(animation);
+    }
+
+    const SkeletonModel& model_;
+    ByteWriter body_;
+    std::vector<std::string> strings_;
+    std::map<std::string, std::size_t> stringIndex_;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> writeBinary(const SkeletonModel& model) {
+    return Writer(model).write();
+}
+
+}  // namespace makeskeletons

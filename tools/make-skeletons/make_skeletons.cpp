@@ -1,0 +1,72 @@
+// make-skeletons: writes the binary skeleton data and the atlas pages shipped with the
+// engine's tests and DemoIP.
+//   make-skeletons binary <skeleton.json> <skeleton.skel>   the JSON data as binary data
+//   make-skeletons arm-page <arm.png>                       the test arm's page
+//   make-skeletons character-page <character.png>           DemoIP's character page
+// The shipped files come from build/default/tools/make-skeletons/make-skeletons with the
+// paths under tests/data/skeleton/ and examples/DemoIP/res/character/.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "BinaryWriter.h"
+#include "Pages.h"
+#include "engine/skeleton/SkeletonReader.h"
+
+namespace {
+
+// Converts a JSON skeleton file to a binary one; the process exit status.
+int writeBinaryFile(const std::string& input, const std::string& output) {
+    std::ifstream file(input, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    const engine::skeleton::ReadResult result = engine::skeleton::readJsonSkeleton(text);
+    if (!result.model) {
+        std::fprintf(stderr, "make-skeletons: %s: %s\n", input.c_str(), result.error.c_str());
+        return 1;
+    }
+    try {
+        const std::vector<std::uint8_t> bytes = makeskeletons::writeBinary(*result.model);
+        std::ofstream out(output, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "make-skeletons: cannot write %s\n", output.c_str());
+            return 1;
+        }
+    } catch (const makeskeletons::WriteError& error) {
+        std::fprintf(stderr, "make-skeletons: %s: %s\n", input.c_str(), error.what());
+        return 1;
+    }
+    return 0;
+}
+
+// Saves a page image; the process exit status.
+int savePage(const engine::Image& page, const std::string& output) {
+    if (!page.saveToPNG(output)) {
+        std::fprintf(stderr, "make-skeletons: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "binary" && argc == 4) {
+        return writeBinaryFile(argv[2], argv[3]);
+    }
+    if (command == "arm-page" && argc == 3) {
+        return savePage(makeskeletons::armPage(), argv[2]);
+    }
+    if (command == "character-page" && argc == 3) {
+        return savePage(makeskeletons::characterPage(), argv[2]);
+    }
+    std::fprintf(stderr,
+                 "usage: make-skeletons binary <skeleton.json> <skeleton.skel>\n"
+                 "       make-skeletons arm-page <arm.png>\n"
+                 "       make-skeletons character-page <character.png>\n");
+    return 2;
+}
