@@ -136,6 +136,22 @@ std::string textOf(const char* text) {
     return text != nullptr ? std::string(text) : std::string();
 }
 
+// The command key that a console line of the bridge echoes ("lua -> native success: k",
+// "lua -> native failed: cmd = k, ret = ..."); "" for any other line.
+std::string echoedKey(const std::string& log) {
+    for (const std::string_view prefix : {"lua -> native success: ", "lua -> native failed: "}) {
+        if (log.starts_with(prefix)) {
+            std::string rest = log.substr(prefix.size());
+            if (rest.starts_with("cmd = ")) {
+                rest = rest.substr(6, rest.find(',') == std::string::npos ? std::string::npos
+                                                                          : rest.find(',') - 6);
+            }
+            return rest;
+        }
+    }
+    return "";
+}
+
 // Prints one line on standard output.
 void printLine(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -211,10 +227,9 @@ int ScriptedHost::onJava(void* self, const char* className, const char* method,
     for (std::size_t index = 0; index < count; ++index) {
         texts.push_back(textOf(args[index]));
     }
-    const std::string key =
-        method != nullptr && std::string(method) == "receiveLuaMessage" && !texts.empty()
-            ? texts[0]
-            : textOf(method);
+    const std::string key = textOf(method).starts_with("receiveLuaMessage") && !texts.empty()
+                                ? texts[0]
+                                : textOf(method);
     const std::optional<std::optional<Json>> answer =
         host->javaCall(textOf(className), textOf(method), texts);
     Json entry = {{"route", "java"},
@@ -227,7 +242,7 @@ int ScriptedHost::onJava(void* self, const char* className, const char* method,
         entry["answer"]["returns"] = **answer;
         giveResult(*answer, result);
     }
-    host->recordCall(std::move(entry), key);
+    host->recordCall(std::move(entry), key, key == "clog" && texts.size() > 1 ? texts[1] : "");
     return answer.has_value() ? 1 : 0;
 }
 
@@ -247,7 +262,9 @@ int ScriptedHost::onObjC(void* self, const char* className, const char* method,
         entry["answer"]["returns"] = **answer;
         giveResult(*answer, result);
     }
-    host->recordCall(std::move(entry), textMember(argument, "cmd"));
+    const bool clog = textOf(className) == "CocosInterface" && textOf(method) == "clog";
+    host->recordCall(std::move(entry), clog ? "clog" : textMember(argument, "cmd"),
+                     clog ? textMember(argument, "log") : "");
     return answer.has_value() ? 1 : 0;
 }
 
@@ -257,7 +274,8 @@ void ScriptedHost::onConsole(void* self, const char* line) {
     const std::size_t tab = text.find('\t');
     const std::string tag = tab == std::string::npos ? std::string() : text.substr(0, tab);
     Json entry = {{"route", "console"}, {"line", text}};
-    std::string key;
+    std::string key = tag == "ccprint" ? "clog" : "";
+    const std::string log = tag == "ccprint" ? text.substr(tab + 1) : "";
     if (tag == "executeCommand" || tag == "executeCommandWithReturn") {
         const Json command = payloadOf(text.substr(tab + 1));
         key = textMember(command, "cmd");
@@ -268,10 +286,10 @@ void ScriptedHost::onConsole(void* self, const char* line) {
         host->answer(key, params);
         entry = {{"route", "console"}, {"method", tag}, {"args", Json::array({command})}};
     }
-    if (!host->omitted(key)) {
+    if (!host->omitted(key, log)) {
         printLine(text);
     }
-    host->recordCall(std::move(entry), key);
+    host->recordCall(std::move(entry), key, log);
 }
 
 double ScriptedHost::onClock(void* self) {
@@ -595,8 +613,8 @@ void ScriptedHost::recordEntry(const char* entry, Json args) {
         {{"t", stamp(now_)}, {"dir", "in"}, {"entry", entry}, {"args", std::move(args)}});
 }
 
-void ScriptedHost::recordCall(Json entry, const std::string& key) {
-    if (omitted(key)) {
+void ScriptedHost::recordCall(Json entry, const std::string& key, const std::string& log) {
+    if (omitted(key, log)) {
         return;
     }
     entry["t"] = stamp(now_);
@@ -608,9 +626,12 @@ void ScriptedHost::recordCall(Json entry, const std::string& key) {
     transcript_.record(std::move(entry));
 }
 
-bool ScriptedHost::omitted(const std::string& key) const {
-    return !key.empty() &&
-           std::find(script_.omitted.begin(), script_.omitted.end(), key) != script_.omitted.end();
+bool ScriptedHost::omitted(const std::string& key, const std::string& log) const {
+    const auto listed = [this](const std::string& name) {
+        return !name.empty() && std::find(script_.omitted.begin(), script_.omitted.end(), name) !=
+                                    script_.omitted.end();
+    };
+    return listed(key) || (key == "clog" && listed(echoedKey(log)));
 }
 
 }  // namespace playdock_runner

@@ -104,9 +104,11 @@ private:
     // Records one call into the framework.
     void recordEntry(const char* entry, Json args);
     // Records one host call the framework made, unless its key is omitted, and prints it.
-    void recordCall(Json entry, const std::string& key);
-    // Whether the transcript leaves out a key.
-    bool omitted(const std::string& key) const;
+    // `log` is the text of a console line ("clog").
+    void recordCall(Json entry, const std::string& key, const std::string& log);
+    // Whether the transcript leaves out a key; a console line ("clog") is left out with the
+    // command it echoes too.
+    bool omitted(const std::string& key, const std::string& log) const;
 
     HostKind kind_;
     HostScript script_;
