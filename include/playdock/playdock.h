@@ -134,6 +134,24 @@ PLAYDOCK_API int playdock_touch(int phase, int touch_id, float x, float y);
  * when there was none. Valid until the next call into this interface. */
 PLAYDOCK_API const char* playdock_last_error(void);
 
+/* The typed-message inspector, for tools. playdock_message_describe() writes to *json the
+ * JSON record of a typed message text: a Base64 envelope, or a whole "receive_message" /
+ * "send_message" parameter or command text. direction ("source" for what the framework
+ * receives, "target" for what it sends), party ("native", "h5", "creator", "server") and
+ * inner (the inner message name within a target's package) may be NULL: they are then taken
+ * from the text (a Base64 envelope alone is a native source's). playdock_message_encode()
+ * writes to *json the "receive_message" parameter {"type", "payload"} that carries an inner
+ * message (full type name, JSON text of its value) from the source whose table has the
+ * type, or from `source` when not NULL. Both need the descriptor set "proto/all.pb" in the
+ * search paths; PLAYDOCK_ERROR, with the field and byte offset in the last error where the
+ * codec tells them, when the text or the value does not fit. The text written stays valid
+ * until the next call into this interface. */
+PLAYDOCK_API int playdock_message_describe(const char* text, const char* direction,
+                                           const char* party, const char* inner,
+                                           const char** json);
+PLAYDOCK_API int playdock_message_encode(const char* type_name, const char* message_json,
+                                         const char* source, const char** json);
+
 /* Services of the engine that a host without its own may borrow; the desktop runner uses
  * them to play the host's part.
  *

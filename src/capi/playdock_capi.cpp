@@ -23,6 +23,7 @@
 #include "engine/HostBridge.h"
 #include "engine/Platform.h"
 #include "main.h"
+#include "proto/internal/MessageInspector.h"
 #include "util/Clock.h"
 #include "util/Value.h"
 #include "util/internal/HostText.h"
@@ -64,6 +65,17 @@ void reportToCrashHandler() {
     } catch (...) {
         lastError() += " (the crash handler failed too)";
     }
+}
+
+// An optional text of a C string argument: none for NULL.
+std::optional<std::string> optionalArgument(const char* text) {
+    return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+}
+
+// The text handed back by the inspector entries, valid until the next call.
+std::string& inspectorAnswer() {
+    static std::string answer;
+    return answer;
 }
 
 // Runs an entry: PLAYDOCK_OK when it returns, PLAYDOCK_ERROR (reported to the crash
@@ -380,6 +392,56 @@ int playdock_touch(int phase, int touch_id, float x, float y) {
                 break;
         }
     });
+}
+
+int playdock_message_describe(const char* text, const char* direction, const char* party,
+                              const char* inner, const char** json) {
+    const std::optional<std::string> way = optionalArgument(direction);
+    if (json == nullptr || (way && *way != "source" && *way != "target")) {
+        lastError() =
+            "playdock_message_describe needs a place for the record and a direction "
+            "of \"source\", \"target\" or NULL";
+        return PLAYDOCK_INVALID_ARGUMENT;
+    }
+    *json = nullptr;
+    const std::string message = stringArgument(text);
+    playdock::InspectorChoice choice;
+    if (way) {
+        choice.inbound = *way == "source";
+    }
+    choice.party = optionalArgument(party);
+    choice.inner = optionalArgument(inner);
+    const int status = runStartedEntry(
+        [&] {
+            inspectorAnswer() = playdock::writeJson(playdock::inspectTypedMessage(message, choice));
+        },
+        false);
+    if (status == PLAYDOCK_OK) {
+        *json = inspectorAnswer().c_str();
+    }
+    return status;
+}
+
+int playdock_message_encode(const char* type_name, const char* message_json, const char* source,
+                            const char** json) {
+    if (json == nullptr) {
+        lastError() = "playdock_message_encode needs a place for the parameter";
+        return PLAYDOCK_INVALID_ARGUMENT;
+    }
+    *json = nullptr;
+    const std::string type = stringArgument(type_name);
+    const std::string value = stringArgument(message_json);
+    const std::optional<std::string> from = optionalArgument(source);
+    const int status = runStartedEntry(
+        [&] {
+            inspectorAnswer() = playdock::writeJson(
+                playdock::encodeTypedMessage(type, playdock::readJson(value), from));
+        },
+        false);
+    if (status == PLAYDOCK_OK) {
+        *json = inspectorAnswer().c_str();
+    }
+    return status;
 }
 
 int playdock_set_clock(playdock_clock_fn clock, void* user_data) {

@@ -48,3 +48,34 @@ add_test(NAME playdock_transcript_difference
 add_test(NAME playdock_host_script_malformed
   COMMAND sh -c "$<TARGET_FILE:playdock> run --seconds 1 --host-script ${RUNNER_DATA}/malformed-host.jsonl 2>&1 >/dev/null | grep -q 'line 2: \"tap\" must be' && { $<TARGET_FILE:playdock> run --seconds 1 --host-script ${RUNNER_DATA}/malformed-host.jsonl >/dev/null 2>&1; test $? -eq 9; }"
   WORKING_DIRECTORY /)
+
+# The typed-message inspector: an envelope made by `encode` decodes to the same message;
+# a "receive_message" parameter and a desktop console line of "send_message" name their
+# party; a target's inner message is decoded by the name given; what does not fit exits
+# with 8 and names the field or the byte; options that make no sense exit with 2.
+# Case fields: name | arguments | exit status | text expected on stdout or stderr
+set(ROLE_ACTION nimbra.h5.send.tdx.H5To2dxRoleActionMessage)
+set(GAME_STATE_ENVELOPE CAESAwoBZw==)
+set(INSPECTOR_CASES
+  "round-trip|decode --source h5 $($<TARGET_FILE:playdock> encode ${ROLE_ACTION} '{\"role_id\":\"ann\",\"action\":2}')|0|\"message\":{\"action\":2,\"role_id\":\"ann\"}"
+  "typed-names|encode ${ROLE_ACTION} '{}'|0|CAY="
+  "receive-parameter|decode '{\"type\":2,\"payload\":\"CAYSBwoDYW5uEAI=\",\"messageId\":\"m1\"}'|0|\"messageId\":\"m1\",\"party\":\"h5\",\"type\":6,\"typeName\":\"H5_TO_2DX_ROLE_ACTION\""
+  "send-line|decode 'executeCommand\t{\"cmd\":\"send_message\",\"params\":\"{\\\"type\\\":1,\\\"subType\\\":1,\\\"payload\\\":\\\"${GAME_STATE_ENVELOPE}\\\"}\"}'|0|\"direction\":\"target\",\"envelopeType\":\"nimbra.tdx.send.native.Nimbra2dxToNativeMessage\",\"party\":\"native\",\"payloadBytes\":3"
+  "target-inner|decode --target native --inner Nimbra2dxToNativeGameStateMessage ${GAME_STATE_ENVELOPE}|0|\"message\":{\"game_id\":\"g\"}"
+  "parameter|encode --parameter nimbra.common.NimbraStartPhonemesMessage '{}'|0|{\"payload\":\"CAU=\",\"type\":1}"
+  "truncated|decode --source h5 CAYSA2Fubh|8|first fault at byte 0, undeclared field 12"
+  "not-base64|decode --source h5 'C{Y='|8|the data is not Base64 text"
+  "wrong-field|encode ${ROLE_ACTION} '{\"role_id\":5}'|8|expects string, got the number 5"
+  "no-source|encode nimbra.h5.send.tdx.Nope '{}'|8|no source has the message type"
+  "unknown-party|decode --target mars x|2|TEXT is a Base64 envelope"
+  "two-directions|decode --source h5 --target h5 x|2|TEXT is a Base64 envelope")
+foreach(inspector_case ${INSPECTOR_CASES})
+  string(REPLACE "|" ";" fields "${inspector_case}")
+  list(GET fields 0 name)
+  list(GET fields 1 arguments)
+  list(GET fields 2 status)
+  list(GET fields 3 expected)
+  add_test(NAME playdock_message_${name}
+    COMMAND sh -c "out=$($<TARGET_FILE:playdock> ${arguments} 2>&1); status=$?; printf '%s\\n' \"$out\"; test $status -eq ${status} && printf '%s' \"$out\" | grep -qF -- '${expected}'"
+    WORKING_DIRECTORY /)
+endforeach()

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "HostScript.h"
+#include "MessageCommand.h"
 #include "SceneCommand.h"
 #include "ScriptedHost.h"
 #include "Transcript.h"
@@ -417,8 +418,9 @@ int finishTranscript(const Options& options, const playdock_runner::Transcript& 
     return kDone;
 }
 
-// The run command: workspace, configuration, start-up, launch, frames, screenshot.
-int run(Options& options) {
+// Changes into the workspace and puts its src/ and res/ on the search paths; false,
+// reported, when there is none.
+bool enterWorkspace() {
     const std::optional<fs::path> workspace = findWorkspace();
     std::error_code error;
     if (workspace) {
@@ -426,10 +428,19 @@ int run(Options& options) {
     }
     if (!workspace || error) {
         complain("cannot find the workspace folder (set PLAYDOCK_WORKSPACE)");
-        return kNoWorkspace;
+        return false;
     }
     engine::FileUtils::getInstance()->setSearchPaths({"src/", "res/"});
-    const std::optional<std::string> text = configurationText(options, *workspace);
+    return true;
+}
+
+// The run command: workspace, configuration, start-up, launch, frames, screenshot.
+int run(Options& options) {
+    if (!enterWorkspace()) {
+        return kNoWorkspace;
+    }
+    const fs::path workspace = fs::current_path();
+    const std::optional<std::string> text = configurationText(options, workspace);
     if (!text) {
         return kConfigurationMissing;
     }
@@ -441,7 +452,7 @@ int run(Options& options) {
     }
 
     std::optional<playdock_runner::ScriptedHost> host;
-    if (const int made = makeHost(options, *workspace, host); made != kDone) {
+    if (const int made = makeHost(options, workspace, host); made != kDone) {
         return made;
     }
     if (!host->install(options.seconds.has_value()) || !startEngine(*record)) {
@@ -473,7 +484,11 @@ int main(int argc, char** argv) {
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
         std::fputs(kUsageText, stdout);
         std::fputs(playdock_runner::kSceneUsageText, stdout);
+        std::fputs(playdock_runner::kMessageUsageText, stdout);
         return kDone;
+    }
+    if (!args.empty() && (args[0] == "decode" || args[0] == "encode")) {
+        return playdock_runner::runMessageCommand(args, enterWorkspace);
     }
     if (!args.empty() && args[0] == "scene") {
         return playdock_runner::runSceneCommand(args);
