@@ -16,6 +16,7 @@
 #define PLAYDOCK_PLAYDOCK_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -134,6 +135,43 @@ PLAYDOCK_API int playdock_touch(int phase, int touch_id, float x, float y);
  * when there was none. Valid until the next call into this interface. */
 PLAYDOCK_API const char* playdock_last_error(void);
 
+/* Keys and device buttons, for playdock_key(). */
+typedef enum playdock_key_code {
+    /* The device's back button (Android's KEYCODE_BACK). */
+    PLAYDOCK_KEY_BACK = 1,
+    PLAYDOCK_KEY_MENU = 2,
+    PLAYDOCK_KEY_ESCAPE = 3,
+    PLAYDOCK_KEY_ENTER = 4,
+    PLAYDOCK_KEY_SPACE = 5,
+    PLAYDOCK_KEY_BACKSPACE = 6,
+    PLAYDOCK_KEY_LEFT = 7,
+    PLAYDOCK_KEY_RIGHT = 8,
+    PLAYDOCK_KEY_UP = 9,
+    PLAYDOCK_KEY_DOWN = 10
+} playdock_key_code;
+
+/* A key (a playdock_key_code value) pressed (nonzero) or released (0), delivered to the
+ * keyboard listeners of the game. */
+PLAYDOCK_API int playdock_key(int key, int pressed);
+
+/* A drawn frame, as playdock_frame() describes it. */
+typedef struct playdock_frame_info {
+    /* Size in pixels: the visible part of the game's design area, one pixel per unit. */
+    int width;
+    int height;
+    /* Bytes from the start of one row to the start of the next. */
+    int stride;
+    /* width * height pixels of four bytes, R, G, B, A in this order, not premultiplied,
+     * the top row first. Owned by playdock; valid until the next call of
+     * playdock_main_loop(). */
+    const unsigned char* pixels;
+    /* The number of the frame that drew it (frames drawn since the start, from 1). */
+    uint64_t frame_number;
+} playdock_frame_info;
+
+/* The last drawn frame; PLAYDOCK_ERROR, with *frame zeroed, when none was drawn yet. */
+PLAYDOCK_API int playdock_frame(playdock_frame_info* frame);
+
 /* The typed-message inspector, for tools. playdock_message_describe() writes to *json the
  * JSON record of a typed message text: a Base64 envelope, or a whole "receive_message" /
  * "send_message" parameter or command text. direction ("source" for what the framework
@@ -147,8 +185,7 @@ PLAYDOCK_API const char* playdock_last_error(void);
  * codec tells them, when the text or the value does not fit. The text written stays valid
  * until the next call into this interface. */
 PLAYDOCK_API int playdock_message_describe(const char* text, const char* direction,
-                                           const char* party, const char* inner,
-                                           const char** json);
+                                           const char* party, const char* inner, const char** json);
 PLAYDOCK_API int playdock_message_encode(const char* type_name, const char* message_json,
                                          const char* source, const char** json);
 
@@ -175,8 +212,7 @@ typedef enum playdock_audio_operation {
  * a stopped or looping one), from inside playdock_main_loop(), with its id and the path it
  * was started with. */
 typedef void (*playdock_audio_finished_fn)(void* user_data, int audio_id, const char* path);
-PLAYDOCK_API int playdock_set_audio_finished(playdock_audio_finished_fn finished,
-                                             void* user_data);
+PLAYDOCK_API int playdock_set_audio_finished(playdock_audio_finished_fn finished, void* user_data);
 
 /* Plays a sound file (a full path, or a name found through the search paths) with the
  * engine's audio; its playback time moves with playdock_main_loop(). Writes its id to

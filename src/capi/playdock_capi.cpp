@@ -18,9 +18,13 @@
 #include "engine/AudioEngine.h"
 #include "engine/Console.h"
 #include "engine/Director.h"
+#include "engine/Event.h"
+#include "engine/EventDispatcher.h"
 #include "engine/FileUtils.h"
+#include "engine/FrameBuffer.h"
 #include "engine/GLView.h"
 #include "engine/HostBridge.h"
+#include "engine/Image.h"
 #include "engine/Platform.h"
 #include "main.h"
 #include "proto/internal/MessageInspector.h"
@@ -76,6 +80,26 @@ std::optional<std::string> optionalArgument(const char* text) {
 std::string& inspectorAnswer() {
     static std::string answer;
     return answer;
+}
+
+// The engine's key code of a host key; nullopt for numbers that are no playdock_key_code.
+std::optional<engine::KeyCode> engineKey(int key) {
+    static const engine::KeyCode kCodes[] = {
+        engine::KeyCode::KEY_BACK,       engine::KeyCode::KEY_MENU,
+        engine::KeyCode::KEY_ESCAPE,     engine::KeyCode::KEY_ENTER,
+        engine::KeyCode::KEY_SPACE,      engine::KeyCode::KEY_BACKSPACE,
+        engine::KeyCode::KEY_LEFT_ARROW, engine::KeyCode::KEY_RIGHT_ARROW,
+        engine::KeyCode::KEY_UP_ARROW,   engine::KeyCode::KEY_DOWN_ARROW};
+    if (key < PLAYDOCK_KEY_BACK || key > PLAYDOCK_KEY_DOWN) {
+        return std::nullopt;
+    }
+    return kCodes[key - PLAYDOCK_KEY_BACK];
+}
+
+// The copy of the frame that playdock_frame() hands out.
+engine::Image& frameCopy() {
+    static engine::Image image;
+    return image;
 }
 
 // Runs an entry: PLAYDOCK_OK when it returns, PLAYDOCK_ERROR (reported to the crash
@@ -392,6 +416,41 @@ int playdock_touch(int phase, int touch_id, float x, float y) {
                 break;
         }
     });
+}
+
+int playdock_key(int key, int pressed) {
+    const std::optional<engine::KeyCode> code = engineKey(key);
+    if (!code) {
+        lastError() = "unknown key " + std::to_string(key);
+        return PLAYDOCK_INVALID_ARGUMENT;
+    }
+    return runStartedEntry([&] {
+        engine::Director::getInstance()->getEventDispatcher()->dispatchKeyboard(*code,
+                                                                                pressed != 0);
+    });
+}
+
+int playdock_frame(playdock_frame_info* frame) {
+    if (frame == nullptr) {
+        lastError() = "playdock_frame needs a frame to fill";
+        return PLAYDOCK_INVALID_ARGUMENT;
+    }
+    *frame = playdock_frame_info{};
+    return runStartedEntry(
+        [&] {
+            engine::Director* director = engine::Director::getInstance();
+            const engine::GLView* view = director->getOpenGLView();
+            if (view == nullptr || view->getFrameBuffer() == nullptr) {
+                throw playdock::Error("no frame has been drawn yet");
+            }
+            frameCopy() = view->getFrameBuffer()->toImage();
+            frame->width = frameCopy().getWidth();
+            frame->height = frameCopy().getHeight();
+            frame->stride = frameCopy().getWidth() * 4;
+            frame->pixels = frameCopy().getData().data();
+            frame->frame_number = director->getTotalFrames();
+        },
+        false);
 }
 
 int playdock_message_describe(const char* text, const char* direction, const char* party,

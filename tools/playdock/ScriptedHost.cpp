@@ -586,8 +586,20 @@ void ScriptedHost::performLifecycle(HostAction::Kind kind) {
 }
 
 void ScriptedHost::performKey(const HostAction& action) {
+    static const std::map<std::string, int> kKeys = {
+        {"back", PLAYDOCK_KEY_BACK},     {"menu", PLAYDOCK_KEY_MENU},
+        {"escape", PLAYDOCK_KEY_ESCAPE}, {"enter", PLAYDOCK_KEY_ENTER},
+        {"space", PLAYDOCK_KEY_SPACE},   {"backspace", PLAYDOCK_KEY_BACKSPACE},
+        {"left", PLAYDOCK_KEY_LEFT},     {"right", PLAYDOCK_KEY_RIGHT},
+        {"up", PLAYDOCK_KEY_UP},         {"down", PLAYDOCK_KEY_DOWN}};
     recordEntry("key", Json::array({action.key}));
-    std::fprintf(stderr, "playdock: the key %s cannot be sent yet\n", action.key.c_str());
+    const auto key = kKeys.find(action.key);
+    if (key == kKeys.end()) {
+        std::fprintf(stderr, "playdock: unknown key %s\n", action.key.c_str());
+        return;
+    }
+    reportRefusal("the key", playdock_key(key->second, 1));
+    reportRefusal("the key", playdock_key(key->second, 0));
 }
 
 void ScriptedHost::performTouch(const HostAction& action) {

@@ -45,6 +45,8 @@ public:
     // Sends every action and reply due by `now` (simulated seconds since the launch), in
     // time order; calls made by the framework from now on are stamped `now`.
     void beforeFrame(double now);
+    // Does one action to the framework now, through the host's route, and records it.
+    void perform(const HostAction& action);
     // Whether the framework has sent "exit_game".
     bool gameExited() const { return exited_; }
     // The transcript of every host call so far.
@@ -95,8 +97,6 @@ private:
 
     // Queues an action `after` seconds from now.
     void schedule(double after, HostAction action);
-    // Does one action to the framework, through the host's route, and records it.
-    void perform(const HostAction& action);
     void performCommand(const HostAction& action);
     void performLifecycle(HostAction::Kind kind);
     void performKey(const HostAction& action);

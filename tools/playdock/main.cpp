@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -23,9 +24,11 @@
 
 #include "HostScript.h"
 #include "MessageCommand.h"
+#include "PngFile.h"
 #include "SceneCommand.h"
 #include "ScriptedHost.h"
 #include "Transcript.h"
+#include "Window.h"
 #include "config.h"
 #include "core/CrashHandler.h"
 #include "engine/Director.h"
@@ -52,6 +55,7 @@ enum ExitStatus {
     kNotSaved = 7,
     kTranscriptDiffers = 8,
     kHostScriptMalformed = 9,
+    kNoWindow = 10,
 };
 
 // The frame size of the view when the configuration gives none.
@@ -61,7 +65,7 @@ constexpr float kDefaultHeight = 750;
 constexpr const char* kUsageText =
     R"(usage: playdock run [--module NAME | --config FILE] [--seconds S] [--screenshot FILE.png]
                     [--host android|ios|desktop] [--host-script FILE]
-                    [--transcript FILE] [--expect FILE]
+                    [--transcript FILE] [--expect FILE] [--window [--zoom F]]
                     [--tap T:X,Y]... [--command T:KEY[:PARAM]]...
 
 Launches a game package on the desktop build, as a host would, and runs its frames.
@@ -90,6 +94,12 @@ Launches a game package on the desktop build, as a host would, and runs its fram
                        {"omit": [KEYS]} leaves commands out of the transcript and the
                        printed calls; implies --host desktop when --host is not given.
                        --tap and --command are shorthands of its timed lines
+  --window             show the frames in a window of the frame size, in real time at
+                       the frame rate: the mouse gives touches, Esc and Backspace the
+                       back key, sound plays; closing the window ends the run. With
+                       --seconds, it ends after that many seconds; --screenshot then
+                       saves what the window shows
+  --zoom F             the window's size as a multiple of the frame size (default 1)
   --transcript FILE    write every host call as one JSON line (simulated time, route,
                        class, method, signature or selector, arguments, answer)
   --expect FILE        compare the host calls with a stored transcript; the first
@@ -103,7 +113,7 @@ installed <prefix>/share/playdock.
 Exit status: 0 done, 1 no workspace, 2 usage, 3 configuration missing, 4 configuration
 malformed, 5 game module missing, 6 game module failed while it was created, 7 screenshot
 or transcript not saved, 8 the host calls differ from the expected transcript, 9 host script unreadable
-or malformed.
+or malformed, 10 no window (no display, or no SDL2).
 )";
 
 struct Options {
@@ -115,6 +125,8 @@ struct Options {
     std::optional<fs::path> hostScript;
     std::optional<fs::path> transcript;
     std::optional<fs::path> expect;
+    bool window = false;
+    std::optional<double> zoom;
     // The timed lines of --tap and --command, in the order given.
     std::vector<playdock_runner::TimedAction> shorthands;
 };
@@ -153,6 +165,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     Options options;
     for (std::size_t index = 1; index < args.size(); ++index) {
         const std::string& option = args[index];
+        if (option == "--window") {
+            options.window = true;
+            continue;
+        }
         if (index + 1 >= args.size()) {
             error = "unknown option or missing value: '" + option + "'";
             return std::nullopt;
@@ -176,12 +192,19 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             options.hostScript = fs::absolute(value);
         } else if (option == "--transcript" && !value.empty()) {
             options.transcript = fs::absolute(value);
+        } else if (option == "--zoom" && secondsFrom(value) && *secondsFrom(value) >= 0.1 &&
+                   *secondsFrom(value) <= 8) {
+            options.zoom = secondsFrom(value);
         } else if (option == "--expect" && !value.empty()) {
             options.expect = fs::absolute(value);
         } else {
             error = "bad option '" + option + " " + value + "'";
             return std::nullopt;
         }
+    }
+    if (options.zoom && !options.window) {
+        error = "--zoom needs --window";
+        return std::nullopt;
     }
     if (options.module && options.configFile) {
         error = "--module and --config exclude each other";
@@ -324,16 +347,77 @@ int launch(const Options& options, const std::string& text) {
     }
 }
 
-// Saves the last frame; the exit status of the outcome.
-int saveScreenshot(const fs::path& file) {
-    const engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
-    if (view == nullptr || !view->saveFrameToPNG(file.string())) {
+// Saves pixels as the screenshot; the exit status of the outcome.
+int savePixels(const fs::path& file, int width, int height, int stride,
+               const unsigned char* pixels) {
+    if (!playdock_runner::writePng(file, width, height, stride, pixels)) {
         complain("cannot save the screenshot " + file.string());
         return kNotSaved;
     }
-    const engine::FrameBuffer* frame = view->getFrameBuffer();
-    std::printf("screenshot: %s (%dx%d)\n", file.c_str(), frame->getWidth(), frame->getHeight());
+    std::printf("screenshot: %s (%dx%d)\n", file.c_str(), width, height);
     return kDone;
+}
+
+// Saves the last drawn frame; the exit status of the outcome.
+int saveScreenshot(const fs::path& file) {
+    playdock_frame_info frame{};
+    if (playdock_frame(&frame) != PLAYDOCK_OK) {
+        complain(std::string("no frame to save: ") + playdock_last_error());
+        return kNotSaved;
+    }
+    return savePixels(file, frame.width, frame.height, frame.stride, frame.pixels);
+}
+
+// Runs frames of the animation interval in real time, each shown in the window, until the
+// window closes, the game exits, the run is interrupted or the seconds (when given) are
+// over; the exit status.
+int runWindow(const Options& options, playdock_runner::ScriptedHost& host) {
+    using Clock = std::chrono::steady_clock;
+    const double interval = engine::Director::getInstance()->getAnimationInterval();
+    const long long frames = options.seconds ? std::llround(*options.seconds / interval) : -1;
+    const auto step =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
+    Clock::time_point next = Clock::now();
+    std::unique_ptr<playdock_runner::Window> window;
+    std::vector<playdock_runner::HostAction> input;
+    playdock_frame_info frame{};
+    for (long long count = 0; count != frames && !host.gameExited() && !interrupted; ++count) {
+        input.clear();
+        if (window && !window->takeInput(input)) {
+            break;
+        }
+        host.beforeFrame(static_cast<double>(count) * interval);
+        for (const playdock_runner::HostAction& action : input) {
+            host.perform(action);
+        }
+        runFrame(interval);
+        if (playdock_frame(&frame) != PLAYDOCK_OK) {
+            continue;
+        }
+        if (!window) {
+            std::string reason;
+            window = playdock_runner::Window::open(frame.width, frame.height,
+                                                   options.zoom.value_or(1.0), reason);
+            if (!window) {
+                complain("cannot open the window: " + reason);
+                return kNoWindow;
+            }
+        }
+        window->show(frame);
+        next += step;
+        std::this_thread::sleep_until(next);
+    }
+    if (!window) {
+        complain("no frame was drawn for the window");
+        return kNoWindow;
+    }
+    if (!options.screenshot) {
+        return kDone;
+    }
+    int width = 0;
+    int height = 0;
+    const std::vector<unsigned char> shown = window->readPixels(width, height);
+    return savePixels(*options.screenshot, width, height, width * 4, shown.data());
 }
 
 // Reads the launch configuration of the options; nullopt, reported, when there is none.
@@ -462,15 +546,20 @@ int run(Options& options) {
     if (launched != kDone) {
         return launched;
     }
-    if (options.seconds) {
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    int saved = kDone;
+    if (options.window) {
+        saved = runWindow(options, *host);
+    } else if (options.seconds) {
         playdock_audio_set_output(0);
         runSimulated(*options.seconds, options.screenshot.has_value(), *host);
     } else {
-        std::signal(SIGINT, onInterrupt);
-        std::signal(SIGTERM, onInterrupt);
         runRealTime(*host);
     }
-    const int saved = options.screenshot ? saveScreenshot(*options.screenshot) : kDone;
+    if (!options.window && options.screenshot) {
+        saved = saveScreenshot(*options.screenshot);
+    }
     const int compared = finishTranscript(options, host->transcript());
     return saved != kDone ? saved : compared;
 }

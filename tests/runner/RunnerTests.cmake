@@ -79,3 +79,23 @@ foreach(inspector_case ${INSPECTOR_CASES})
     COMMAND sh -c "out=$($<TARGET_FILE:playdock> ${arguments} 2>&1); status=$?; printf '%s\\n' \"$out\"; test $status -eq ${status} && printf '%s' \"$out\" | grep -qF -- '${expected}'"
     WORKING_DIRECTORY /)
 endforeach()
+
+# The window under Xvfb: what the real window shows after 2 s equals the headless frame
+# of the same moment (both saved by the same PNG writer); a real pointer click on the
+# start button of the half-size window reaches its handler (the night scene enters: a
+# second "load_success"); without a display the window fails with its own status.
+set(XVFB "xvfb-run -a -s '-screen 0 1600x1000x24'")
+set(WINDOW_SHOT ${RUNNER_DATA}/window.png)
+set(HEADLESS_SHOT ${RUNNER_DATA}/headless.png)
+add_test(NAME playdock_window_screenshot
+  COMMAND sh -c "rm -f ${WINDOW_SHOT} ${HEADLESS_SHOT} && PLAYDOCK_AUDIO=off $<TARGET_FILE:playdock> run --seconds 2 --screenshot ${HEADLESS_SHOT} >/dev/null && PLAYDOCK_AUDIO=off ${XVFB} $<TARGET_FILE:playdock> run --window --seconds 2 --screenshot ${WINDOW_SHOT} >/dev/null 2>&1 && cmp ${HEADLESS_SHOT} ${WINDOW_SHOT}"
+  WORKING_DIRECTORY /)
+set(CLICK_OUTPUT ${RUNNER_DATA}/window-click.txt)
+add_test(NAME playdock_window_click
+  COMMAND sh -c "rm -f ${CLICK_OUTPUT} && PLAYDOCK=$<TARGET_FILE:playdock> PLAYDOCK_AUDIO=off ${XVFB} ${CMAKE_CURRENT_SOURCE_DIR}/runner/window-click.sh ${CLICK_OUTPUT} && test $(grep -c '\"cmd\":\"load_success\"' ${CLICK_OUTPUT}) -eq 2"
+  WORKING_DIRECTORY /)
+set_tests_properties(playdock_window_screenshot playdock_window_click PROPERTIES
+  RESOURCE_LOCK xvfb TIMEOUT 120)
+add_test(NAME playdock_window_no_display
+  COMMAND sh -c "out=$(env -u DISPLAY -u WAYLAND_DISPLAY $<TARGET_FILE:playdock> run --window --seconds 1 2>&1 >/dev/null); status=$?; test $status -eq 10 && printf '%s' \"$out\" | grep -q 'cannot open the window: no display'"
+  WORKING_DIRECTORY /)
