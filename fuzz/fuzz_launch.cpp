@@ -68,9 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     playdock_set_target_platform(data[0] % 5);
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     const int status = playdock_load(text.c_str());
-    if (status != PLAYDOCK_OK && status != PLAYDOCK_ERROR) {
+    if (status != PLAYDOCK_OK && status != PLAYDOCK_ERROR &&
+        status != PLAYDOCK_MALFORMED_CONFIGURATION && status != PLAYDOCK_GAME_MODULE_MISSING &&
+        status != PLAYDOCK_GAME_MODULE_FAILED) {
         std::abort();
     }
-    playdock_main_loop(1.0 / 30);
+    playdock_run_frame(1.0 / 30);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "LaunchOutcome.h"
 #include "audio/SoundManager.h"
 #include "bridge/MessageCenter.h"
 #include "bridge/NativeInterFace.h"
@@ -155,12 +156,14 @@ void desktopDebugLaunch() {
 }
 
 void load(std::string_view configText) {
+    beginLaunch();
     clean();
+    const auto launch = [configText] { recordLaunch([configText] { startGame(configText); }); };
     if (engine::Platform::isAndroid()) {
         requireModule(kEntryScriptModule);
-        protectedCall([configText] { startGame(configText); });
+        protectedCall(launch);
     } else {
-        startGame(configText);
+        launch();
     }
 }
 

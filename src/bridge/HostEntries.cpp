@@ -117,4 +117,8 @@ void NCLMessage(std::string_view text) {
     handleCommand(textOf(*key), member(message, "dataStr"));
 }
 
+void unbindNativeInterFace() {
+    binding() = Binding();
+}
+
 }  // namespace playdock

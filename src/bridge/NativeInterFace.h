@@ -61,6 +61,9 @@ void NCLExitCocos();
 // Decodes {"keyStr", "dataStr"} and calls the current handleCommand with them; any other
 // text prints "NCLMessage keyStr is nil" and dispatches nothing.
 void NCLMessage(std::string_view text);
+// Unbinds the global functions from the module manager's event manager and puts the
+// plain handleCommand back, as before the bridge was first loaded (the engine's shutdown).
+void unbindNativeInterFace();
 
 // ---- Host operations ----
 

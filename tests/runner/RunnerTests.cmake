@@ -43,10 +43,10 @@ set(RUNNER_DATA ${CMAKE_BINARY_DIR}/tests/runner)
 file(WRITE ${RUNNER_DATA}/other-transcript.jsonl "{\"t\": 0, \"dir\": \"out\"}\n")
 file(WRITE ${RUNNER_DATA}/malformed-host.jsonl "# a comment\n{\"at\": 1, \"tap\": [1]}\n")
 add_test(NAME playdock_transcript_difference
-  COMMAND sh -c "PLAYDOCK_AUDIO=off $<TARGET_FILE:playdock> run --host android --seconds 0.5 --expect ${RUNNER_DATA}/other-transcript.jsonl 2>&1 >/dev/null | grep -q 'differs at record 1, at /answer'; test $? -eq 0 && PLAYDOCK_AUDIO=off $<TARGET_FILE:playdock> run --host android --seconds 0.5 --expect ${RUNNER_DATA}/other-transcript.jsonl >/dev/null 2>&1; test $? -eq 8"
+  COMMAND sh -c "PLAYDOCK_AUDIO=off $<TARGET_FILE:playdock> run --host android --seconds 0.5 --expect ${RUNNER_DATA}/other-transcript.jsonl 2>&1 >/dev/null | grep -q 'differs at record 1, at /answer'; test $? -eq 0 && PLAYDOCK_AUDIO=off $<TARGET_FILE:playdock> run --host android --seconds 0.5 --expect ${RUNNER_DATA}/other-transcript.jsonl >/dev/null 2>&1; test $? -eq 9"
   WORKING_DIRECTORY /)
 add_test(NAME playdock_host_script_malformed
-  COMMAND sh -c "$<TARGET_FILE:playdock> run --seconds 1 --host-script ${RUNNER_DATA}/malformed-host.jsonl 2>&1 >/dev/null | grep -q 'line 2: \"tap\" must be' && { $<TARGET_FILE:playdock> run --seconds 1 --host-script ${RUNNER_DATA}/malformed-host.jsonl >/dev/null 2>&1; test $? -eq 9; }"
+  COMMAND sh -c "$<TARGET_FILE:playdock> run --seconds 1 --host-script ${RUNNER_DATA}/malformed-host.jsonl 2>&1 >/dev/null | grep -q 'line 2: \"tap\" must be' && { $<TARGET_FILE:playdock> run --seconds 1 --host-script ${RUNNER_DATA}/malformed-host.jsonl >/dev/null 2>&1; test $? -eq 10; }"
   WORKING_DIRECTORY /)
 
 # The typed-message inspector: an envelope made by `encode` decodes to the same message;
@@ -97,5 +97,5 @@ add_test(NAME playdock_window_click
 set_tests_properties(playdock_window_screenshot playdock_window_click PROPERTIES
   RESOURCE_LOCK xvfb TIMEOUT 120)
 add_test(NAME playdock_window_no_display
-  COMMAND sh -c "out=$(env -u DISPLAY -u WAYLAND_DISPLAY $<TARGET_FILE:playdock> run --window --seconds 1 2>&1 >/dev/null); status=$?; test $status -eq 10 && printf '%s' \"$out\" | grep -q 'cannot open the window: no display'"
+  COMMAND sh -c "out=$(env -u DISPLAY -u WAYLAND_DISPLAY $<TARGET_FILE:playdock> run --window --seconds 1 2>&1 >/dev/null); status=$?; test $status -eq 11 && printf '%s' \"$out\" | grep -q 'cannot open the window: no display'"
   WORKING_DIRECTORY /)

@@ -181,6 +181,14 @@ ScriptedHost::ScriptedHost(HostKind kind, HostScript script, fs::path workspace,
     script_.timeline.clear();
 }
 
+ScriptedHost::~ScriptedHost() {
+    playdock_set_java_static_call(nullptr, nullptr);
+    playdock_set_objc_class_call(nullptr, nullptr);
+    playdock_set_console_line(nullptr, nullptr);
+    playdock_set_audio_finished(nullptr, nullptr);
+    playdock_set_clock(nullptr, nullptr);
+}
+
 bool ScriptedHost::install(bool simulatedClock) {
     const int platform = kind_ == HostKind::Android ? PLAYDOCK_PLATFORM_ANDROID
                          : kind_ == HostKind::IOS   ? PLAYDOCK_PLATFORM_IPHONE
@@ -557,13 +565,13 @@ void ScriptedHost::performCommand(const HostAction& action) {
                 action.structuredParams ? payloadOf(*action.params) : Json(*action.params);
         }
         recordEntry("NCLMessage", Json::array({message.dump()}));
-        reportRefusal("the command", playdock_ncl_message(message.dump().c_str()));
+        reportRefusal("the command", playdock_command_json(message.dump().c_str()));
         return;
     }
     recordEntry("handleCommand", {action.key, action.params ? Json(*action.params) : Json()});
-    reportRefusal("the command",
-                  playdock_handle_command(action.key.c_str(),
-                                          action.params ? action.params->c_str() : nullptr));
+    reportRefusal(
+        "the command",
+        playdock_command(action.key.c_str(), action.params ? action.params->c_str() : nullptr));
 }
 
 void ScriptedHost::performLifecycle(HostAction::Kind kind) {
@@ -579,9 +587,9 @@ void ScriptedHost::performLifecycle(HostAction::Kind kind) {
         return;
     }
     recordEntry(entry, Json::array());
-    const int status = kind == HostAction::Kind::Background   ? playdock_ncl_enter_background()
-                       : kind == HostAction::Kind::Foreground ? playdock_ncl_enter_foreground()
-                                                              : playdock_ncl_exit_cocos();
+    const int status = kind == HostAction::Kind::Background   ? playdock_enter_background()
+                       : kind == HostAction::Kind::Foreground ? playdock_enter_foreground()
+                                                              : playdock_exit();
     reportRefusal(entry, status);
 }
 

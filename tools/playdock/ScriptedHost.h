@@ -35,6 +35,8 @@ public:
     // bare desktop build): it only sends the timed actions and records.
     ScriptedHost(HostKind kind, HostScript script, std::filesystem::path workspace,
                  std::filesystem::path scriptFolder, bool answering = true);
+    // Takes its callbacks out of the C interface again.
+    ~ScriptedHost();
     ScriptedHost(const ScriptedHost&) = delete;
     ScriptedHost& operator=(const ScriptedHost&) = delete;
 

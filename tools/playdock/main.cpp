@@ -1,12 +1,12 @@
-// playdock: the desktop runner. `playdock run` starts the framework as a host would on the
-// desktop build, launches a game package and drives its frames, printing every host
-// command on the desktop route (console lines "executeCommand\t{...}").
+// playdock: the desktop runner. `playdock run` starts the framework as a host would,
+// launches a game package and drives its frames. It plays the host of one platform (the
+// scripted host: its route, its answers, a script's timed actions), prints every host call
+// and can record them as a transcript; with --window the frames show in a window.
 //
 // It works in the workspace folder: the folder that holds the common package (src/ and
 // res/) and the game package folders, and from which the relative folders of a launch
 // configuration are taken. The runner changes into it before the launch, so it runs the
 // same from any working directory. See usage() for where the workspace is looked for.
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -22,22 +22,16 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "HostScript.h"
 #include "MessageCommand.h"
-#include "PngFile.h"
 #include "SceneCommand.h"
+#include "Screenshot.h"
 #include "ScriptedHost.h"
 #include "Transcript.h"
 #include "Window.h"
-#include "config.h"
-#include "core/CrashHandler.h"
-#include "engine/Director.h"
-#include "engine/FileUtils.h"
-#include "engine/GLView.h"
-#include "engine/ModuleRegistry.h"
-#include "main.h"
 #include "playdock/playdock.h"
-#include "util/Value.h"
 
 namespace {
 
@@ -52,15 +46,21 @@ enum ExitStatus {
     kConfigurationMalformed = 4,
     kModuleMissing = 5,
     kModuleFailed = 6,
-    kNotSaved = 7,
-    kTranscriptDiffers = 8,
-    kHostScriptMalformed = 9,
-    kNoWindow = 10,
+    kScreenshotFailed = 7,
+    kLaunchFailed = 8,
+    kTranscriptDiffers = 9,
+    kHostScriptMalformed = 10,
+    kNoWindow = 11,
 };
 
+// The game package launched when neither --module nor --config is given.
+constexpr const char* kDefaultModule = "DemoIP";
+
 // The frame size of the view when the configuration gives none.
-constexpr float kDefaultWidth = 1334;
-constexpr float kDefaultHeight = 750;
+constexpr int kDefaultWidth = 1334;
+constexpr int kDefaultHeight = 750;
+// The time between frames, in seconds: the 30 frames per second the framework sets up.
+constexpr double kFrameInterval = 1.0 / 30;
 
 constexpr const char* kUsageText =
     R"(usage: playdock run [--module NAME | --config FILE] [--seconds S] [--screenshot FILE.png]
@@ -69,8 +69,8 @@ constexpr const char* kUsageText =
                     [--tap T:X,Y]... [--command T:KEY[:PARAM]]...
 
 Launches a game package on the desktop build, as a host would, and runs its frames.
-  (no option)          the desktop debug launch: "../<module>/config.json" through the
-                       search paths src/ and res/ of the workspace, module DemoIP
+  (no option)          the desktop debug launch: <module>/config.json of the workspace,
+                       module DemoIP, with the workspace's src/ and res/ as search paths
   --module NAME        the same for another game package folder of the workspace
   --config FILE        a launch configuration file
   --seconds S          run S simulated seconds at 30 frames per second, as fast as
@@ -88,22 +88,22 @@ Launches a game package on the desktop build, as a host would, and runs its fram
                        network and image answers, query values); without --host and
                        --host-script the desktop console runs and nothing answers
   --host-script FILE   the host's script, JSON lines: timed actions ({"at": 1.0,
-                       "command": "cocos_pause"}, "tap", "touch", "lifecycle",
-                       "message_center", "key") and answer rules ({"on": "memory_info",
+                       "command": "cocos_pause"}, "tap", "touch", "key", "lifecycle",
+                       "message_center") and answer rules ({"on": "memory_info",
                        "figures": {...}}, "returns", "reply", "when", "ignore");
                        {"omit": [KEYS]} leaves commands out of the transcript and the
                        printed calls; implies --host desktop when --host is not given.
                        --tap and --command are shorthands of its timed lines
+  --transcript FILE    write every host call as one JSON line (simulated time, route,
+                       class, method, signature or selector, arguments, answer)
+  --expect FILE        compare the host calls with a stored transcript; the first
+                       difference is shown and the exit status is 9
   --window             show the frames in a window of the frame size, in real time at
                        the frame rate: the mouse gives touches, Esc and Backspace the
                        back key, sound plays; closing the window ends the run. With
                        --seconds, it ends after that many seconds; --screenshot then
                        saves what the window shows
   --zoom F             the window's size as a multiple of the frame size (default 1)
-  --transcript FILE    write every host call as one JSON line (simulated time, route,
-                       class, method, signature or selector, arguments, answer)
-  --expect FILE        compare the host calls with a stored transcript; the first
-                       difference is shown and the exit status is 8
 
 The workspace holds the common package (src/, res/) and the game packages; relative
 folders in a launch configuration are taken from it. It is $PLAYDOCK_WORKSPACE, else
@@ -112,8 +112,9 @@ installed <prefix>/share/playdock.
 
 Exit status: 0 done, 1 no workspace, 2 usage, 3 configuration missing, 4 configuration
 malformed, 5 game module missing, 6 game module failed while it was created, 7 screenshot
-or transcript not saved, 8 the host calls differ from the expected transcript, 9 host script unreadable
-or malformed, 10 no window (no display, or no SDL2).
+or transcript not saved, 8 the engine did not start or the launch failed otherwise, 9
+the host calls differ from the expected transcript, 10 host script unreadable or
+malformed, 11 no window (no display, or no SDL2).
 )";
 
 struct Options {
@@ -192,11 +193,11 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             options.hostScript = fs::absolute(value);
         } else if (option == "--transcript" && !value.empty()) {
             options.transcript = fs::absolute(value);
+        } else if (option == "--expect" && !value.empty()) {
+            options.expect = fs::absolute(value);
         } else if (option == "--zoom" && secondsFrom(value) && *secondsFrom(value) >= 0.1 &&
                    *secondsFrom(value) <= 8) {
             options.zoom = secondsFrom(value);
-        } else if (option == "--expect" && !value.empty()) {
-            options.expect = fs::absolute(value);
         } else {
             error = "bad option '" + option + " " + value + "'";
             return std::nullopt;
@@ -245,74 +246,57 @@ std::optional<std::string> readFile(const fs::path& file) {
     return text.str();
 }
 
-// The launch configuration as a record; nullopt, with the reason, when it is no JSON
-// object.
-std::optional<playdock::Value> parseConfiguration(const std::string& text, std::string& error) {
-    try {
-        playdock::Value record = playdock::readJson(text);
-        if (record.is_object()) {
-            return record;
-        }
-        error = "the text is JSON but no object";
-    } catch (const std::exception& failure) {
-        error = failure.what();
+// A positive number member of the configuration, or the fallback; the fallback too when
+// the text is no JSON object (the launch then reports it).
+int sizeMember(const std::string& text, const char* key, int fallback) {
+    const nlohmann::json record = nlohmann::json::parse(text, nullptr, false);
+    if (!record.is_object() || !record.contains(key) || !record[key].is_number()) {
+        return fallback;
     }
-    return std::nullopt;
+    const double size = record[key].get<double>();
+    return size > 0 && size < 16384 ? static_cast<int>(std::ceil(size)) : fallback;
 }
 
-// A positive number member of the record, or the fallback.
-float sizeMember(const playdock::Value& record, const char* key, float fallback) {
-    const playdock::Value* value = playdock::member(record, key);
-    return value != nullptr && value->is_number() && value->get<double>() > 0 &&
-                   value->get<double>() < 100000
-               ? value->get<float>()
-               : fallback;
-}
-
-// Starts the engine and runs the entry script through the C interface, with the
-// configuration's frame size; false, reported, when it does not start.
-bool startEngine(const playdock::Value& record) {
-    const auto width = static_cast<int>(std::ceil(sizeMember(record, "width", kDefaultWidth)));
-    const auto height = static_cast<int>(std::ceil(sizeMember(record, "height", kDefaultHeight)));
-    if (playdock_start(width, height) != PLAYDOCK_OK) {
+// Starts the engine with the configuration's frame size (the host's route and callbacks
+// are installed before); false, reported, when it does not start.
+bool startEngine(const std::string& text) {
+    const playdock_status status = playdock_start(sizeMember(text, "width", kDefaultWidth),
+                                                  sizeMember(text, "height", kDefaultHeight));
+    if (status != PLAYDOCK_OK) {
         complain(std::string("the engine did not start: ") + playdock_last_error());
         return false;
     }
     return true;
 }
 
-// Runs one frame; an error escaping it goes to the crash handler, as in a host.
+// Runs one frame of `dt` seconds after the commands due; an error escaping it has gone to
+// the crash handler, as in a host.
 void runFrame(double dt) {
-    try {
-        engine::Director::getInstance()->mainLoop(dt);
-    } catch (...) {
-        playdock::handleCrash(std::current_exception());
-    }
+    playdock_run_frame(dt);
 }
 
 // Runs frames of the animation interval for the simulated seconds without drawing them;
 // the last one is drawn when it is to be saved.
 void runSimulated(double seconds, bool drawLast, playdock_runner::ScriptedHost& host) {
-    engine::Director* director = engine::Director::getInstance();
-    const double interval = director->getAnimationInterval();
-    const long long frames = std::llround(seconds / interval);
-    director->setRenderingEnabled(false);
-    for (long long frame = 0; frame < frames && !host.gameExited() && !interrupted; ++frame) {
-        host.beforeFrame(static_cast<double>(frame) * interval);
-        runFrame(interval);
+    const long long frames = std::llround(seconds / kFrameInterval);
+    long long frame = 0;
+    for (; frame < frames && !host.gameExited() && !interrupted; ++frame) {
+        host.beforeFrame(static_cast<double>(frame) * kFrameInterval);
+        playdock_set_drawing(drawLast && frame + 1 == frames ? 1 : 0);
+        runFrame(kFrameInterval);
     }
-    director->setRenderingEnabled(true);
-    if (drawLast) {
-        director->drawScene();
+    playdock_set_drawing(1);
+    if (drawLast && frame < frames) {
+        // Ended early: the picture as it stands, without advancing the game's time.
+        playdock_run_frame(0);
     }
 }
 
 // Runs frames in real time until interrupted or until the game exits.
 void runRealTime(playdock_runner::ScriptedHost& host) {
     using Clock = std::chrono::steady_clock;
-    engine::Director* director = engine::Director::getInstance();
-    const auto interval = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(director->getAnimationInterval()));
+    const auto interval =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameInterval));
     Clock::time_point last = Clock::now();
     const Clock::time_point start = last;
     Clock::time_point next = last;
@@ -327,70 +311,62 @@ void runRealTime(playdock_runner::ScriptedHost& host) {
 }
 
 // Launches the game; the exit status of the outcome.
-int launch(const Options& options, const std::string& text) {
-    try {
-        if (options.configFile) {
-            playdock::load(text);
-        } else {
-            if (options.module) {
-                playdock::config().LUMBA_COCOS_MODULE_NAME = *options.module;
-            }
-            playdock::desktopDebugLaunch();
-        }
-        return kDone;
-    } catch (const engine::ModuleNotFound& failure) {
-        complain(std::string("game module not found: ") + failure.what());
-        return kModuleMissing;
-    } catch (const std::exception& failure) {
-        complain(std::string("the game module failed while it was created: ") + failure.what());
-        return kModuleFailed;
+int launch(const std::string& text) {
+    const playdock_status status = playdock_load(text.c_str());
+    switch (status) {
+        case PLAYDOCK_OK:
+            return kDone;
+        case PLAYDOCK_MALFORMED_CONFIGURATION:
+            complain(std::string("malformed launch configuration: ") + playdock_last_error());
+            return kConfigurationMalformed;
+        case PLAYDOCK_GAME_MODULE_MISSING:
+            complain(std::string("game module not found: ") + playdock_last_error());
+            return kModuleMissing;
+        case PLAYDOCK_GAME_MODULE_FAILED:
+            complain(std::string("the game module failed while it was created: ") +
+                     playdock_last_error());
+            return kModuleFailed;
+        default:
+            complain(std::string("the launch failed: ") + playdock_last_error());
+            return kLaunchFailed;
     }
-}
-
-// Saves pixels as the screenshot; the exit status of the outcome.
-int savePixels(const fs::path& file, int width, int height, int stride,
-               const unsigned char* pixels) {
-    if (!playdock_runner::writePng(file, width, height, stride, pixels)) {
-        complain("cannot save the screenshot " + file.string());
-        return kNotSaved;
-    }
-    std::printf("screenshot: %s (%dx%d)\n", file.c_str(), width, height);
-    return kDone;
 }
 
 // Saves the last drawn frame; the exit status of the outcome.
 int saveScreenshot(const fs::path& file) {
-    playdock_frame_info frame{};
-    if (playdock_frame(&frame) != PLAYDOCK_OK) {
-        complain(std::string("no frame to save: ") + playdock_last_error());
-        return kNotSaved;
+    playdock_frame_info frame;
+    if (playdock_frame(&frame) != PLAYDOCK_OK ||
+        !playdock::runner::saveFrameToPNG(frame, file.string())) {
+        complain("cannot save the screenshot " + file.string());
+        return kScreenshotFailed;
     }
-    return savePixels(file, frame.width, frame.height, frame.stride, frame.pixels);
+    std::printf("screenshot: %s (%dx%d)\n", file.c_str(), frame.width, frame.height);
+    return kDone;
 }
 
 // Runs frames of the animation interval in real time, each shown in the window, until the
 // window closes, the game exits, the run is interrupted or the seconds (when given) are
-// over; the exit status.
+// over; the exit status. The window opens at the first drawn frame, in its size.
 int runWindow(const Options& options, playdock_runner::ScriptedHost& host) {
     using Clock = std::chrono::steady_clock;
-    const double interval = engine::Director::getInstance()->getAnimationInterval();
-    const long long frames = options.seconds ? std::llround(*options.seconds / interval) : -1;
+    const long long frames = options.seconds ? std::llround(*options.seconds / kFrameInterval) : -1;
     const auto step =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameInterval));
     Clock::time_point next = Clock::now();
     std::unique_ptr<playdock_runner::Window> window;
     std::vector<playdock_runner::HostAction> input;
     playdock_frame_info frame{};
+    playdock_set_drawing(1);
     for (long long count = 0; count != frames && !host.gameExited() && !interrupted; ++count) {
         input.clear();
         if (window && !window->takeInput(input)) {
             break;
         }
-        host.beforeFrame(static_cast<double>(count) * interval);
+        host.beforeFrame(static_cast<double>(count) * kFrameInterval);
         for (const playdock_runner::HostAction& action : input) {
             host.perform(action);
         }
-        runFrame(interval);
+        runFrame(kFrameInterval);
         if (playdock_frame(&frame) != PLAYDOCK_OK) {
             continue;
         }
@@ -414,28 +390,16 @@ int runWindow(const Options& options, playdock_runner::ScriptedHost& host) {
     if (!options.screenshot) {
         return kDone;
     }
-    int width = 0;
-    int height = 0;
-    const std::vector<unsigned char> shown = window->readPixels(width, height);
-    return savePixels(*options.screenshot, width, height, width * 4, shown.data());
-}
-
-// Reads the launch configuration of the options; nullopt, reported, when there is none.
-std::optional<std::string> configurationText(const Options& options, const fs::path& workspace) {
-    if (options.configFile) {
-        std::optional<std::string> text = readFile(*options.configFile);
-        if (!text) {
-            complain("cannot read the launch configuration " + options.configFile->string());
-        }
-        return text;
+    playdock_frame_info shown{};
+    const std::vector<unsigned char> pixels = window->readPixels(shown.width, shown.height);
+    shown.stride = shown.width * 4;
+    shown.pixels = pixels.data();
+    if (pixels.empty() || !playdock::runner::saveFrameToPNG(shown, options.screenshot->string())) {
+        complain("cannot save the screenshot " + options.screenshot->string());
+        return kScreenshotFailed;
     }
-    const std::string module = options.module.value_or(playdock::Config{}.LUMBA_COCOS_MODULE_NAME);
-    std::optional<std::string> text =
-        engine::FileUtils::getInstance()->getStringFromFile("../" + module + "/config.json");
-    if (!text) {
-        complain("no launch configuration " + (workspace / module / "config.json").string());
-    }
-    return text;
+    std::printf("screenshot: %s (%dx%d)\n", options.screenshot->c_str(), shown.width, shown.height);
+    return kDone;
 }
 
 // The host script of the options with the shorthands added; nullopt, reported, when it
@@ -483,7 +447,7 @@ int finishTranscript(const Options& options, const playdock_runner::Transcript& 
         out << transcript.text();
         if (!out) {
             complain("cannot write the transcript " + options.transcript->string());
-            return kNotSaved;
+            return kScreenshotFailed;
         }
     }
     if (!options.expect) {
@@ -514,8 +478,22 @@ bool enterWorkspace() {
         complain("cannot find the workspace folder (set PLAYDOCK_WORKSPACE)");
         return false;
     }
-    engine::FileUtils::getInstance()->setSearchPaths({"src/", "res/"});
+    const char* const searchPaths[] = {"src/", "res/"};
+    playdock_set_search_paths(searchPaths, 2);
     return true;
+}
+
+// Reads the launch configuration of the options; nullopt, reported, when there is none.
+std::optional<std::string> configurationText(const Options& options, const fs::path& workspace) {
+    const fs::path file = options.configFile.value_or(
+        workspace / options.module.value_or(kDefaultModule) / "config.json");
+    std::optional<std::string> text = readFile(file);
+    if (!text) {
+        complain((options.configFile ? "cannot read the launch configuration "
+                                     : "no launch configuration ") +
+                 file.string());
+    }
+    return text;
 }
 
 // The run command: workspace, configuration, start-up, launch, frames, screenshot.
@@ -528,21 +506,14 @@ int run(Options& options) {
     if (!text) {
         return kConfigurationMissing;
     }
-    std::string reason;
-    const std::optional<playdock::Value> record = parseConfiguration(*text, reason);
-    if (!record) {
-        complain("malformed launch configuration: " + reason);
-        return kConfigurationMalformed;
-    }
-
     std::optional<playdock_runner::ScriptedHost> host;
     if (const int made = makeHost(options, workspace, host); made != kDone) {
         return made;
     }
-    if (!host->install(options.seconds.has_value()) || !startEngine(*record)) {
-        return kModuleFailed;
+    if (!host->install(options.seconds.has_value()) || !startEngine(*text)) {
+        return kLaunchFailed;
     }
-    const int launched = launch(options, *text);
+    const int launched = launch(*text);
     if (launched != kDone) {
         return launched;
     }
@@ -577,7 +548,9 @@ int main(int argc, char** argv) {
         return kDone;
     }
     if (!args.empty() && (args[0] == "decode" || args[0] == "encode")) {
-        return playdock_runner::runMessageCommand(args, enterWorkspace);
+        const int status = playdock_runner::runMessageCommand(args, enterWorkspace);
+        playdock_shutdown();
+        return status;
     }
     if (!args.empty() && args[0] == "scene") {
         return playdock_runner::runSceneCommand(args);
@@ -590,6 +563,7 @@ int main(int argc, char** argv) {
         return kUsage;
     }
     const int status = run(*options);
+    playdock_shutdown();
     std::fflush(stdout);
     return status;
 }
