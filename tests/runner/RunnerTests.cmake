@@ -99,3 +99,18 @@ set_tests_properties(playdock_window_screenshot playdock_window_click PROPERTIES
 add_test(NAME playdock_window_no_display
   COMMAND sh -c "out=$(env -u DISPLAY -u WAYLAND_DISPLAY $<TARGET_FILE:playdock> run --window --seconds 1 2>&1 >/dev/null); status=$?; test $status -eq 11 && printf '%s' \"$out\" | grep -q 'cannot open the window: no display'"
   WORKING_DIRECTORY /)
+
+# The feature examples, each run by its golden transcript (examples/<name>/transcript.jsonl)
+# with its host script (examples/<name>/host.jsonl).
+# Case fields: name | host | seconds
+set(EXAMPLE_CASES "HelloMessages|ios|2" "HelloNetwork|android|2" "HelloSound|desktop|3")
+foreach(example_case ${EXAMPLE_CASES})
+  string(REPLACE "|" ";" fields "${example_case}")
+  list(GET fields 0 name)
+  list(GET fields 1 host)
+  list(GET fields 2 seconds)
+  set(example ${PROJECT_SOURCE_DIR}/examples/${name})
+  add_test(NAME playdock_example_${name}
+    COMMAND sh -c "PLAYDOCK_AUDIO=off $<TARGET_FILE:playdock> run --module ${name} --host ${host} --seconds ${seconds} --host-script ${example}/host.jsonl --expect ${example}/transcript.jsonl >/dev/null"
+    WORKING_DIRECTORY /)
+endforeach()
