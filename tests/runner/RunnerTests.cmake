@@ -114,3 +114,13 @@ foreach(example_case ${EXAMPLE_CASES})
     COMMAND sh -c "PLAYDOCK_AUDIO=off $<TARGET_FILE:playdock> run --module ${name} --host ${host} --seconds ${seconds} --host-script ${example}/host.jsonl --expect ${example}/transcript.jsonl >/dev/null"
     WORKING_DIRECTORY /)
 endforeach()
+
+# A rule whose reply brings about the command it answers (the host asks "frame_rate", the
+# game answers "frame_rate", the rule asks again) goes round once a frame instead of
+# holding the frame up: 1 s from 0.5 s on gives about 15 rounds, and the run ends.
+file(WRITE ${RUNNER_DATA}/echo-host.jsonl
+  "{\"at\": 0.5, \"command\": \"frame_rate\"}\n{\"on\": \"frame_rate\", \"reply\": {\"command\": \"frame_rate\"}}\n")
+add_test(NAME playdock_host_reply_loop
+  COMMAND sh -c "n=$($<TARGET_FILE:playdock> run --seconds 1 --host-script ${RUNNER_DATA}/echo-host.jsonl | grep -c '\"cmd\":\"frame_rate\"'); test $n -ge 14 && test $n -le 16"
+  WORKING_DIRECTORY /)
+set_tests_properties(playdock_host_reply_loop PROPERTIES TIMEOUT 30)

@@ -213,12 +213,15 @@ bool ScriptedHost::install(bool simulatedClock) {
 
 void ScriptedHost::beforeFrame(double now) {
     now_ = now;
+    // Actions that these ones bring about wait for the next frame, so that a reply that
+    // answers itself cannot hold the frame up for ever.
+    const std::size_t endOrder = nextOrder_;
     while (!pending_.empty()) {
         const auto first = std::min_element(
             pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) {
                 return a.at < b.at || (a.at == b.at && a.order < b.order);
             });
-        if (first->at > now_ + kTimeTolerance) {
+        if (first->at > now_ + kTimeTolerance || first->order >= endOrder) {
             break;
         }
         const HostAction action = std::move(first->action);
