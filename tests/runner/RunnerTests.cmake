@@ -94,8 +94,11 @@ set(CLICK_OUTPUT ${RUNNER_DATA}/window-click.txt)
 add_test(NAME playdock_window_click
   COMMAND sh -c "rm -f ${CLICK_OUTPUT} && PLAYDOCK=$<TARGET_FILE:playdock> PLAYDOCK_AUDIO=off ${XVFB} ${CMAKE_CURRENT_SOURCE_DIR}/runner/window-click.sh ${CLICK_OUTPUT} && test $(grep -c '\"cmd\":\"load_success\"' ${CLICK_OUTPUT}) -eq 2"
   WORKING_DIRECTORY /)
+# SDL's X11 video driver leaves allocations of D-Bus and the X libraries behind at exit,
+# in libraries it has unloaded by then; the sanitizer build does not count leaks in these
+# two runs (every other run of the runner goes through the same code but the window's).
 set_tests_properties(playdock_window_screenshot playdock_window_click PROPERTIES
-  RESOURCE_LOCK xvfb TIMEOUT 120)
+  RESOURCE_LOCK xvfb TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 add_test(NAME playdock_window_no_display
   COMMAND sh -c "out=$(env -u DISPLAY -u WAYLAND_DISPLAY $<TARGET_FILE:playdock> run --window --seconds 1 2>&1 >/dev/null); status=$?; test $status -eq 11 && printf '%s' \"$out\" | grep -q 'cannot open the window: no display'"
   WORKING_DIRECTORY /)

@@ -65,6 +65,8 @@ private:
         HostAction action;
     };
 
+    // The C interface's callbacks, with the host as user data: the Java static call, the
+    // Objective-C class call, the console line, the calendar clock and a sound's end.
     static int onJava(void* self, const char* className, const char* method, const char* signature,
                       const char* const* args, std::size_t count, playdock_host_result* result);
     static int onObjC(void* self, const char* className, const char* method, const char* dictionary,
@@ -86,10 +88,16 @@ private:
     // The built-in answer of a key.
     std::optional<Json> builtInAnswer(const std::string& key, const Json& payload,
                                       const AnswerRule* rule);
+    // "media_audio": plays, measures, pauses, resumes or stops through the engine's audio;
+    // the audio id of a play, or a duration.
     std::optional<Json> answerAudio(const Json& request);
+    // "memory_info": the figures under the request's callback key.
     void answerMemory(const Json& request, const AnswerRule* rule);
+    // "report_request": "report_response" with the request's "cocosId", after a delay.
     void answerReport(const Json& request, const AnswerRule* rule);
+    // "network_request": "network_response" to the message center, from the rule's file.
     void answerNetwork(const Json& request, const AnswerRule* rule);
+    // "image_download": "image_download_callback" to the message center.
     void answerImage(const Json& payload, const AnswerRule* rule);
     // The text of a file named by a rule's "file"; nullopt when there is none or it is
     // unreadable (reported).
@@ -99,9 +107,13 @@ private:
 
     // Queues an action `after` seconds from now.
     void schedule(double after, HostAction action);
+    // A command in the host's form: `NCLMessage` JSON on Android, key and params elsewhere.
     void performCommand(const HostAction& action);
+    // A life-cycle notice: the `NCL` entries on Android, their commands elsewhere.
     void performLifecycle(HostAction::Kind kind);
+    // A key pressed and released.
     void performKey(const HostAction& action);
+    // A tap (a touch down and up) or one touch phase.
     void performTouch(const HostAction& action);
     // Records one call into the framework.
     void recordEntry(const char* entry, Json args);
