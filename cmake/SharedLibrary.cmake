@@ -16,8 +16,12 @@ add_library(playdock::playdock ALIAS playdock_shared)
 target_link_libraries(playdock_shared PRIVATE fmt::fmt PNG::PNG pugixml::pugixml
   protobuf::libprotobuf Threads::Threads ${CMAKE_DL_LIBS})
 target_link_libraries(playdock_shared INTERFACE nlohmann_json::nlohmann_json)
-target_link_options(playdock_shared PRIVATE "LINKER:--version-script=${PLAYDOCK_MAP}"
-  "LINKER:--no-undefined")
+target_link_options(playdock_shared PRIVATE "LINKER:--version-script=${PLAYDOCK_MAP}")
+# Every symbol resolved at link time, except in the fuzzing build: clang's sanitizer and
+# fuzzer runtimes live in the executable that loads the library.
+if(NOT PLAYDOCK_FUZZ)
+  target_link_options(playdock_shared PRIVATE "LINKER:--no-undefined")
+endif()
 target_include_directories(playdock_shared INTERFACE
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
@@ -39,12 +43,14 @@ install(TARGETS playdock_shared EXPORT playdockTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(EXPORT playdockTargets NAMESPACE playdock:: DESTINATION ${PLAYDOCK_CMAKE_DIR})
 # Headers: the C interface as <playdock/playdock.h>; the game-facing C++ headers of the
-# framework (every area's headers but its internal/ ones) and of the engine under
-# include/playdock/cxx, so that "game/GameManager.h" and "engine/Node.h" resolve there.
+# framework (every area's headers but its internal/ ones and the launch outcome, which only
+# the C interface reads) and of the engine under include/playdock/cxx, so that
+# "game/GameManager.h" and "engine/Node.h" resolve there.
 install(FILES ${PROJECT_SOURCE_DIR}/include/playdock/playdock.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/playdock)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/playdock/cxx
-  FILES_MATCHING PATTERN "*.h" PATTERN "internal" EXCLUDE PATTERN "capi" EXCLUDE)
+  FILES_MATCHING PATTERN "*.h" PATTERN "internal" EXCLUDE PATTERN "capi" EXCLUDE
+  PATTERN "LaunchOutcome.h" EXCLUDE)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/engine/include/engine
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/playdock/cxx)
 

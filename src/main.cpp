@@ -91,7 +91,9 @@ std::int64_t nowInSeconds() {
 void registerFrameworkModules() {
     installFrameworkSearcher();
     registerCoreModules();
-    registerBridgeModules([] { return CocosManager::getInstance()->getEventManager(); });
+    registerBridgeModules([]() -> const std::shared_ptr<EventManager>& {
+        return CocosManager::current().getEventManager();
+    });
     registerProtoModules();
     addFrameworkModule(kEntryScriptModule, loadEntryScript);
     installGamePackageSearchers();

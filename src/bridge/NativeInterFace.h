@@ -79,7 +79,7 @@ void INFTestLuaCallJava(const Value* unused = nullptr);
 
 namespace detail {
 // Sends one finished text through the console channel's route.
-void printText(const std::string& text);
+void printText(std::string_view text);
 // Whether DISABLE_LOG silences the console channel now.
 bool consoleSilenced();
 

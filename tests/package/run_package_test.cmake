@@ -14,6 +14,12 @@ function(step)
 endfunction()
 
 step(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+# The framework's private headers stay out of the installed tree.
+file(GLOB_RECURSE private_headers ${prefix}/include/playdock/cxx/*/internal/*.h
+  ${prefix}/include/playdock/cxx/LaunchOutcome.h)
+if(private_headers)
+  message(FATAL_ERROR "private headers installed: ${private_headers}")
+endif()
 foreach(project host game)
   step(${CMAKE_COMMAND} -S ${SOURCE_DIR}/${project} -B ${WORK_DIR}/${project} -G Ninja
     -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_C_FLAGS=${EXTRA_FLAGS}"
