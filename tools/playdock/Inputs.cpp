@@ -27,6 +27,11 @@ std::optional<double> secondsFrom(std::string_view text) {
 }
 
 std::optional<std::string> readTextFile(const std::filesystem::path& file) {
+    // A folder opens as a stream that reads nothing, which would pass for an empty file.
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) {
+        return std::nullopt;
+    }
     std::ifstream stream(file, std::ios::binary);
     if (!stream) {
         return std::nullopt;

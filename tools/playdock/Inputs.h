@@ -13,7 +13,7 @@ namespace playdock_runner {
 std::optional<double> numberFrom(std::string_view text);
 // A number of seconds filling the whole text: finite and not negative; nullopt otherwise.
 std::optional<double> secondsFrom(std::string_view text);
-// The bytes of a file; nullopt when it cannot be read.
+// The bytes of a file; nullopt when it cannot be read or is a folder.
 std::optional<std::string> readTextFile(const std::filesystem::path& file);
 
 }  // namespace playdock_runner
