@@ -37,8 +37,8 @@ foreach(transcript_case ${TRANSCRIPT_CASES})
     WORKING_DIRECTORY /)
 endforeach()
 
-# A run that differs from its transcript exits with 8 and names the first difference; a
-# malformed host script exits with 9 and names its line.
+# A run that differs from its transcript exits with 9 and names the first difference; a
+# malformed host script exits with 10 and names its line.
 set(RUNNER_DATA ${CMAKE_BINARY_DIR}/tests/runner)
 file(WRITE ${RUNNER_DATA}/other-transcript.jsonl "{\"t\": 0, \"dir\": \"out\"}\n")
 file(WRITE ${RUNNER_DATA}/malformed-host.jsonl "# a comment\n{\"at\": 1, \"tap\": [1]}\n")

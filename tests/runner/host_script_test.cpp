@@ -1,5 +1,7 @@
 // The scripted host's script lines and shorthands, and the transcript's normalising and
 // comparing: what a malformed line is told, what each line kind becomes, how rules match.
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "HostScript.h"
+#include "Inputs.h"
 #include "Transcript.h"
 
 namespace playdock_runner {
@@ -133,6 +136,18 @@ TEST(HostScriptTest, OptionShorthandsAreTimedLines) {
     for (const char* bad : {"1:20", "1,2", "-1:2,3", "1:2,3e9", "a:1,2"}) {
         EXPECT_FALSE(tapShorthand(bad).has_value()) << bad;
     }
+}
+
+// A folder given where a file belongs is no file: reading it must fail rather than give an
+// empty script, transcript or configuration.
+TEST(InputsTest, FilesAreReadWholeAndFoldersNotAtAll) {
+    const std::filesystem::path folder = ::testing::TempDir();
+    const std::filesystem::path file = folder / "inputs-test.jsonl";
+    std::ofstream(file, std::ios::binary) << std::string("a\0b\n", 4);
+    EXPECT_EQ(readTextFile(file), std::string("a\0b\n", 4));
+    EXPECT_FALSE(readTextFile(folder).has_value());
+    EXPECT_FALSE(readTextFile(folder / "missing.jsonl").has_value());
+    std::filesystem::remove(file);
 }
 
 TEST(TranscriptTest, RecordsParseJsonTextsAndHideTheWorkspace) {

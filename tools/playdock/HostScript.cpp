@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
+
+#include "Inputs.h"
 
 namespace playdock_runner {
 
@@ -11,20 +12,6 @@ namespace {
 
 // The largest coordinate a touch may have, in pixels.
 constexpr double kLargestCoordinate = 1e6;
-
-// A finite number filling the whole text; nullopt otherwise.
-std::optional<double> numberFrom(std::string_view text) {
-    try {
-        const std::string whole(text);
-        std::size_t used = 0;
-        const double number = std::stod(whole, &used);
-        if (used == whole.size() && std::isfinite(number)) {
-            return number;
-        }
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
-}
 
 // A time member (seconds, finite, not negative); `fallback` when absent, nullopt when bad.
 std::optional<double> timeMember(const Json& line, const char* name,
@@ -359,12 +346,12 @@ std::optional<TimedAction> commandShorthand(std::string_view text) {
     if (timeEnd == std::string_view::npos) {
         return std::nullopt;
     }
-    const std::optional<double> at = numberFrom(text.substr(0, timeEnd));
+    const std::optional<double> at = secondsFrom(text.substr(0, timeEnd));
     const std::string_view rest = text.substr(timeEnd + 1);
     const std::size_t keyEnd = rest.find(':');
     TimedAction timed;
     timed.action.key = std::string(rest.substr(0, keyEnd));
-    if (!at || *at < 0 || timed.action.key.empty()) {
+    if (!at || timed.action.key.empty()) {
         return std::nullopt;
     }
     timed.at = *at;
@@ -380,11 +367,10 @@ std::optional<TimedAction> tapShorthand(std::string_view text) {
     if (colon == std::string_view::npos || comma == std::string_view::npos) {
         return std::nullopt;
     }
-    const std::optional<double> at = numberFrom(text.substr(0, colon));
+    const std::optional<double> at = secondsFrom(text.substr(0, colon));
     const std::optional<double> x = numberFrom(text.substr(colon + 1, comma - colon - 1));
     const std::optional<double> y = numberFrom(text.substr(comma + 1));
-    if (!at || !x || !y || *at < 0 || std::abs(*x) > kLargestCoordinate ||
-        std::abs(*y) > kLargestCoordinate) {
+    if (!at || !x || !y || std::abs(*x) > kLargestCoordinate || std::abs(*y) > kLargestCoordinate) {
         return std::nullopt;
     }
     TimedAction timed;

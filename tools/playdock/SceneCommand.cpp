@@ -6,10 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
+#include "Inputs.h"
 #include "engine/Console.h"
 #include "engine/Director.h"
 #include "engine/GLView.h"
@@ -229,14 +228,12 @@ int runSceneCommand(const std::vector<std::string>& args) {
         std::fputs(kSceneUsageText, stderr);
         return kSceneUsage;
     }
-    std::ifstream stream(options->file, std::ios::binary);
-    if (!stream) {
+    const std::optional<std::string> text = readTextFile(options->file);
+    if (!text) {
         complain("cannot read " + options->file.string());
         return kSceneFileMissing;
     }
-    std::ostringstream text;
-    text << stream.rdbuf();
-    const int status = buildAndShow(*options, text.str());
+    const int status = buildAndShow(*options, *text);
     std::fflush(stdout);
     return status;
 }

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <utility>
+
+#include "Inputs.h"
 
 namespace playdock_runner {
 
@@ -519,14 +519,11 @@ std::optional<std::string> ScriptedHost::ruleFile(const AnswerRule* rule) {
         return std::nullopt;
     }
     const fs::path path = ruleFilePath(file->get<std::string>());
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
+    std::optional<std::string> text = readTextFile(path);
+    if (!text) {
         std::fprintf(stderr, "playdock: the host script's file %s cannot be read\n", path.c_str());
-        return std::nullopt;
     }
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
+    return text;
 }
 
 void ScriptedHost::schedule(double after, HostAction action) {

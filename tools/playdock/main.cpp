@@ -16,7 +16,6 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -25,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "HostScript.h"
+#include "Inputs.h"
 #include "MessageCommand.h"
 #include "SceneCommand.h"
 #include "Screenshot.h"
@@ -144,17 +144,10 @@ void complain(const std::string& message) {
     std::fprintf(stderr, "playdock: %s\n", message.c_str());
 }
 
-// A number of seconds from an option value; nullopt unless it is finite and not negative.
-std::optional<double> secondsFrom(const std::string& text) {
-    try {
-        std::size_t used = 0;
-        const double seconds = std::stod(text, &used);
-        if (used == text.size() && std::isfinite(seconds) && seconds >= 0) {
-            return seconds;
-        }
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
+// The window's zoom of an option value; nullopt unless it is a number from 0.1 to 8.
+std::optional<double> zoomFrom(const std::string& text) {
+    const std::optional<double> zoom = playdock_runner::numberFrom(text);
+    return zoom && *zoom >= 0.1 && *zoom <= 8 ? zoom : std::nullopt;
 }
 
 // The options of `playdock run`; nullopt, with the reason, when they make no sense.
@@ -179,8 +172,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             options.module = value;
         } else if (option == "--config") {
             options.configFile = fs::absolute(value);
-        } else if (option == "--seconds" && secondsFrom(value)) {
-            options.seconds = secondsFrom(value);
+        } else if (option == "--seconds" && playdock_runner::secondsFrom(value)) {
+            options.seconds = playdock_runner::secondsFrom(value);
         } else if (option == "--screenshot" && !value.empty()) {
             options.screenshot = fs::absolute(value);
         } else if (option == "--tap" && playdock_runner::tapShorthand(value)) {
@@ -195,9 +188,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             options.transcript = fs::absolute(value);
         } else if (option == "--expect" && !value.empty()) {
             options.expect = fs::absolute(value);
-        } else if (option == "--zoom" && secondsFrom(value) && *secondsFrom(value) >= 0.1 &&
-                   *secondsFrom(value) <= 8) {
-            options.zoom = secondsFrom(value);
+        } else if (option == "--zoom" && zoomFrom(value)) {
+            options.zoom = zoomFrom(value);
         } else {
             error = "bad option '" + option + " " + value + "'";
             return std::nullopt;
@@ -233,17 +225,6 @@ std::optional<fs::path> findWorkspace() {
         }
     }
     return std::nullopt;
-}
-
-// The text of a file; nullopt when it cannot be read.
-std::optional<std::string> readFile(const fs::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
 }
 
 // A positive number member of the configuration, or the fallback; the fallback too when
@@ -407,7 +388,7 @@ int runWindow(const Options& options, playdock_runner::ScriptedHost& host) {
 std::optional<playdock_runner::HostScript> hostScriptOf(const Options& options) {
     playdock_runner::HostScript script;
     if (options.hostScript) {
-        const std::optional<std::string> text = readFile(*options.hostScript);
+        const std::optional<std::string> text = playdock_runner::readTextFile(*options.hostScript);
         std::string error;
         if (!text) {
             complain("cannot read the host script " + options.hostScript->string());
@@ -453,7 +434,7 @@ int finishTranscript(const Options& options, const playdock_runner::Transcript& 
     if (!options.expect) {
         return kDone;
     }
-    const std::optional<std::string> expected = readFile(*options.expect);
+    const std::optional<std::string> expected = playdock_runner::readTextFile(*options.expect);
     if (!expected) {
         complain("cannot read the expected transcript " + options.expect->string());
         return kTranscriptDiffers;
@@ -487,7 +468,7 @@ bool enterWorkspace() {
 std::optional<std::string> configurationText(const Options& options, const fs::path& workspace) {
     const fs::path file = options.configFile.value_or(
         workspace / options.module.value_or(kDefaultModule) / "config.json");
-    std::optional<std::string> text = readFile(file);
+    std::optional<std::string> text = playdock_runner::readTextFile(file);
     if (!text) {
         complain((options.configFile ? "cannot read the launch configuration "
                                      : "no launch configuration ") +

@@ -61,8 +61,7 @@ public final class PlaydockNative {
          * NoClassDefFoundError for a missing class, a NoSuchMethodError for a missing
          * method, the method's own exception), or null when the call could not be made.
          */
-        void javaCallFailed(String className, String methodName, String signature,
-                            Throwable error);
+        void javaCallFailed(String className, String methodName, String signature, Throwable error);
     }
 
     private static volatile CallFailureListener callFailureListener;
@@ -75,15 +74,15 @@ public final class PlaydockNative {
     }
 
     // Called by the native route for each failed call.
-    private static void reportJavaCallFailure(String className, String methodName,
-                                              String signature, Throwable error) {
+    private static void reportJavaCallFailure(
+        String className, String methodName, String signature, Throwable error) {
         CallFailureListener listener = callFailureListener;
         if (listener != null) {
             listener.javaCallFailed(className, methodName, signature, error);
             return;
         }
-        System.err.println("playdock: the Java call " + className + "." + methodName
-                           + signature + " failed");
+        System.err.println(
+            "playdock: the Java call " + className + "." + methodName + signature + " failed");
         if (error != null) {
             error.printStackTrace();
         }

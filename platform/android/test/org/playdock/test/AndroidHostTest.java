@@ -34,7 +34,7 @@ public final class AndroidHostTest {
 
     private static void ok(int status, String what) {
         check(status == PlaydockNative.OK,
-              what + " returned " + status + " (" + PlaydockNative.lastError() + ")");
+            what + " returned " + status + " (" + PlaydockNative.lastError() + ")");
     }
 
     /** Whether journal entries start with these texts, in this order (others between). */
@@ -80,8 +80,9 @@ public final class AndroidHostTest {
         if (!key.equals("memory_info") || !answers.isEmpty()) {
             return;
         }
-        answers.add("command:" + PlaydockNative.command("memory_info_callback",
-                                                        "{\"totalMem\":4096,\"availMem\":1024}"));
+        answers.add("command:"
+            + PlaydockNative.command(
+                "memory_info_callback", "{\"totalMem\":4096,\"availMem\":1024}"));
         answers.add("load:" + PlaydockNative.load("{}"));
         answers.add("runFrame:" + PlaydockNative.runFrame(0.1));
     }
@@ -89,19 +90,19 @@ public final class AndroidHostTest {
     /** Before start, entries say so. */
     private static void beforeStart(String workspace) {
         check(PlaydockNative.load(config(workspace)) == PlaydockNative.NOT_STARTED,
-              "load before start");
+            "load before start");
         check(!PlaydockNative.lastError().isEmpty(), "load before start says why");
         check(PlaydockNative.start(0, 750) == PlaydockNative.INVALID_ARGUMENT,
-              "an empty frame is refused");
+            "an empty frame is refused");
         check(!PlaydockNative.version().isEmpty(), "the library names its version");
         check(!PlaydockNative.statusText(PlaydockNative.GAME_MODULE_MISSING).isEmpty(),
-              "statuses have texts");
+            "statuses have texts");
     }
 
     /** The launch: the calls a host sees, in order, texts intact. */
     private static void launch(String workspace) throws Exception {
         ok(PlaydockNative.setWritablePath(Files.createTempDirectory("playdock-android").toString()),
-           "writable path");
+            "writable path");
         ok(PlaydockNative.start(1334, 750), "start");
         ok(PlaydockNative.start(1334, 750), "a second start");
         journal.clear();
@@ -109,21 +110,21 @@ public final class AndroidHostTest {
         ok(PlaydockNative.load(config(workspace)), "load");
         CocosV2NativeInterface.answerer = null;
         check(inOrder("receiveLuaMessage|set_multiple_touch_enabled|{\"enabled\":false}",
-                      "sensor_log|", "receiveLuaMessage|clog|rootPath    " + workspace,
-                      "receiveLuaMessage|clog|gamePath    DemoIP", "receiveLuaMessage|memory_info|",
-                      "load_success||"),
-              "launch order");
+                  "sensor_log|", "receiveLuaMessage|clog|rootPath    " + workspace,
+                  "receiveLuaMessage|clog|gamePath    DemoIP", "receiveLuaMessage|memory_info|",
+                  "load_success||"),
+            "launch order");
         check(anyContains("monitor_cocos_lua_load_start"), "the launch start was logged");
         check(anyContains("monitor_cocos_load_end"), "the launch end was logged");
         check(anyContains("演示🎮"), "texts outside ASCII reach Java intact");
         check(failedCalls.isEmpty(), "no failed call during the launch: " + failedCalls);
         check(inOrder("receiveLuaMessage|memory_info|", "sensor_log|{\"extras\""),
-              "the memory figures answered from inside the request");
+            "the memory figures answered from inside the request");
         check(anyContains("monitor_memory_info"), "the answer reached the game manager");
-        check(answers.equals(List.of("command:" + PlaydockNative.OK,
-                                     "load:" + PlaydockNative.REENTRANT_CALL,
-                                     "runFrame:" + PlaydockNative.REENTRANT_CALL)),
-              "calls from inside a host method: " + answers);
+        check(answers.equals(
+                  List.of("command:" + PlaydockNative.OK, "load:" + PlaydockNative.REENTRANT_CALL,
+                      "runFrame:" + PlaydockNative.REENTRANT_CALL)),
+            "calls from inside a host method: " + answers);
         journal.clear();
         pump(2.1);
         check(anyContains("receiveLuaMessage|memory_info|"), "memory request 2 s after the entry");
@@ -145,7 +146,7 @@ public final class AndroidHostTest {
         ok(PlaydockNative.touch(PlaydockNative.TOUCH_BEGAN, 1, 10, 10), "a touch");
         ok(PlaydockNative.touch(PlaydockNative.TOUCH_ENDED, 1, 10, 10), "a touch ends");
         check(PlaydockNative.touch(9, 1, 0, 0) == PlaydockNative.INVALID_ARGUMENT,
-              "an unknown touch phase");
+            "an unknown touch phase");
         check(PlaydockNative.key(99, true) == PlaydockNative.INVALID_ARGUMENT, "an unknown key");
         ok(PlaydockNative.reload(), "reload");
     }
@@ -155,11 +156,12 @@ public final class AndroidHostTest {
         journal.clear();
         failedCalls.clear();
         CocosV2NativeInterface.throwOnKey = "frame_rate";
-        ok(PlaydockNative.commandJson("{\"keyStr\":\"frame_rate\"}"), "a command whose answer throws");
+        ok(PlaydockNative.commandJson("{\"keyStr\":\"frame_rate\"}"),
+            "a command whose answer throws");
         CocosV2NativeInterface.throwOnKey = null;
         check(journal.contains("receiveLuaMessage|frame_rate|30"), "the throwing method ran");
         check(failedCalls.contains("receiveLuaMessage:IllegalStateException"),
-              "the failure was reported: " + failedCalls);
+            "the failure was reported: " + failedCalls);
         ok(PlaydockNative.commandJson("{\"keyStr\":\"frame_rate\"}"), "the next command");
         check(journal.lastIndexOf("receiveLuaMessage|frame_rate|30") > 0, "commands go on");
     }
@@ -170,7 +172,7 @@ public final class AndroidHostTest {
             {"{not json", PlaydockNative.MALFORMED_CONFIGURATION},
             {null, PlaydockNative.MALFORMED_CONFIGURATION},
             {"{\"mainScript\":\"Nope\",\"path\":\"" + workspace + "/Nope\"}",
-             PlaydockNative.GAME_MODULE_MISSING},
+                PlaydockNative.GAME_MODULE_MISSING},
         };
         for (Object[] row : cases) {
             journal.clear();
@@ -178,7 +180,7 @@ public final class AndroidHostTest {
             check(status == (Integer) row[1], "load(" + row[0] + ") returned " + status);
             check(!PlaydockNative.lastError().isEmpty(), "load(" + row[0] + ") says why");
             check(anyContains("AIvideoPage_CocosTraceback_Message"),
-                  "the crash handler reported load(" + row[0] + ")");
+                "the crash handler reported load(" + row[0] + ")");
         }
     }
 
@@ -203,13 +205,13 @@ public final class AndroidHostTest {
         check(info[PlaydockNative.FRAME_NUMBER] == number + 1, "no frame drawn while off");
         ok(PlaydockNative.setDrawing(true), "drawing on");
         check(PlaydockNative.frame(info, new byte[16]) == PlaydockNative.INVALID_ARGUMENT,
-              "a pixel array too small is refused");
+            "a pixel array too small is refused");
         check(PlaydockNative.lastError().contains("bytes"), "and says why");
         check(PlaydockNative.frame(new long[1], null) == PlaydockNative.INVALID_ARGUMENT,
-              "an info array too short is refused");
+            "an info array too short is refused");
         ok(PlaydockNative.resize(750, 1334), "resize");
         check(PlaydockNative.frame(info, null) == PlaydockNative.NO_FRAME,
-              "no frame after a resize until one is drawn");
+            "no frame after a resize until one is drawn");
         ok(PlaydockNative.runFrame(1.0 / 30), "a frame at the new size");
         ok(PlaydockNative.frame(info, null), "the frame at the new size");
         ok(PlaydockNative.resize(1334, 750), "back to the first size");
@@ -219,7 +221,7 @@ public final class AndroidHostTest {
         Set<Integer> colours = new HashSet<>();
         for (int at = 0; at + 3 < pixels.length && colours.size() <= 10; at += 4 * 97) {
             colours.add(((pixels[at] & 0xFF) << 24) | ((pixels[at + 1] & 0xFF) << 16)
-                        | ((pixels[at + 2] & 0xFF) << 8) | (pixels[at + 3] & 0xFF));
+                | ((pixels[at + 2] & 0xFF) << 8) | (pixels[at + 3] & 0xFF));
         }
         return colours.size();
     }
@@ -230,20 +232,20 @@ public final class AndroidHostTest {
         ok(PlaydockNative.key(PlaydockNative.KEY_BACK, true), "back pressed");
         ok(PlaydockNative.key(PlaydockNative.KEY_BACK, false), "back released");
         check(inOrder("_exitGame||",
-                      "receiveLuaMessage|exit_game|{\"exitType\":1,\"isShowCompleted\":false}"),
-              "the back key ended the game");
+                  "receiveLuaMessage|exit_game|{\"exitType\":1,\"isShowCompleted\":false}"),
+            "the back key ended the game");
     }
 
     /** After a shutdown nothing runs; a new start launches again from nothing. */
     private static void shutdownAndRestart(String workspace) {
         ok(PlaydockNative.shutdown(), "shutdown");
         check(PlaydockNative.load(config(workspace)) == PlaydockNative.NOT_STARTED,
-              "nothing runs after a shutdown");
+            "nothing runs after a shutdown");
         journal.clear();
         ok(PlaydockNative.start(1334, 750), "a new start");
         ok(PlaydockNative.load(config(workspace)), "a launch after the new start");
         check(inOrder("receiveLuaMessage|set_multiple_touch_enabled|", "load_success||"),
-              "the new start reaches the host's interface class again");
+            "the new start reaches the host's interface class again");
         ok(PlaydockNative.shutdown(), "the last shutdown");
     }
 
@@ -256,15 +258,16 @@ public final class AndroidHostTest {
         ok(PlaydockNative.clean(), "clean");
         check(anyContains("monitor_cocos_clean_last_scene"), "clean reached the game manager");
         check(inOrder("receiveLuaMessageWithReturnValue|media_audio|",
-                      "receiveLuaMessage|clog|lua -> native success: cmd = media_audio, ret = 7"),
-              "clean stopped the sounds, and the host's answer was taken");
+                  "receiveLuaMessage|clog|lua -> native success: cmd = media_audio, ret = 7"),
+            "clean stopped the sounds, and the host's answer was taken");
     }
 
     public static void main(String[] args) throws Exception {
         System.load(args[0]);
         String workspace = args[1];
         PlaydockNative.setCallFailureListener((className, method, signature, error) -> {
-            failedCalls.add(method + ":" + (error == null ? "null" : error.getClass().getSimpleName()));
+            failedCalls.add(
+                method + ":" + (error == null ? "null" : error.getClass().getSimpleName()));
         });
         beforeStart(workspace);
         launch(workspace);

@@ -24,8 +24,7 @@ public final class JavaRouteTest {
         check(expected.equals(actual), what + ": expected <" + expected + "> got <" + actual + ">");
     }
 
-    private static String call(String className, String method, String signature,
-                               String... args) {
+    private static String call(String className, String method, String signature, String... args) {
         return RouteProbe.call(className, method, signature, args, 1);
     }
 
@@ -34,7 +33,7 @@ public final class JavaRouteTest {
         final String[][] cases = {
             {TARGETS, "join", TWO_TEXTS + "Ljava/lang/String;", "a", "b", "text:a+b"},
             {"org.playdock.test.RouteTargets", "join", TWO_TEXTS + "Ljava/lang/String;", "dot",
-             "form", "text:dot+form"},
+                "form", "text:dot+form"},
             {TARGETS, "join", TWO_TEXTS + "Ljava/lang/String;", "演示", "🎮", "text:演示+🎮"},
             {TARGETS, "record", TWO_TEXTS + "V", "k", "v", "void"},
             {TARGETS, "nothing", "()Ljava/lang/String;", null, null, "void"},
@@ -49,7 +48,7 @@ public final class JavaRouteTest {
         for (String[] row : cases) {
             String[] args = row[3] == null ? new String[0] : new String[] {row[3], row[4]};
             expect(RouteProbe.call(row[0], row[1], row[2], args, 1), row[5],
-                   row[0] + "." + row[1] + row[2]);
+                row[0] + "." + row[1] + row[2]);
         }
         check(RouteTargets.calls.contains("k|v"), "the void method ran with its texts");
         check(RouteProbe.failures.isEmpty(), "no failure reported for good calls");
@@ -69,7 +68,7 @@ public final class JavaRouteTest {
             {TARGETS, "noSuchMethod", "()V", NoSuchMethodError.class},
             {TARGETS, "getPoint", "()Ljava/lang/String;", NoSuchMethodError.class},
             {TARGETS, "fail", "(Ljava/lang/String;)Ljava/lang/String;",
-             IllegalArgumentException.class},
+                IllegalArgumentException.class},
             {TARGETS, "getPoint", "(I)I", null},
             {TARGETS, "getPoint", "()", null},
             {TARGETS, "getPoint", "()Q", null},
@@ -91,16 +90,16 @@ public final class JavaRouteTest {
                 Class<?> expected = (Class<?>) row[3];
                 check(expected == null ? failure.errorClass == null
                                        : expected.isAssignableFrom(failure.errorClass),
-                      what + " reported with " + failure.errorClass);
+                    what + " reported with " + failure.errorClass);
                 expect(failure.methodName, method, what + " names its method");
                 expect(failure.signature, signature, what + " names its signature");
             }
         }
         RouteProbe.failures.clear();
         expect(call(TARGETS, "join", TWO_TEXTS + "Ljava/lang/String;", "only one"), "failed",
-               "fewer arguments than the signature has");
+            "fewer arguments than the signature has");
         check(RouteProbe.failures.size() == 1 && RouteProbe.failures.get(0).errorClass == null,
-              "a mismatch is reported without an exception");
+            "a mismatch is reported without an exception");
     }
 
     /** A reporter that throws changes nothing: the call fails and no exception escapes. */
@@ -109,7 +108,7 @@ public final class JavaRouteTest {
         RouteProbe.reporterThrows = true;
         try {
             expect(call(TARGETS, "fail", "(Ljava/lang/String;)Ljava/lang/String;", "x"), "failed",
-                   "a call whose reporter throws");
+                "a call whose reporter throws");
             expect(call(TARGETS, "getPoint", "()I"), "number:42", "the next call works");
         } catch (Throwable escaped) {
             check(false, "an exception escaped the route: " + escaped);
@@ -126,12 +125,12 @@ public final class JavaRouteTest {
     private static void localReferencesFreed() {
         RouteTargets.tracked.clear();
         expect(RouteProbe.callThenCollect(TARGETS, "join", TWO_TEXTS + "Ljava/lang/String;",
-                                          new String[] {"a", "b"}, 2000),
-               "text:a+b;number:1", "2000 calls in one frame, nothing held");
+                   new String[] {"a", "b"}, 2000),
+            "text:a+b;number:1", "2000 calls in one frame, nothing held");
         RouteProbe.failures.clear();
         expect(RouteProbe.callThenCollect(TARGETS, "fail", "(Ljava/lang/String;)Ljava/lang/String;",
-                                          new String[] {"again"}, 200),
-               "failed;number:1", "200 failing calls in one frame, nothing held");
+                   new String[] {"again"}, 200),
+            "failed;number:1", "200 failing calls in one frame, nothing held");
         check(RouteProbe.failures.size() == 200, "each failing call reported");
     }
 
@@ -159,7 +158,8 @@ public final class JavaRouteTest {
         };
         for (Object[] row : cases) {
             String got = RouteProbe.fromUtf8((byte[]) row[0]);
-            expect(escape(got), escape((String) row[1]), "from UTF-8 " + Arrays.toString((byte[]) row[0]));
+            expect(escape(got), escape((String) row[1]),
+                "from UTF-8 " + Arrays.toString((byte[]) row[0]));
         }
     }
 
@@ -176,14 +176,15 @@ public final class JavaRouteTest {
         for (String[] row : cases) {
             byte[] got = RouteProbe.toUtf8(row[0]);
             check(Arrays.equals(got, row[1].getBytes(StandardCharsets.UTF_8)),
-                  "to UTF-8 " + escape(row[0]));
+                "to UTF-8 " + escape(row[0]));
         }
     }
 
     private static String escape(String text) {
         StringBuilder out = new StringBuilder();
         for (char c : text.toCharArray()) {
-            out.append(c < 0x20 || c > 0x7E ? String.format("\\u%04X", (int) c) : String.valueOf(c));
+            out.append(
+                c < 0x20 || c > 0x7E ? String.format("\\u%04X", (int) c) : String.valueOf(c));
         }
         return out.toString();
     }

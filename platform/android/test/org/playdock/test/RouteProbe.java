@@ -29,15 +29,15 @@ final class RouteProbe {
     private RouteProbe() {}
 
     /** Calls the route `times` times in one native frame; the last call's outcome. */
-    static native String call(String className, String methodName, String signature,
-                              String[] args, int times);
+    static native String call(
+        String className, String methodName, String signature, String[] args, int times);
 
     /**
      * Calls the route `times` times, then, in the same native frame, RouteTargets.allCollected
      * through the route; "outcome;number:1" when nothing the calls made is still held.
      */
-    static native String callThenCollect(String className, String methodName,
-                                         String signature, String[] args, int times);
+    static native String callThenCollect(
+        String className, String methodName, String signature, String[] args, int times);
 
     /** The Java string of bytes taken as UTF-8. */
     static native String fromUtf8(byte[] bytes);
@@ -46,8 +46,8 @@ final class RouteProbe {
     static native byte[] toUtf8(String text);
 
     // Called by the route for each failed call.
-    private static void reportJavaCallFailure(String className, String methodName,
-                                              String signature, Throwable error) {
+    private static void reportJavaCallFailure(
+        String className, String methodName, String signature, Throwable error) {
         failures.add(new Failure(className, methodName, signature, error));
         RouteTargets.track(className, methodName, signature);
         if (reporterThrows) {

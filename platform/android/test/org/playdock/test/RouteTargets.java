@@ -13,9 +13,7 @@ public final class RouteTargets {
 
     private RouteTargets() {}
 
-    public static void record(String first, String second) {
-        calls.add(first + "|" + second);
-    }
+    public static void record(String first, String second) { calls.add(first + "|" + second); }
 
     static void track(Object... objects) {
         for (Object object : objects) {
@@ -29,33 +27,19 @@ public final class RouteTargets {
         return joined;
     }
 
-    public static String nothing() {
-        return null;
-    }
+    public static String nothing() { return null; }
 
-    public static int getPoint() {
-        return 42;
-    }
+    public static int getPoint() { return 42; }
 
-    public static boolean yes() {
-        return true;
-    }
+    public static boolean yes() { return true; }
 
-    public static long big() {
-        return 1L << 40;
-    }
+    public static long big() { return 1L << 40; }
 
-    public static double half() {
-        return 0.5;
-    }
+    public static double half() { return 0.5; }
 
-    public static char letter() {
-        return 'A';
-    }
+    public static char letter() { return 'A'; }
 
-    public static Object notText() {
-        return new ArrayList<String>();
-    }
+    public static Object notText() { return new ArrayList<String>(); }
 
     public static String fail(String message) {
         IllegalArgumentException error = new IllegalArgumentException(message);
@@ -78,7 +62,5 @@ public final class RouteTargets {
     }
 
     // A method whose name lies outside the Basic Multilingual Plane.
-    public static String \uD835\uDC65() {
-        return "x";
-    }
+    public static String \uD835\uDC65() { return "x"; }
 }

@@ -22,8 +22,8 @@ public final class CocosV2NativeInterface {
     private CocosV2NativeInterface() {}
 
     private static void note(String method, String first, String second) {
-        journal.add(method + "|" + (first == null ? "" : first) + "|"
-                    + (second == null ? "" : second));
+        journal.add(
+            method + "|" + (first == null ? "" : first) + "|" + (second == null ? "" : second));
     }
 
     public static void receiveLuaMessage(String key, String params) {
@@ -36,22 +36,16 @@ public final class CocosV2NativeInterface {
         }
     }
 
-    public static void load_success() {
-        note("load_success", null, null);
-    }
+    public static void load_success() { note("load_success", null, null); }
 
-    public static void sensor_log(String record) {
-        note("sensor_log", record, null);
-    }
+    public static void sensor_log(String record) { note("sensor_log", record, null); }
 
     public static String receiveLuaMessageWithReturnValue(String key, String params) {
         note("receiveLuaMessageWithReturnValue", key, params);
         return "7";
     }
 
-    public static void _exitGame() {
-        note("_exitGame", null, null);
-    }
+    public static void _exitGame() { note("_exitGame", null, null); }
 
     public static int getPoint() {
         note("getPoint", null, null);
