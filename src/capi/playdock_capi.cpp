@@ -356,6 +356,15 @@ std::string& inspectorAnswer() {
     return answer;
 }
 
+// The host's value as a plain text; no value at all when even that cannot be made.
+void setPlainTextValue(playdock_host_result& result, const char* text) noexcept {
+    try {
+        result.value = nlohmann::json(std::string(text));
+    } catch (...) {
+        result.value.reset();
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -394,15 +403,24 @@ const char* playdock_status_text(int status) {
 }
 
 const char* playdock_last_error(void) {
-    if (!playdock::isValidUtf8(state().lastError)) {
-        state().lastError = playdock::validUtf8(state().lastError);
+    try {
+        if (!playdock::isValidUtf8(state().lastError)) {
+            state().lastError = playdock::validUtf8(state().lastError);
+        }
+    } catch (...) {
+        state().lastError.clear();
     }
     return state().lastError.c_str();
 }
 
 void playdock_host_result_set_text(playdock_host_result* result, const char* text) {
-    if (result != nullptr) {
+    if (result == nullptr) {
+        return;
+    }
+    try {
         result->text = text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+    } catch (...) {
+        result->text.reset();
     }
 }
 
@@ -420,7 +438,7 @@ void playdock_host_result_set_json(playdock_host_result* result, const char* jso
         nlohmann::json value = playdock::readJsonOrDiscarded(json);
         result->value = value.is_discarded() ? nlohmann::json(std::string(json)) : std::move(value);
     } catch (...) {
-        result->value = nlohmann::json(std::string(json));
+        setPlainTextValue(*result, json);
     }
 }
 
