@@ -18,6 +18,7 @@
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/stubs/logging.h>
 
+#include "proto/internal/WireDecoder.h"
 #include "proto/internal/WireFormat.h"
 
 namespace playdock {
@@ -309,6 +310,11 @@ Outcome<std::unique_ptr<pb::Message>> MessageRuntime::parse(std::string_view typ
 }
 
 Outcome<Value> MessageRuntime::decode(std::string_view typeName, std::string_view bytes) {
+    if (const TypeEntry* entry = findEntry(typeName)) {
+        if (std::optional<Value> direct = decodeWireDirect(entry->descriptor, bytes)) {
+            return {std::move(direct), {}};
+        }
+    }
     auto parsed = parse(typeName, bytes);
     if (!parsed) {
         return {std::nullopt, std::move(parsed.error)};
@@ -318,6 +324,19 @@ Outcome<Value> MessageRuntime::decode(std::string_view typeName, std::string_vie
 
 Outcome<MessageRuntime::Envelope> MessageRuntime::decodeEnvelope(std::string_view envelopeType,
                                                                  std::string_view bytes) {
+    if (const TypeEntry* entry = findEntry(envelopeType)) {
+        CapturedBytes payload{payloadField(entry->descriptor), std::nullopt};
+        if (std::optional<Value> direct =
+                decodeWireDirect(entry->descriptor, bytes, payload.field ? &payload : nullptr)) {
+            Envelope envelope;
+            if (const auto type = direct->find("type"); type != direct->end()) {
+                envelope.type = std::move(*type);
+            }
+            envelope.payload = payload.view;
+            envelope.declaresPayload = payload.field != nullptr;
+            return {std::move(envelope), {}};
+        }
+    }
     auto parsed = parse(envelopeType, bytes);
     if (!parsed) {
         return {std::nullopt, std::move(parsed.error)};
@@ -331,7 +350,9 @@ Outcome<MessageRuntime::Envelope> MessageRuntime::decodeEnvelope(std::string_vie
     const pb::FieldDescriptor* payload = payloadField(descriptor);
     envelope.declaresPayload = payload != nullptr;
     if (payload != nullptr && message.GetReflection()->HasField(message, payload)) {
-        envelope.payload = message.GetReflection()->GetString(message, payload);
+        envelope.storage =
+            std::make_unique<std::string>(message.GetReflection()->GetString(message, payload));
+        envelope.payload = *envelope.storage;
     }
     return {std::move(envelope), {}};
 }

@@ -117,9 +117,31 @@ bool wantsBase64(const Value& opts) {
     return truthy(member(opts, "base64"));
 }
 
-// The bytes to decode: `data` itself, or its Base64 decoding when the options ask for it.
-// The decoded bytes live in a buffer that the next call reuses.
-std::string_view inputBytes(std::string_view typeName, const Value& data, const Value& opts) {
+// A byte buffer lent from a spare that the next call takes again, so decoding allocates
+// only while the buffer grows; a nested call (from a log line's host or a mapping function)
+// finds the spare taken and gets a buffer of its own.
+class ScratchBytes {
+public:
+    ScratchBytes() : bytes_(std::move(spare())) {}
+    ~ScratchBytes() { spare() = std::move(bytes_); }
+    ScratchBytes(const ScratchBytes&) = delete;
+    ScratchBytes& operator=(const ScratchBytes&) = delete;
+
+    std::string& bytes() { return bytes_; }
+
+private:
+    static std::string& spare() {
+        static std::string bytes;
+        return bytes;
+    }
+
+    std::string bytes_;
+};
+
+// The bytes to decode: `data` itself, or its Base64 decoding (into `scratch`) when the
+// options ask for it.
+std::string_view inputBytes(std::string_view typeName, const Value& data, const Value& opts,
+                            ScratchBytes& scratch) {
     const std::optional<std::string_view> given = byteString(data);
     if (!given) {
         throw Error("data 必须为字符串");
@@ -130,11 +152,10 @@ std::string_view inputBytes(std::string_view typeName, const Value& data, const 
     if (!codecState().base64Available) {
         throw Error("未安装 base64 模块，无法处理 Base64 输入");
     }
-    static std::string decoded;
-    if (!base64DecodeInto(*given, decoded)) {
+    if (!base64DecodeInto(*given, scratch.bytes())) {
         throw Error(base64Error(typeName, *given));
     }
-    return decoded;
+    return scratch.bytes();
 }
 
 // The message value of bytes of the type; throws the runtime's error.
@@ -310,7 +331,8 @@ Value encode(const Value& type_name, const Value& message, const Value& opts) {
 
 Value decode(const Value& type_name, const Value& data, const Value& opts) {
     const std::string& typeName = checkedTypeName(type_name);
-    return decodeBytes(typeName, inputBytes(typeName, data, opts));
+    ScratchBytes scratch;
+    return decodeBytes(typeName, inputBytes(typeName, data, opts, scratch));
 }
 
 Value pack(const Value& envelope_type, const Value& inner_type, const Value& inner_table,
@@ -341,7 +363,8 @@ std::optional<TypedMessage> unpack_by_type(const Value& envelope_type, const Val
                                            const EnumMapping& enumMapping, const Value& data,
                                            const Value& opts) {
     const std::string& envelopeName = checkedTypeName(envelope_type);
-    const std::string_view bytes = inputBytes(envelopeName, data, opts);
+    ScratchBytes scratch;
+    const std::string_view bytes = inputBytes(envelopeName, data, opts, scratch);
     Outcome<MessageRuntime::Envelope> decoded = runtime().decodeEnvelope(envelopeName, bytes);
     if (!decoded) {
         throw Error(decodeError(decoded.error, envelopeName, bytes));
@@ -361,7 +384,7 @@ std::optional<TypedMessage> unpack_by_type(const Value& envelope_type, const Val
         cclog("ProtoCodec:unpack_by_type:无法根据 type 映射到内层类型名: %s", typeNumber);
         return std::nullopt;
     }
-    Value inner = decodeBytes(*innerType, envelope.payload ? *envelope.payload : std::string());
+    Value inner = decodeBytes(*innerType, envelope.payload.value_or(std::string_view()));
     return TypedMessage{std::move(inner), std::move(typeNumber), std::move(*innerType)};
 }
 

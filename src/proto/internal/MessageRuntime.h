@@ -88,10 +88,13 @@ public:
     // number 0) and `payload` (absent when not set or not a singular bytes or string field).
     // An envelope type whose `payload` is such a field declares a payload: an unset one holds
     // an inner message whose fields are all at their defaults, which the wire leaves out.
+    // The payload is a view into the decoded bytes, or into `storage` when the library
+    // parsed the envelope; it lives as long as both.
     struct Envelope {
         std::optional<Value> type;
-        std::optional<std::string> payload;
+        std::optional<std::string_view> payload;
         bool declaresPayload = false;
+        std::unique_ptr<std::string> storage;
     };
     // Whether the message type has a singular bytes or string field named `payload`.
     bool declaresPayload(std::string_view envelopeType);

@@ -1,0 +1,358 @@
+// The direct wire reader. It follows the library's parse of proto3 messages: the last value
+// of a singular field wins, a repeated field takes packed and unpacked values alike, a
+// sub-message that occurs again is merged into the first, a field without presence that
+// ends at its default (a float or double by its bits, so -0 counts as set) is absent, and
+// fields that the type does not declare are skipped. A varint whose tenth byte holds more
+// than the last bit, a tag of field number 0 and every group are declined.
+#include "proto/internal/WireDecoder.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "proto/internal/WireFormat.h"
+
+namespace playdock {
+
+namespace {
+
+namespace pb = google::protobuf;
+using wire::WireType;
+
+// Sub-messages nested deeper than this go to the library, which bounds nesting itself.
+constexpr int kMaxDirectDepth = 64;
+
+// A cursor over wire bytes.
+class WireCursor {
+public:
+    explicit WireCursor(std::string_view bytes) : at_(bytes.data()), end_(at_ + bytes.size()) {}
+
+    bool atEnd() const { return at_ == end_; }
+
+    // Reads a varint; false when it is cut short or longer than ten bytes.
+    bool varint(std::uint64_t& out) {
+        std::uint64_t result = 0;
+        for (int shift = 0; shift <= 63; shift += 7) {
+            if (at_ == end_) {
+                return false;
+            }
+            const auto byte = static_cast<std::uint8_t>(*at_++);
+            if (shift == 63 && byte > 1) {
+                return false;
+            }
+            result |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+            if (byte < 0x80) {
+                out = result;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Reads a little-endian fixed-width number of `size` bytes.
+    bool fixed(std::uint64_t& out, int size) {
+        if (end_ - at_ < size) {
+            return false;
+        }
+        out = 0;
+        for (int i = size - 1; i >= 0; --i) {
+            out = (out << 8) | static_cast<std::uint8_t>(at_[i]);
+        }
+        at_ += size;
+        return true;
+    }
+
+    // Reads a length-delimited run of bytes.
+    bool delimited(std::string_view& out) {
+        std::uint64_t length = 0;
+        if (!varint(length) || length > static_cast<std::uint64_t>(end_ - at_) ||
+            length > INT_MAX) {
+            return false;
+        }
+        out = std::string_view(at_, static_cast<std::size_t>(length));
+        at_ += length;
+        return true;
+    }
+
+    // Skips one value of the wire type; false for groups and malformed values.
+    bool skip(int wireType) {
+        std::uint64_t ignored = 0;
+        std::string_view run;
+        switch (static_cast<WireType>(wireType)) {
+            case WireType::Varint:
+                return varint(ignored);
+            case WireType::Fixed64:
+                return fixed(ignored, 8);
+            case WireType::LengthDelimited:
+                return delimited(run);
+            case WireType::Fixed32:
+                return fixed(ignored, 4);
+            default:
+                return false;
+        }
+    }
+
+private:
+    const char* at_;
+    const char* end_;
+};
+
+// A field of the type by number, looking first where declaration order puts it.
+const pb::FieldDescriptor* fieldByNumber(const pb::Descriptor* type, std::uint32_t number) {
+    if (number <= static_cast<std::uint32_t>(type->field_count())) {
+        const pb::FieldDescriptor* guess = type->field(static_cast<int>(number - 1));
+        if (guess->number() == static_cast<int>(number)) {
+            return guess;
+        }
+    }
+    return type->FindFieldByNumber(static_cast<int>(number));
+}
+
+// A scalar read off the wire, with whether it is its type's default.
+struct Scalar {
+    Value value;
+    bool isDefault = false;
+};
+
+// A varint-encoded scalar of the field's type.
+Scalar varintScalar(const pb::FieldDescriptor* field, std::uint64_t raw) {
+    const auto low = static_cast<std::uint32_t>(raw);
+    switch (field->type()) {
+        case pb::FieldDescriptor::TYPE_INT32:
+        case pb::FieldDescriptor::TYPE_ENUM:
+            return {static_cast<std::int32_t>(low), low == 0};
+        case pb::FieldDescriptor::TYPE_INT64:
+            return {static_cast<std::int64_t>(raw), raw == 0};
+        case pb::FieldDescriptor::TYPE_UINT32:
+            return {low, low == 0};
+        case pb::FieldDescriptor::TYPE_UINT64:
+            return {raw, raw == 0};
+        case pb::FieldDescriptor::TYPE_SINT32:
+            return {static_cast<std::int32_t>((low >> 1) ^ (~(low & 1) + 1)), low == 0};
+        case pb::FieldDescriptor::TYPE_SINT64:
+            return {static_cast<std::int64_t>((raw >> 1) ^ (~(raw & 1) + 1)), raw == 0};
+        default:
+            return {raw != 0, raw == 0};
+    }
+}
+
+// A fixed-width scalar of the field's type.
+Scalar fixedScalar(const pb::FieldDescriptor* field, std::uint64_t raw) {
+    const auto low = static_cast<std::uint32_t>(raw);
+    switch (field->type()) {
+        case pb::FieldDescriptor::TYPE_FIXED32:
+            return {low, low == 0};
+        case pb::FieldDescriptor::TYPE_SFIXED32:
+            return {static_cast<std::int32_t>(low), low == 0};
+        case pb::FieldDescriptor::TYPE_FLOAT: {
+            float single = 0;
+            std::memcpy(&single, &low, sizeof single);
+            return {static_cast<double>(single), low == 0};
+        }
+        case pb::FieldDescriptor::TYPE_FIXED64:
+            return {raw, raw == 0};
+        case pb::FieldDescriptor::TYPE_SFIXED64:
+            return {static_cast<std::int64_t>(raw), raw == 0};
+        default: {
+            double number = 0;
+            std::memcpy(&number, &raw, sizeof number);
+            return {number, raw == 0};
+        }
+    }
+}
+
+// Reads one numeric scalar laid out as the wire type; false when it cannot be read.
+bool readNumber(WireCursor& in, const pb::FieldDescriptor* field, WireType type, Scalar& out) {
+    std::uint64_t raw = 0;
+    if (type == WireType::Varint) {
+        if (!in.varint(raw)) {
+            return false;
+        }
+        out = varintScalar(field, raw);
+        return true;
+    }
+    if (!in.fixed(raw, type == WireType::Fixed32 ? 4 : 8)) {
+        return false;
+    }
+    out = fixedScalar(field, raw);
+    return true;
+}
+
+// Reads the content of a string or bytes field; strings must be valid UTF-8.
+bool readText(WireCursor& in, const pb::FieldDescriptor* field, std::string_view& out) {
+    return in.delimited(out) &&
+           (field->type() != pb::FieldDescriptor::TYPE_STRING || wire::isValidUtf8(out));
+}
+
+// A string or bytes field's content as a value.
+Value textValue(const pb::FieldDescriptor* field, std::string_view content) {
+    if (field->type() == pb::FieldDescriptor::TYPE_BYTES) {
+        return Value::binary(std::vector<std::uint8_t>(content.begin(), content.end()));
+    }
+    return Value(std::string(content));
+}
+
+bool readMessage(const pb::Descriptor* type, std::string_view bytes, Value::object_t& out,
+                 int depth, CapturedBytes* captured);
+
+// Reads a sub-message into `slot`, merging into what it holds already.
+bool readSubMessage(WireCursor& in, const pb::FieldDescriptor* field, Value& slot, int depth) {
+    std::string_view bytes;
+    if (depth >= kMaxDirectDepth || !in.delimited(bytes)) {
+        return false;
+    }
+    if (!slot.is_object()) {
+        slot = Value::object();
+    }
+    return readMessage(field->message_type(), bytes, slot.get_ref<Value::object_t&>(), depth + 1,
+                       nullptr);
+}
+
+// The list of a repeated field in the value, made when its first element arrives.
+Value::array_t& listOf(Value::object_t& out, const pb::FieldDescriptor* field) {
+    Value& list = out[field->name()];
+    if (!list.is_array()) {
+        list = Value::array();
+    }
+    return list.get_ref<Value::array_t&>();
+}
+
+// Reads one occurrence of a repeated field: an element, or a packed run of numbers.
+bool readRepeated(WireCursor& in, const pb::FieldDescriptor* field, WireType given,
+                  Value::object_t& out, int depth) {
+    const WireType expected = wire::wireTypeOf(field);
+    if (field->cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE) {
+        return given == expected &&
+               readSubMessage(in, field, listOf(out, field).emplace_back(), depth);
+    }
+    if (expected == WireType::LengthDelimited) {
+        std::string_view content;
+        if (given != expected || !readText(in, field, content)) {
+            return false;
+        }
+        listOf(out, field).push_back(textValue(field, content));
+        return true;
+    }
+    Scalar scalar;
+    if (given == expected) {
+        if (!readNumber(in, field, expected, scalar)) {
+            return false;
+        }
+        listOf(out, field).push_back(std::move(scalar.value));
+        return true;
+    }
+    std::string_view packed;
+    if (given != WireType::LengthDelimited || !in.delimited(packed)) {
+        return false;
+    }
+    WireCursor run(packed);
+    while (!run.atEnd()) {
+        if (!readNumber(run, field, expected, scalar)) {
+            return false;
+        }
+        listOf(out, field).push_back(std::move(scalar.value));
+    }
+    return true;
+}
+
+// Stores a singular value, or removes the member when a field without presence ends at
+// its default.
+void store(Value::object_t& out, const pb::FieldDescriptor* field, Value value, bool isDefault) {
+    if (isDefault && !field->has_presence()) {
+        out.erase(field->name());
+    } else {
+        out.insert_or_assign(field->name(), std::move(value));
+    }
+}
+
+// Reads one occurrence of a singular field.
+bool readSingular(WireCursor& in, const pb::FieldDescriptor* field, WireType given,
+                  Value::object_t& out, int depth) {
+    const WireType expected = wire::wireTypeOf(field);
+    if (given != expected) {
+        return false;
+    }
+    if (field->cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE) {
+        return readSubMessage(in, field, out[field->name()], depth);
+    }
+    if (expected == WireType::LengthDelimited) {
+        std::string_view content;
+        if (!readText(in, field, content)) {
+            return false;
+        }
+        store(out, field, textValue(field, content), content.empty());
+        return true;
+    }
+    Scalar scalar;
+    if (!readNumber(in, field, expected, scalar)) {
+        return false;
+    }
+    store(out, field, std::move(scalar.value), scalar.isDefault);
+    return true;
+}
+
+// Reads the captured field's content as a view.
+bool readCaptured(WireCursor& in, CapturedBytes& captured, WireType given) {
+    std::string_view content;
+    if (given != WireType::LengthDelimited || !readText(in, captured.field, content)) {
+        return false;
+    }
+    const bool set = !content.empty() || captured.field->has_presence();
+    captured.view = set ? std::optional<std::string_view>(content) : std::nullopt;
+    return true;
+}
+
+// Reads the fields of a message of the type from its bytes into `out`.
+bool readMessage(const pb::Descriptor* type, std::string_view bytes, Value::object_t& out,
+                 int depth, CapturedBytes* captured) {
+    if (type->file()->syntax() != pb::FileDescriptor::SYNTAX_PROTO3) {
+        return false;
+    }
+    WireCursor in(bytes);
+    while (!in.atEnd()) {
+        std::uint64_t tag = 0;
+        if (!in.varint(tag) || tag > UINT32_MAX) {
+            return false;
+        }
+        const auto number = static_cast<std::uint32_t>(tag >> 3);
+        const int wireType = wire::tagWireTypeNumber(static_cast<std::uint32_t>(tag));
+        if (number == 0) {
+            return false;
+        }
+        const pb::FieldDescriptor* field = fieldByNumber(type, number);
+        if (field == nullptr) {
+            if (!in.skip(wireType)) {
+                return false;
+            }
+            continue;
+        }
+        if (field->is_map() || field->real_containing_oneof() != nullptr) {
+            return false;
+        }
+        const auto given = static_cast<WireType>(wireType);
+        const bool read = captured != nullptr && field == captured->field
+                              ? readCaptured(in, *captured, given)
+                          : field->is_repeated() ? readRepeated(in, field, given, out, depth)
+                                                 : readSingular(in, field, given, out, depth);
+        if (!read) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<Value> decodeWireDirect(const pb::Descriptor* type, std::string_view bytes,
+                                      CapturedBytes* captured) {
+    if (bytes.size() > INT_MAX) {
+        return std::nullopt;
+    }
+    Value out = Value::object();
+    if (!readMessage(type, bytes, out.get_ref<Value::object_t&>(), 0, captured)) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+}  // namespace playdock
