@@ -19,6 +19,7 @@
 #include "proto/ProtoCodec.h"
 #include "proto/ReceiveMessageType.h"
 #include "proto/SendMessageType.h"
+#include "proto/internal/ReceiveParameter.h"
 
 namespace playdock {
 
@@ -72,18 +73,6 @@ Value messageIdRecord(const Value* messageId) {
         record["messageId"] = *messageId;
     }
     return record;
-}
-
-// The "receive_message" parameter as JSON: a text is parsed (discarded when it is no
-// JSON); a value that arrived decoded is taken as it is.
-Value decodedParameter(const Value* params) {
-    if (params == nullptr) {
-        return Value(Value::value_t::discarded);
-    }
-    if (params->is_string()) {
-        return readJsonOrDiscarded(params->get_ref<const std::string&>());
-    }
-    return *params;
 }
 
 // The value that stands for an absent payload in the codec's argument checks.
@@ -205,14 +194,14 @@ void ProtoManager::delegate(const std::string& key, const Value* params) {
 }
 
 void ProtoManager::receiveMessage(const Value* params) {
-    const Value decoded = decodedParameter(params);
-    if (decoded.is_discarded() || !truthy(&decoded)) {
+    const ReceiveParameter parameter = readReceiveParameter(params);
+    if (!parameter.decoded) {
         cclogWarn("ProtoManager:json.decode failed: " + textOf(params));
         return;
     }
-    const Value* type = member(decoded, "type");
-    const Value* payload = member(decoded, "payload");
-    const Value* messageId = member(decoded, "messageId");
+    const Value* type = parameter.type ? &*parameter.type : nullptr;
+    const Value* payload = parameter.payload ? &*parameter.payload : nullptr;
+    const Value* messageId = parameter.messageId ? &*parameter.messageId : nullptr;
     const double source = type != nullptr && type->is_number() ? type->get<double>() : -1;
     if (source == ReceiveMessageType::H5) {
         handleMessageFromH5(payload, messageId);

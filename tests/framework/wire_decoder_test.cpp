@@ -13,6 +13,7 @@
 #include <google/protobuf/stubs/logging.h>
 #include <gtest/gtest.h>
 
+#include "SameValue.h"
 #include "proto/internal/MessageRuntime.h"
 
 namespace playdock {
@@ -49,37 +50,6 @@ std::string fixed(std::uint64_t value, int size) {
 
 std::string delimited(int field, const std::string& content) {
     return tag(field, 2) + varint(content.size()) + content;
-}
-
-// Equal values of equal kinds all the way down (5 unsigned is not 5 signed here).
-bool sameValue(const Value& a, const Value& b) {
-    if (a.type() != b.type()) {
-        return false;
-    }
-    if (a.is_object()) {
-        if (a.size() != b.size()) {
-            return false;
-        }
-        for (auto it = a.begin(); it != a.end(); ++it) {
-            const auto other = b.find(it.key());
-            if (other == b.end() || !sameValue(*it, *other)) {
-                return false;
-            }
-        }
-        return true;
-    }
-    if (a.is_array()) {
-        if (a.size() != b.size()) {
-            return false;
-        }
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (!sameValue(a[i], b[i])) {
-                return false;
-            }
-        }
-        return true;
-    }
-    return a == b;
 }
 
 class WireDecoderTest : public ::testing::Test {
