@@ -26,6 +26,7 @@ namespace playdock {
 namespace {
 
 // An inbound source: its envelope and type enum, its table and its handler's log texts.
+// The offline record is "<offlineRecord><message id>, typeName = <type name>".
 struct Source {
     Value envelopeType;
     Value enumType;
@@ -34,6 +35,12 @@ struct Source {
     std::string offlineRecord;
     std::string remoteMessage;
 };
+
+// The two texts of a delegate line: "<prefix>cmd = %s, params = %s".
+constexpr std::string_view kReceiveLine = "ProtoManager:delegate: cmd = ";
+constexpr std::string_view kDelegateLine = "ProtoManager:delegate native -> lua: cmd = ";
+constexpr std::string_view kParamsPiece = ", params = ";
+constexpr std::string_view kTypeNamePiece = ", typeName = ";
 
 // An outbound target: its "type", package, envelope and the sender's log message.
 struct Target {
@@ -58,6 +65,28 @@ std::string fullName(const char* package, const char* message) {
 const Value& base64Option() {
     static const Value option = {{"base64", true}};
     return option;
+}
+
+// Appends the text of a value, as "%s" fills it in.
+void appendText(std::string& line, const Value* value) {
+    if (value != nullptr && value->is_string()) {
+        line += value->get_ref<const std::string&>();
+    } else {
+        line += textOf(value);
+    }
+}
+
+// The line "<prefix><first><piece><second>": a format of two "%s" filled in.
+std::string filledLine(std::string_view prefix, std::string_view first, std::string_view piece,
+                       const Value* second) {
+    std::string line;
+    line.reserve(prefix.size() + first.size() + piece.size() +
+                 (second != nullptr && second->is_string()
+                      ? second->get_ref<const std::string&>().size()
+                      : 8));
+    line.append(prefix).append(first).append(piece);
+    appendText(line, second);
+    return line;
 }
 
 // Whether the inner type's receipt goes to the offline log only.
@@ -96,7 +125,10 @@ void handleTypedMessage(ProtoManager& router, const Source& source, const Value*
         return;
     }
     if (isHighFrequency(message->typeName)) {
-        ccLocalLog(lineText(source.offlineRecord.c_str(), messageId, message->typeName));
+        std::string line = source.offlineRecord;
+        appendText(line, messageId);
+        line.append(kTypeNamePiece).append(message->typeName);
+        ccLocalLog(std::move(line));
     } else {
         Value request = messageIdRecord(messageId);
         request["typeName"] = message->typeName;
@@ -180,13 +212,12 @@ void ProtoManager::sendEvent(const std::string& name, const Value* userData) {
 
 void ProtoManager::delegate(const std::string& key, const Value* params) {
     if (key == "receive_message") {
-        ccLocalLog(lineText("ProtoManager:delegate: cmd = %s, params = %s", key, params));
+        ccLocalLog(filledLine(kReceiveLine, key, kParamsPiece, params));
         protectedCall([this, params] { receiveMessage(params); });
         return;
     }
     if (key != "rtc_phonemes") {
-        cclogInfo(
-            lineText("ProtoManager:delegate native -> lua: cmd = %s, params = %s", key, params));
+        cclogInfo(filledLine(kDelegateLine, key, kParamsPiece, params));
     }
     if (_handleCommand) {
         _handleCommand(key, params);
@@ -307,7 +338,7 @@ const Source& h5Source() {
             {7, fullName(kH5Package, "H5To2dxThinkResponseMessage")},
         },
         "ProtoManager:handleMessageFromH5:unpack_by_type failed",
-        "ProtoManager:handleMessageFromH5: messageId = %s, typeName = %s",
+        "ProtoManager:handleMessageFromH5: messageId = ",
         "ProtoManager:handleMessageFromH5",
     };
     return source;
@@ -330,7 +361,7 @@ const Source& nativeSource() {
             {9, fullName(kNativePackage, "NativeTo2dxThreePanelLayoutMessage")},
         },
         "ProtoManager:handleMessageFromNative:unpack_by_type failed",
-        "ProtoManager:handleMessageFromNative: messageId = %s, typeName = %s",
+        "ProtoManager:handleMessageFromNative: messageId = ",
         "ProtoManager:handleMessageFromNative",
     };
     return source;
