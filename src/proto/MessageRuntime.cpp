@@ -242,7 +242,7 @@ MessageRuntime::TypeEntry* MessageRuntime::findEntry(std::string_view typeName) 
     if (descriptor == nullptr) {
         return nullptr;
     }
-    const TypeEntry entry{descriptor, factory_.GetPrototype(descriptor)};
+    const TypeEntry entry{descriptor, factory_.GetPrototype(descriptor), payloadField(descriptor)};
     return &types_.emplace(std::string(typeName), entry).first->second;
 }
 
@@ -325,7 +325,7 @@ Outcome<Value> MessageRuntime::decode(std::string_view typeName, std::string_vie
 Outcome<MessageRuntime::Envelope> MessageRuntime::decodeEnvelope(std::string_view envelopeType,
                                                                  std::string_view bytes) {
     if (const TypeEntry* entry = findEntry(envelopeType)) {
-        CapturedBytes payload{payloadField(entry->descriptor), std::nullopt};
+        CapturedBytes payload{entry->payload, std::nullopt};
         if (std::optional<Value> direct =
                 decodeWireDirect(entry->descriptor, bytes, payload.field ? &payload : nullptr)) {
             Envelope envelope;
@@ -358,8 +358,8 @@ Outcome<MessageRuntime::Envelope> MessageRuntime::decodeEnvelope(std::string_vie
 }
 
 bool MessageRuntime::declaresPayload(std::string_view envelopeType) {
-    const pb::Descriptor* descriptor = findMessageType(envelopeType);
-    return descriptor != nullptr && payloadField(descriptor) != nullptr;
+    const TypeEntry* entry = findEntry(envelopeType);
+    return entry != nullptr && entry->payload != nullptr;
 }
 
 }  // namespace playdock
