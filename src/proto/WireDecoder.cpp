@@ -3,7 +3,8 @@
 // sub-message that occurs again is merged into the first, a field without presence that
 // ends at its default (a float or double by its bits, so -0 counts as set) is absent, and
 // fields that the type does not declare are skipped. A varint whose tenth byte holds more
-// than the last bit, a tag of field number 0 and every group are declined.
+// than the last bit, a tag or a length written in more than four bytes, a tag of field
+// number 0 and every group are declined.
 #include "proto/internal/WireDecoder.h"
 
 #include <climits>
@@ -21,6 +22,9 @@ using wire::WireType;
 
 // Sub-messages nested deeper than this go to the library, which bounds nesting itself.
 constexpr int kMaxDirectDepth = 64;
+// Tags and lengths are read in at most this many bytes (the library reads them as 32-bit
+// numbers and refuses some longer forms); longer ones go to the library.
+constexpr int kMaxShortVarint = 4;
 
 // A cursor over wire bytes.
 class WireCursor {
@@ -29,10 +33,10 @@ public:
 
     bool atEnd() const { return at_ == end_; }
 
-    // Reads a varint; false when it is cut short or longer than ten bytes.
-    bool varint(std::uint64_t& out) {
+    // Reads a varint of at most `bytes` bytes; false when it is cut short or longer.
+    bool varint(std::uint64_t& out, int bytes = 10) {
         std::uint64_t result = 0;
-        for (int shift = 0; shift <= 63; shift += 7) {
+        for (int shift = 0; shift < 7 * bytes; shift += 7) {
             if (at_ == end_) {
                 return false;
             }
@@ -65,8 +69,7 @@ public:
     // Reads a length-delimited run of bytes.
     bool delimited(std::string_view& out) {
         std::uint64_t length = 0;
-        if (!varint(length) || length > static_cast<std::uint64_t>(end_ - at_) ||
-            length > INT_MAX) {
+        if (!varint(length, kMaxShortVarint) || length > static_cast<std::uint64_t>(end_ - at_)) {
             return false;
         }
         out = std::string_view(at_, static_cast<std::size_t>(length));
@@ -311,7 +314,7 @@ bool readMessage(const pb::Descriptor* type, std::string_view bytes, Value::obje
     WireCursor in(bytes);
     while (!in.atEnd()) {
         std::uint64_t tag = 0;
-        if (!in.varint(tag) || tag > UINT32_MAX) {
+        if (!in.varint(tag, kMaxShortVarint)) {
             return false;
         }
         const auto number = static_cast<std::uint32_t>(tag >> 3);

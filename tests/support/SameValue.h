@@ -1,6 +1,10 @@
 // Value equality that also compares the kinds of numbers: 5 unsigned is not 5 signed here,
-// though Value's own comparison says they are equal.
+// though Value's own comparison says they are equal. Floating-point numbers compare by
+// their bits, so -0 differs from 0 and a NaN equals the same NaN.
 #pragma once
+
+#include <bit>
+#include <cstdint>
 
 #include "util/Value.h"
 
@@ -10,6 +14,10 @@ namespace playdock {
 inline bool sameValue(const Value& a, const Value& b) {
     if (a.type() != b.type()) {
         return false;
+    }
+    if (a.is_number_float()) {
+        return std::bit_cast<std::uint64_t>(a.get<double>()) ==
+               std::bit_cast<std::uint64_t>(b.get<double>());
     }
     if (a.is_object()) {
         if (a.size() != b.size()) {
