@@ -13,10 +13,10 @@
 #include "core/CocosManager.h"
 #include "core/CrashHandler.h"
 #include "core/Error.h"
-#include "core/internal/CoreModules.h"
 #include "engine/Console.h"
 #include "engine/HostBridge.h"
 #include "engine/Platform.h"
+#include "main.h"
 
 namespace {
 
@@ -28,9 +28,7 @@ void startCore(engine::TargetPlatform platform) {
         return engine::JavaCallResult{true, {}, {}};
     });
     engine::Platform::setTargetPlatform(platform);
-    playdock::registerCoreModules();
-    playdock::requireModule(playdock::kConfigModule);
-    playdock::requireModule(playdock::kNativeInterFaceModule);
+    playdock::startCore();
 }
 
 void BM_ThrowAndCatchFloor(benchmark::State& state) {

@@ -49,11 +49,16 @@ function(playdock_link_resources source destination)
   endforeach()
 endfunction()
 
-# playdock_add_game_package(<name> SOURCES <file>... [OUTPUT_DIRECTORY <dir>]): a game
-# package plugin lib<name>.so (or <name>.so with NO_PREFIX). It holds no framework code and
-# sees only the framework's game-facing headers: the program that opens it supplies the
-# framework's symbols.
-function(playdock_add_game_package name)
+# playdock_add_game_package(<name> SOURCES <file>... [OUTPUT_DIRECTORY <dir>] [NO_PREFIX]):
+# a game package plugin linked to libplaydock.so, the same function that the installed
+# package gives game authors (cmake/playdockGamePackage.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/playdockGamePackage.cmake)
+
+# playdock_add_program_plugin(<name> SOURCES <file>... [OUTPUT_DIRECTORY <dir>]
+# [NO_PREFIX]): a game package plugin for a test program that links the framework
+# statically. It holds no framework code and sees only the game-facing headers: the
+# program that opens it supplies the framework's symbols.
+function(playdock_add_program_plugin name)
   cmake_parse_arguments(PACKAGE "NO_PREFIX" "OUTPUT_DIRECTORY" "SOURCES" ${ARGN})
   add_library(${name} MODULE ${PACKAGE_SOURCES})
   target_include_directories(${name} PRIVATE
@@ -69,14 +74,9 @@ function(playdock_add_game_package name)
 endfunction()
 
 # playdock_add_host(<name> SOURCES <file>... [LIBRARIES <lib>...]): a program that hosts
-# game packages. It links every object of the framework and of the engine, not only those
-# it calls itself, and exports them, so the plugins it opens find the framework in it.
+# game packages through the C interface, linked to libplaydock.so as a host app is.
 function(playdock_add_host name)
   cmake_parse_arguments(HOST "" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${HOST_SOURCES})
-  target_link_libraries(${name} PRIVATE playdock_framework ${HOST_LIBRARIES})
-  target_link_options(${name} PRIVATE
-    "LINKER:--whole-archive" $<TARGET_FILE:playdock_framework> $<TARGET_FILE:playdock_engine>
-    "LINKER:--no-whole-archive")
-  set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
+  target_link_libraries(${name} PRIVATE playdock::playdock ${HOST_LIBRARIES})
 endfunction()

@@ -10,13 +10,13 @@
 #include <string_view>
 
 #include "FakeHost.h"
-#include "core/internal/CoreModules.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Font.h"
 #include "engine/GLView.h"
 #include "engine/Image.h"
 #include "engine/ModuleRegistry.h"
+#include "main.h"
 #include "scene/CreatorManager.h"
 #include "util/Value.h"
 
@@ -59,9 +59,7 @@ void setUp() {
     host = new testsupport::FakeHost(engine::TargetPlatform::Desktop);
     engine::Director::getInstance()->setOpenGLView(
         engine::GLView::create("fuzz", engine::Size(1334, 750)));
-    playdock::registerCoreModules();
-    playdock::requireModule(playdock::kConfigModule);
-    playdock::requireModule(playdock::kNativeInterFaceModule);
+    playdock::startCore();
     prepareResources();
 }
 

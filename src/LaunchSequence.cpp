@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "LaunchOutcome.h"
 #include "bridge/NativeInterFace.h"
 #include "config.h"
 #include "core/CocosManager.h"
@@ -52,7 +53,9 @@ void announceLaunch(const Value& record, const GameFolders& folders) {
 
 void CocosManager::load(std::string_view configText) {
     requireModule(kNativeInterFaceModule);
+    enterLaunchStage(LaunchStage::Configuration);
     decodeConfigJson(configText);
+    enterLaunchStage(LaunchStage::Setup);
     newSensorLog(Value("monitor_cocos_lua_load"));
     ccprint("configJson:  %s", configText);
     readLaunchRecord();
@@ -96,12 +99,15 @@ void CocosManager::setLaunchSearchPaths(const GameFolders& folders) {
 
 void CocosManager::startGameManager(const GameFolders& folders) {
     if (!_mainScript) {
+        enterLaunchStage(LaunchStage::Configuration);
         throw Error("CocosManager:load() - the launch configuration names no mainScript");
     }
     const std::string moduleName = folders.game + ".src." + *_mainScript;
 
     setCocosState(CocosState::GMLOADING);
+    enterLaunchStage(LaunchStage::GameModule, moduleName);
     const GameManagerClass gameManagerClass = gameManagerClassOf(moduleName);
+    enterLaunchStage(LaunchStage::GameManager);
     std::shared_ptr<GameManager> gameManager = gameManagerClass(_configJson);
     if (!gameManager) {
         throw Error("CocosManager:load() - module \"" + moduleName + "\" created no game manager");

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "LaunchOutcome.h"
 #include "audio/SoundManager.h"
 #include "bridge/MessageCenter.h"
 #include "bridge/NativeInterFace.h"
@@ -90,7 +91,9 @@ std::int64_t nowInSeconds() {
 void registerFrameworkModules() {
     installFrameworkSearcher();
     registerCoreModules();
-    registerBridgeModules([] { return CocosManager::getInstance()->getEventManager(); });
+    registerBridgeModules([]() -> const std::shared_ptr<EventManager>& {
+        return CocosManager::current().getEventManager();
+    });
     registerProtoModules();
     addFrameworkModule(kEntryScriptModule, loadEntryScript);
     installGamePackageSearchers();
@@ -155,12 +158,14 @@ void desktopDebugLaunch() {
 }
 
 void load(std::string_view configText) {
+    beginLaunch();
     clean();
+    const auto launch = [configText] { recordLaunch([configText] { startGame(configText); }); };
     if (engine::Platform::isAndroid()) {
         requireModule(kEntryScriptModule);
-        protectedCall([configText] { startGame(configText); });
+        protectedCall(launch);
     } else {
-        startGame(configText);
+        launch();
     }
 }
 

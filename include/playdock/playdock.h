@@ -1,37 +1,89 @@
-/* playdock's host interface: the plain C functions that the Android or iOS glue calls.
+/* playdock's host interface: the plain C functions through which a host app (its Android
+ * or iOS glue, the desktop runner, a test host) embeds the framework.
  *
- * The host installs its callbacks (the Java static call, the Objective-C class call, the
+ * A host installs its callbacks (the Java static call, the Objective-C class call, the
  * console line), tells the framework its writable folder and target platform, starts the
- * engine once with playdock_start(), then drives it: the entry functions (load, clean,
- * reload, commands, life-cycle notices) and the frame pump playdock_main_loop().
+ * engine with playdock_start(), then drives it: launches (playdock_load), host commands
+ * and life-cycle notices, frames (playdock_run_frame), touches and keys, and reads each
+ * drawn frame with playdock_frame(). playdock_shutdown() stops everything; playdock_start()
+ * may then begin again from nothing.
  *
- * Every string is UTF-8 and NUL-terminated; NULL is accepted wherever a string is and
- * means "absent" (an empty text for the launch configuration). Strings passed in stay
- * owned by the caller and are copied before the call returns; strings handed to the host's
- * callbacks are valid only during the callback. Every function returns PLAYDOCK_OK or an
- * error code; no exception and no crash crosses this interface, whatever the input. All
- * calls, callbacks included, happen on one thread: the one that calls these functions.
+ * Strings are UTF-8 and NUL-terminated; NULL is accepted wherever a string is and means
+ * "absent" (an empty text for the launch configuration). Strings passed in stay owned by
+ * the caller and are copied before the call returns; strings handed to the host's
+ * callbacks are valid only during the callback. Every function that can fail returns a
+ * playdock_status; the message of the last failure is playdock_last_error(). No exception
+ * and no crash crosses this interface, whatever the input.
+ *
+ * Threads: every call, callbacks included, happens on one thread, the one that calls
+ * these functions.
+ *
+ * Re-entrancy: a callback may call back into playdock, as JNI hosts do when they answer a
+ * command at once. From inside a callback a host may send commands and life-cycle notices
+ * (playdock_command, playdock_command_json, playdock_enter_background,
+ * playdock_enter_foreground, playdock_exit), install callbacks, change the settings, read
+ * the last frame, the version and the last error; these run to their end before the
+ * callback's own call goes on. The calls that start, stop, launch, tear down or advance the
+ * engine (playdock_start, playdock_shutdown, playdock_load, playdock_clean, playdock_reload,
+ * playdock_run_frame, playdock_touch, playdock_key, playdock_resize) would pull the scene
+ * out from under the callback's caller; there they return PLAYDOCK_REENTRANT_CALL and do
+ * nothing.
+ *
+ * The framework's own names for the host entries are given beside each function; the
+ * aliases at the end export them under those names for hosts that bind by name.
  */
 #ifndef PLAYDOCK_PLAYDOCK_H
 #define PLAYDOCK_PLAYDOCK_H
 
 #include <stddef.h>
+#include <stdint.h>
+
+/* How the functions are declared; define it before including this header to override
+ * (for instance to empty when linking the framework statically into a program). */
+#ifndef PLAYDOCK_API
+#if defined(__GNUC__) || defined(__clang__)
+#define PLAYDOCK_API __attribute__((visibility("default")))
+#else
+#define PLAYDOCK_API
+#endif
+#endif
+
+/* The version of this interface. The major number changes when a host must be rebuilt
+ * (it is the shared library's SONAME version), the minor number when functions are added. */
+#define PLAYDOCK_VERSION_MAJOR 1
+#define PLAYDOCK_VERSION_MINOR 0
+#define PLAYDOCK_VERSION_PATCH 0
+#define PLAYDOCK_VERSION "1.0.0"
+/* MAJOR * 10000 + MINOR * 100 + PATCH. */
+#define PLAYDOCK_VERSION_NUMBER 10000
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-#define PLAYDOCK_API __attribute__((visibility("default")))
-
-/* Results of the entry functions. */
+/* Results of the functions. The numbers are fixed. */
 typedef enum playdock_status {
     PLAYDOCK_OK = 0,
     /* An error ended the call; playdock_last_error() tells which. */
     PLAYDOCK_ERROR = 1,
-    /* An argument is out of range (an unknown platform, a negative frame size). */
+    /* An argument is out of range (an unknown platform or key, a frame size that is not
+     * positive, a NULL where a result is to be written). Nothing was done. */
     PLAYDOCK_INVALID_ARGUMENT = 2,
-    /* The engine has not been started with playdock_start() yet. */
-    PLAYDOCK_NOT_STARTED = 3
+    /* The engine is not running: playdock_start() has not been called, or
+     * playdock_shutdown() was called since. */
+    PLAYDOCK_NOT_STARTED = 3,
+    /* playdock_load(): the launch configuration is not a JSON object, or names no
+     * mainScript. */
+    PLAYDOCK_MALFORMED_CONFIGURATION = 4,
+    /* playdock_load(): the game module the configuration names is not found. */
+    PLAYDOCK_GAME_MODULE_MISSING = 5,
+    /* playdock_load(): the game module was found but failed while it was created (it
+     * threw, holds no game manager, or a module it needs is missing). */
+    PLAYDOCK_GAME_MODULE_FAILED = 6,
+    /* The call is not allowed from inside a callback (see Re-entrancy above). */
+    PLAYDOCK_REENTRANT_CALL = 7,
+    /* playdock_frame(): no frame has been drawn since the start or the last resize. */
+    PLAYDOCK_NO_FRAME = 8
 } playdock_status;
 
 /* The target platform, which chooses how commands reach the host. */
@@ -52,6 +104,52 @@ typedef enum playdock_touch_phase {
     PLAYDOCK_TOUCH_CANCELLED = 3
 } playdock_touch_phase;
 
+/* Keys and device buttons, for playdock_key(). */
+typedef enum playdock_key_code {
+    /* The device's back button (Android's KEYCODE_BACK). */
+    PLAYDOCK_KEY_BACK = 1,
+    PLAYDOCK_KEY_MENU = 2,
+    PLAYDOCK_KEY_ESCAPE = 3,
+    PLAYDOCK_KEY_ENTER = 4,
+    PLAYDOCK_KEY_SPACE = 5,
+    PLAYDOCK_KEY_BACKSPACE = 6,
+    PLAYDOCK_KEY_LEFT = 7,
+    PLAYDOCK_KEY_RIGHT = 8,
+    PLAYDOCK_KEY_UP = 9,
+    PLAYDOCK_KEY_DOWN = 10
+} playdock_key_code;
+
+/* A drawn frame, as playdock_frame() describes it. */
+typedef struct playdock_frame_info {
+    /* Size in pixels: the visible part of the game's design area, one pixel per unit. */
+    int width;
+    int height;
+    /* Bytes from the start of one row to the start of the next. */
+    int stride;
+    /* width * height pixels of four bytes, R, G, B, A in this order, not premultiplied,
+     * the top row first. Owned by playdock; valid until the next call of
+     * playdock_run_frame(), playdock_resize() or playdock_shutdown(). */
+    const unsigned char* pixels;
+    /* The number of the frame that drew it (frames run since the start, counting from 1). */
+    uint64_t frame_number;
+} playdock_frame_info;
+
+/* The version of the library the host runs with: PLAYDOCK_VERSION and
+ * PLAYDOCK_VERSION_NUMBER as the library was built. A host may compare them with the
+ * macros it was compiled with. */
+PLAYDOCK_API const char* playdock_version(void);
+PLAYDOCK_API int playdock_version_number(void);
+
+/* A short English text for a status ("ok", "malformed launch configuration", ...); a
+ * text for unknown numbers too. Static, never NULL. */
+PLAYDOCK_API const char* playdock_status_text(int status);
+
+/* The message of the last call that did not return PLAYDOCK_OK; "" after a call that
+ * did. Valid until the next call into this interface. */
+PLAYDOCK_API const char* playdock_last_error(void);
+
+/* ---- Callbacks ---------------------------------------------------------------------- */
+
 /* What a host method gives back, filled by the host's callback through the setters. */
 typedef struct playdock_host_result playdock_host_result;
 
@@ -65,7 +163,8 @@ PLAYDOCK_API void playdock_host_result_set_json(playdock_host_result* result, co
 
 /* Calls a static Java method whose parameters are all java.lang.String. class_name comes
  * in slash ("a/b/C") or dot ("a.b.C") form, signature is the JNI signature. Returns
- * nonzero when the call succeeded, 0 when it failed (missing class or method). */
+ * nonzero when the call succeeded, 0 when it failed (a missing class or method, a Java
+ * exception). */
 typedef int (*playdock_java_static_call_fn)(void* user_data, const char* class_name,
                                             const char* method_name, const char* signature,
                                             const char* const* args, size_t arg_count,
@@ -80,59 +179,114 @@ typedef int (*playdock_objc_class_call_fn)(void* user_data, const char* class_na
 /* Receives one console line (without its newline). */
 typedef void (*playdock_console_line_fn)(void* user_data, const char* line);
 
-/* Install (or, with NULL, remove) the host's callbacks. Without a Java or Objective-C
- * callback every call on that route fails, as a missing class would; without a console
- * callback lines go to standard output. */
-PLAYDOCK_API int playdock_set_java_static_call(playdock_java_static_call_fn call, void* user_data);
-PLAYDOCK_API int playdock_set_objc_class_call(playdock_objc_class_call_fn call, void* user_data);
-PLAYDOCK_API int playdock_set_console_line(playdock_console_line_fn line, void* user_data);
+/* Install (or, with NULL, remove) the host's callbacks; allowed before playdock_start().
+ * Without a Java or Objective-C callback every call on that route fails, as a missing
+ * class would; without a console callback lines go to standard output. */
+PLAYDOCK_API playdock_status playdock_set_java_static_call(playdock_java_static_call_fn call,
+                                                           void* user_data);
+PLAYDOCK_API playdock_status playdock_set_objc_class_call(playdock_objc_class_call_fn call,
+                                                          void* user_data);
+PLAYDOCK_API playdock_status playdock_set_console_line(playdock_console_line_fn line,
+                                                       void* user_data);
+
+/* ---- Settings ----------------------------------------------------------------------- */
 
 /* The folder where the framework may write (ending with "/" or not); NULL or "" restores
  * the default. */
-PLAYDOCK_API int playdock_set_writable_path(const char* path);
+PLAYDOCK_API playdock_status playdock_set_writable_path(const char* path);
+/* The folders where resources and game packages are looked for, in order (relative ones
+ * are taken from the working folder); count 0 empties the list. A launch configuration
+ * with "common" replaces them with its own. Each NULL entry is skipped. */
+PLAYDOCK_API playdock_status playdock_set_search_paths(const char* const* paths, size_t count);
 /* The target platform (a playdock_platform value), read at every call that takes a
  * platform route. */
-PLAYDOCK_API int playdock_set_target_platform(int platform);
+PLAYDOCK_API playdock_status playdock_set_target_platform(int platform);
+/* Whether each frame is drawn (nonzero, the default) or skipped (0), for a host that does
+ * not show the frames. While drawing is off, playdock_frame() keeps the last drawn frame. */
+PLAYDOCK_API playdock_status playdock_set_drawing(int enabled);
 
-/* Starts the engine once: a view of the frame size in device pixels, then the entry
- * script (settings, bridge, crash handler, view set-up). A second call does nothing. */
-PLAYDOCK_API int playdock_start(int frame_width, int frame_height);
+/* ---- Engine ------------------------------------------------------------------------- */
 
-/* Launches the game module of a launch configuration (JSON text). On Android an error of
- * the launch is reported by the crash handler and the call returns PLAYDOCK_OK; on the
- * other platforms it is returned as PLAYDOCK_ERROR. */
-PLAYDOCK_API int playdock_load(const char* config_json);
-/* Tears the running game down and forgets every loaded module. */
-PLAYDOCK_API int playdock_clean(void);
-/* Does nothing. */
-PLAYDOCK_API int playdock_reload(void);
+/* Starts the engine: a view of the frame size in device pixels, then the entry script
+ * (settings, bridge, crash handler, view set-up). While the engine runs a second call
+ * returns PLAYDOCK_OK and does nothing. */
+PLAYDOCK_API playdock_status playdock_start(int frame_width, int frame_height);
 
-/* A host command with its parameter text (iOS). */
-PLAYDOCK_API int playdock_handle_command(const char* key, const char* params);
-/* A host command as {"keyStr", "dataStr"} JSON text (Android). */
-PLAYDOCK_API int playdock_ncl_message(const char* json);
+/* Stops the engine completely: the running game is cleaned up, then every scene, module,
+ * cache, setting and callback of the framework and the engine is dropped, as if the
+ * process had just begun (the callbacks, writable path, target platform and drawing
+ * switch are back to their defaults; game package plugins stay loaded). Afterwards only
+ * playdock_start() and the setters do anything. PLAYDOCK_OK also when nothing ran. */
+PLAYDOCK_API playdock_status playdock_shutdown(void);
+
+/* The view's new frame size in device pixels (a rotation, a split screen): the game's
+ * design resolution is fitted again and the next frame is drawn at the new size. */
+PLAYDOCK_API playdock_status playdock_resize(int frame_width, int frame_height);
+
+/* Advances the engine by one frame of dt seconds (not finite or negative: 0; at most an
+ * hour) and, unless drawing is off, draws it. An error that escapes the frame goes to the
+ * crash handler and returns PLAYDOCK_ERROR. */
+PLAYDOCK_API playdock_status playdock_run_frame(double dt);
+
+/* The last drawn frame (see playdock_frame_info); PLAYDOCK_NO_FRAME, with *frame zeroed,
+ * when none was drawn since the start or the last resize. */
+PLAYDOCK_API playdock_status playdock_frame(playdock_frame_info* frame);
+
+/* A touch (phase: a playdock_touch_phase value) in view coordinates: device pixels, the
+ * origin at the top left. */
+PLAYDOCK_API playdock_status playdock_touch(int phase, int touch_id, float x, float y);
+
+/* A key (a playdock_key_code value) pressed (nonzero) or released (0), delivered to the
+ * keyboard listeners of the game. */
+PLAYDOCK_API playdock_status playdock_key(int key, int pressed);
+
+/* ---- Launches (`load`, `clean`, `reload`) ------------------------------------------- */
+
+/* `load`: launches the game module of a launch configuration (JSON text), after cleaning
+ * up the running one. The status tells how the launch ended: PLAYDOCK_OK,
+ * PLAYDOCK_MALFORMED_CONFIGURATION, PLAYDOCK_GAME_MODULE_MISSING,
+ * PLAYDOCK_GAME_MODULE_FAILED, or PLAYDOCK_ERROR for any other failure. On Android the
+ * crash handler has then also reported the error to the host, as that platform expects;
+ * elsewhere the error is the caller's to handle. */
+PLAYDOCK_API playdock_status playdock_load(const char* config_json);
+/* `clean`: tears the running game down and forgets every loaded module. */
+PLAYDOCK_API playdock_status playdock_clean(void);
+/* `reload`: does nothing. */
+PLAYDOCK_API playdock_status playdock_reload(void);
+
+/* ---- Host commands and life-cycle notices ------------------------------------------- */
+
+/* `handleCommand` (the iOS route): a host command key with its parameter text (NULL for
+ * none). */
+PLAYDOCK_API playdock_status playdock_command(const char* key, const char* params);
+/* `NCLMessage` (the Android route): a host command as the JSON text of an object with
+ * "keyStr" and "dataStr". */
+PLAYDOCK_API playdock_status playdock_command_json(const char* json);
 /* A message to the message center: runs the handler of the key ("isPaused", "load",
  * "network_response", "image_download_callback", "mirel_debug_log"), then raises the
  * custom event of the key with the text. A host command of one of these keys through
- * playdock_handle_command or playdock_ncl_message reaches the same handler. When `value`
- * is not NULL it receives the handler's value as text ("true"/"false" for "isPaused"),
- * or NULL when the handler gives none; the text is valid until the next call into this
+ * playdock_command or playdock_command_json reaches the same handler. When `value` is not
+ * NULL it receives the handler's value as text ("true"/"false" for "isPaused"), or NULL
+ * when the handler gives none; the text is valid until the next call into this
  * interface. */
-PLAYDOCK_API int playdock_send_message(const char* key, const char* text, const char** value);
-/* The host's life-cycle notices. */
-PLAYDOCK_API int playdock_ncl_enter_background(void);
-PLAYDOCK_API int playdock_ncl_enter_foreground(void);
-PLAYDOCK_API int playdock_ncl_exit_cocos(void);
+PLAYDOCK_API playdock_status playdock_send_message(const char* key, const char* text,
+                                                   const char** value);
+/* `NCLEnterBackground`: the app went to the background. */
+PLAYDOCK_API playdock_status playdock_enter_background(void);
+/* `NCLEnterForeground`: the app came back to the foreground. */
+PLAYDOCK_API playdock_status playdock_enter_foreground(void);
+/* `NCLExitCocos`: the host leaves the game view. */
+PLAYDOCK_API playdock_status playdock_exit(void);
 
-/* Advances the engine by one frame of dt seconds. */
-PLAYDOCK_API int playdock_main_loop(double dt);
-/* A touch (phase: a playdock_touch_phase value) in view coordinates (device pixels,
- * origin at the top left). */
-PLAYDOCK_API int playdock_touch(int phase, int touch_id, float x, float y);
+/* ---- The framework's names, for hosts that bind by name ----------------------------- */
 
-/* The message of the last call that returned PLAYDOCK_ERROR (or another error code); ""
- * when there was none. Valid until the next call into this interface. */
-PLAYDOCK_API const char* playdock_last_error(void);
+/* Each is exactly the function named beside it. */
+PLAYDOCK_API playdock_status playdock_handleCommand(const char* key,
+                                                    const char* params); /* playdock_command */
+PLAYDOCK_API playdock_status playdock_NCLMessage(const char* json);      /* playdock_command_json */
+PLAYDOCK_API playdock_status playdock_NCLEnterBackground(void); /* playdock_enter_background */
+PLAYDOCK_API playdock_status playdock_NCLEnterForeground(void); /* playdock_enter_foreground */
+PLAYDOCK_API playdock_status playdock_NCLExitCocos(void);       /* playdock_exit */
 
 #ifdef __cplusplus
 }

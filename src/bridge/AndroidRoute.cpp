@@ -67,7 +67,7 @@ public:
     }
 
     // The "clog" command with the line.
-    void print(const std::string& text) const override { execute("clog", text); }
+    void print(std::string_view text) const override { execute("clog", text); }
 
     // _exitGame().
     void exit() const override { callInterface("_exitGame", kNoArguments); }

@@ -4,31 +4,42 @@
 #include "bridge/internal/HostRoute.h"
 #include "engine/Console.h"
 #include "engine/HostBridge.h"
+#include "util/internal/ScratchText.h"
 
 namespace playdock::bridge {
 
 namespace {
+
+// Prints the name of a call, a tab and the command's dictionary.
+void printCommand(std::string_view call, std::string_view key,
+                  std::optional<std::string_view> params) {
+    ScratchText line;
+    line->append(call).append(1, '\t');
+    appendCommandDictionary(*line, key, params);
+    engine::Console::print(*line);
+}
 
 class DesktopRoute final : public HostRoute {
 public:
     // Prints "executeCommand\t{cmd, params}"; no answer.
     std::optional<Value> execute(const std::string& key,
                                  std::optional<std::string_view> params) const override {
-        engine::Console::print("executeCommand\t" + writeJson(commandDictionary(key, params)));
+        printCommand("executeCommand", key, params);
         return std::nullopt;
     }
 
     // Prints "executeCommandWithReturn\t{cmd, params}"; no answer.
     std::optional<Value> executeWithReturn(const std::string& key,
                                            std::optional<std::string_view> params) const override {
-        engine::Console::print("executeCommandWithReturn\t" +
-                               writeJson(commandDictionary(key, params)));
+        printCommand("executeCommandWithReturn", key, params);
         return std::nullopt;
     }
 
     // Prints "ccprint\t<text>".
-    void print(const std::string& text) const override {
-        engine::Console::print("ccprint\t" + text);
+    void print(std::string_view text) const override {
+        ScratchText line;
+        line->append("ccprint\t").append(text);
+        engine::Console::print(*line);
     }
 
     // Calls CocosView's "end".

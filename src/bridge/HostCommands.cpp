@@ -37,7 +37,7 @@ bool consoleSilenced() {
     return globalConfig().DISABLE_LOG;
 }
 
-void printText(const std::string& text) {
+void printText(std::string_view text) {
     bridge::hostRoute().print(text);
 }
 

@@ -4,12 +4,15 @@
 // handleCommand and the event manager that the NCL entries send through.
 #include "bridge/NativeInterFace.h"
 
+#include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "bridge/MessageCenter.h"
 #include "bridge/internal/BridgeModules.h"
 #include "core/internal/CoreModules.h"
+#include "util/internal/ScratchText.h"
 
 namespace playdock {
 
@@ -19,30 +22,52 @@ namespace {
 constinit EventManagerSource eventManagerSource = nullptr;
 
 // The event manager of the current launch; null before the bridge was wired.
-std::shared_ptr<EventManager> currentEventManager() {
-    return eventManagerSource != nullptr ? eventManagerSource() : nullptr;
+EventManager* currentEventManager() {
+    return eventManagerSource != nullptr ? eventManagerSource().get() : nullptr;
+}
+
+// Prints "native -> lua command: <key>, params: <text of the parameter>", written straight
+// into a kept buffer.
+void printCommand(const std::string& key, const Value* params) {
+    if (detail::consoleSilenced()) {
+        return;
+    }
+    ScratchText line;
+    line->append("native -> lua command: ").append(key).append(", params: ");
+    appendTextOf(params, *line);
+    detail::printText(*line);
+}
+
+// Whether the key is "rtc_phonemes", the frequent command that is never printed.
+bool isPhonemes(const std::string& key) {
+    constexpr std::string_view kPhonemes = "rtc_phonemes";
+    return key.size() == kPhonemes.size() &&
+           std::memcmp(key.data(), kPhonemes.data(), kPhonemes.size()) == 0;
 }
 
 // The plain handleCommand: prints the command and re-sends it as a custom event; a
 // command of one of the message center's handler keys runs its handler first.
 void plainHandleCommand(const std::string& key, const Value* params) {
-    if (key != "rtc_phonemes") {
-        ccprint("native -> lua command: %s, params: %s", key, params);
+    if (!isPhonemes(key)) {
+        printCommand(key, params);
     }
     if (MessageCenter::hasHandler(key)) {
         MessageCenter::deliverHostMessage(key, params);
         return;
     }
-    if (const std::shared_ptr<EventManager> eventManager = currentEventManager()) {
+    if (EventManager* eventManager = currentEventManager()) {
         eventManager->sendEvent(key, params);
     }
 }
 
-// What the module's last loading bound the global functions to.
+// What the module's last loading bound the global functions to. A handler replaced while
+// a command runs is kept until the outermost command returns, so it never ends under the
+// call that runs it.
 struct Binding {
-    // Shared so that a handler replaced while it runs stays alive until it returns.
-    std::shared_ptr<const CommandHandler> handleCommand =
-        std::make_shared<const CommandHandler>(plainHandleCommand);
+    std::unique_ptr<const CommandHandler> handleCommand =
+        std::make_unique<const CommandHandler>(plainHandleCommand);
+    std::vector<std::unique_ptr<const CommandHandler>> replaced;
+    int running = 0;
     std::shared_ptr<EventManager> eventManager;
 };
 
@@ -51,6 +76,32 @@ Binding& binding() {
     static Binding current;
     return current;
 }
+
+// Makes the handler current; the one it replaces is kept while a command runs.
+void bindHandler(std::unique_ptr<const CommandHandler> handler) {
+    Binding& current = binding();
+    if (current.running > 0) {
+        current.replaced.push_back(std::move(current.handleCommand));
+    }
+    current.handleCommand = std::move(handler);
+}
+
+// Counts one running command; the last one to return lets the replaced handlers go.
+class RunningCommand {
+public:
+    explicit RunningCommand(Binding& current) : current_(current) { ++current_.running; }
+    ~RunningCommand() {
+        if (--current_.running == 0 && !current_.replaced.empty()) {
+            const std::vector<std::unique_ptr<const CommandHandler>> done =
+                std::move(current_.replaced);
+        }
+    }
+    RunningCommand(const RunningCommand&) = delete;
+    RunningCommand& operator=(const RunningCommand&) = delete;
+
+private:
+    Binding& current_;
+};
 
 // The event manager that the bridge took when it was loaded (loading it first if never).
 std::shared_ptr<EventManager> boundEventManager() {
@@ -65,9 +116,8 @@ std::shared_ptr<EventManager> boundEventManager() {
 engine::ModuleValue loadNativeInterFaceModule(const std::string&) {
     requireModule(kGlobalConfigModule);
     requireModule(kMessageCenterModule);
-    Binding& current = binding();
-    current.handleCommand = std::make_shared<const CommandHandler>(plainHandleCommand);
-    current.eventManager = currentEventManager();
+    bindHandler(std::make_unique<const CommandHandler>(plainHandleCommand));
+    binding().eventManager = eventManagerSource != nullptr ? eventManagerSource() : nullptr;
     return true;
 }
 
@@ -82,12 +132,14 @@ void registerBridgeModules(EventManagerSource eventManagers) {
 }
 
 void handleCommand(const std::string& key, const Value* params) {
-    const std::shared_ptr<const CommandHandler> handler = binding().handleCommand;
-    (*handler)(key, params);
+    Binding& current = binding();
+    const CommandHandler& handler = *current.handleCommand;
+    const RunningCommand running(current);
+    handler(key, params);
 }
 
 void setHandleCommand(CommandHandler handler) {
-    binding().handleCommand = std::make_shared<const CommandHandler>(std::move(handler));
+    bindHandler(std::make_unique<const CommandHandler>(std::move(handler)));
 }
 
 const CommandHandler& getHandleCommand() {
@@ -115,6 +167,10 @@ void NCLMessage(std::string_view text) {
         return;
     }
     handleCommand(textOf(*key), member(message, "dataStr"));
+}
+
+void unbindNativeInterFace() {
+    binding() = Binding();
 }
 
 }  // namespace playdock

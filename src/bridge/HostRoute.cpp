@@ -27,6 +27,17 @@ Value commandDictionary(const std::string& key, std::optional<std::string_view> 
     return dictionary;
 }
 
+void appendCommandDictionary(std::string& out, std::string_view key,
+                             std::optional<std::string_view> params) {
+    out += "{\"cmd\":";
+    appendJsonString(key, out);
+    if (params) {
+        out += ",\"params\":";
+        appendJsonString(*params, out);
+    }
+    out += '}';
+}
+
 std::optional<Value> returnedAnswer(const std::string& key, bool ok, std::optional<Value> value) {
     const Value* shown = value ? &*value : nullptr;
     if (!ok) {

@@ -36,7 +36,7 @@ public:
     }
 
     // CocosInterface's clog with {"log": text}.
-    void print(const std::string& text) const override {
+    void print(std::string_view text) const override {
         engine::ObjCBridge::callStaticMethod("CocosInterface", "clog", {{"log", text}});
     }
 

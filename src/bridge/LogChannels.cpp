@@ -2,15 +2,18 @@
 // each at one of the six levels.
 #include "bridge/NativeInterFace.h"
 #include "bridge/internal/LogRecord.h"
+#include "util/internal/ScratchText.h"
 
 namespace playdock {
 
 namespace {
 
-// Sends a log record with the command.
+// Sends a log record with the command, written into a kept buffer.
 void sendLogRecord(const char* command, std::string_view level, const Value& message,
                    const Value& requestData) {
-    executeCommand(command, writeJson(buildLogRecord(level, message, requestData)));
+    ScratchText record;
+    appendLogRecord(*record, level, message, requestData);
+    executeCommand(command, *record);
 }
 
 }  // namespace

@@ -1,22 +1,74 @@
-// Building the log record, the event URL, the telemetry body and the "sensor_log" text.
+// Writing the log record and the "sensor_log" record; the event URL and the telemetry body.
 #include "bridge/internal/LogRecord.h"
+
+#include <charconv>
 
 namespace playdock {
 
-Value buildLogRecord(std::string_view level, const Value& message, const Value& requestData) {
-    Value record = Value::object();
-    record["level"] = level;
-    record["log.param.message"] = message.is_null() ? Value("") : message;
-    if (requestData.is_object()) {
-        for (const auto& [key, item] : requestData.items()) {
-            record["log.param." + key] = item;
+namespace {
+
+// Appends one member of the log record: its name is "log.param." and the suffix.
+void appendParam(std::string& out, std::string_view suffix, const Value& item) {
+    out += ',';
+    appendJsonString(suffix, out, "log.param.");
+    out += ':';
+    appendJson(item, out);
+}
+
+// Appends the members of an object's entries, with the message in its place by name unless
+// an entry named "message" takes it.
+void appendObjectParams(std::string& out, const Value& message, const Value::object_t& entries) {
+    bool messageWritten = entries.contains("message");
+    for (const auto& [key, item] : entries) {
+        if (!messageWritten && key > "message") {
+            appendParam(out, "message", message);
+            messageWritten = true;
         }
-    } else if (requestData.is_array()) {
-        for (std::size_t index = 0; index < requestData.size(); ++index) {
-            record["log.param." + std::to_string(index + 1)] = requestData[index];
+        appendParam(out, key, item);
+    }
+    if (!messageWritten) {
+        appendParam(out, "message", message);
+    }
+}
+
+// Appends the members of an array's items, numbered from 1 and in the order of their names
+// ("1", "10", "11", ..., "2"), then the message, whose name sorts after every number.
+void appendArrayParams(std::string& out, const Value& message, const Value::array_t& items) {
+    const std::size_t count = items.size();
+    std::size_t number = 1;
+    char digits[24];
+    for (std::size_t written = 0; written < count; ++written) {
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+        appendParam(out, std::string_view(digits, static_cast<std::size_t>(end - digits)),
+                    items[number - 1]);
+        if (number * 10 <= count) {
+            number *= 10;
+        } else {
+            while (number % 10 == 9 || number + 1 > count) {
+                number /= 10;
+            }
+            ++number;
         }
     }
-    return record;
+    appendParam(out, "message", message);
+}
+
+}  // namespace
+
+void appendLogRecord(std::string& out, std::string_view level, const Value& message,
+                     const Value& requestData) {
+    static const Value empty = "";
+    const Value& shown = message.is_null() ? empty : message;
+    out += "{\"level\":";
+    appendJsonString(level, out);
+    if (requestData.is_object()) {
+        appendObjectParams(out, shown, requestData.get_ref<const Value::object_t&>());
+    } else if (requestData.is_array()) {
+        appendArrayParams(out, shown, requestData.get_ref<const Value::array_t&>());
+    } else {
+        appendParam(out, "message", shown);
+    }
+    out += '}';
 }
 
 std::string_view levelForMessage(const Value& message) {
@@ -52,14 +104,12 @@ void fillTelemetryBody(Value& body, const TelemetryLaunchState& state, bool useD
     }
 }
 
-std::string telemetryRecordText(std::string_view url, Value& body) {
-    Value record = Value::object();
-    record["url"] = url;
-    Value& extras = record["extras"];
-    extras = std::move(body);
-    std::string text = writeJson(record);
-    body = std::move(extras);
-    return text;
+void appendTelemetryRecord(std::string& out, std::string_view url, const Value& body) {
+    out += "{\"extras\":";
+    appendJson(body, out);
+    out += ",\"url\":";
+    appendJsonString(url, out);
+    out += '}';
 }
 
 }  // namespace playdock

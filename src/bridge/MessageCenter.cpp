@@ -212,7 +212,7 @@ void deliverHostMessage(const std::string& key, const Value* params) {
             handler(writeJson(*params));
         }
     }
-    CocosManager::getInstance()->getEventManager()->sendEvent(key, params);
+    CocosManager::current().getEventManager()->sendEvent(key, params);
 }
 
 std::optional<Value> sendMessage(const std::string& key, std::optional<std::string_view> text) {

@@ -61,6 +61,9 @@ void NCLExitCocos();
 // Decodes {"keyStr", "dataStr"} and calls the current handleCommand with them; any other
 // text prints "NCLMessage keyStr is nil" and dispatches nothing.
 void NCLMessage(std::string_view text);
+// Unbinds the global functions from the module manager's event manager and puts the
+// plain handleCommand back, as before the bridge was first loaded (the engine's shutdown).
+void unbindNativeInterFace();
 
 // ---- Host operations ----
 
@@ -76,7 +79,7 @@ void INFTestLuaCallJava(const Value* unused = nullptr);
 
 namespace detail {
 // Sends one finished text through the console channel's route.
-void printText(const std::string& text);
+void printText(std::string_view text);
 // Whether DISABLE_LOG silences the console channel now.
 bool consoleSilenced();
 

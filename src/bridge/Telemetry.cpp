@@ -4,6 +4,7 @@
 #include "bridge/internal/LogRecord.h"
 #include "config.h"
 #include "core/GlobalConfig.h"
+#include "util/internal/ScratchText.h"
 
 namespace playdock {
 
@@ -29,7 +30,11 @@ void ccSensorCmd(std::optional<std::string_view> kind, Value* body, bool useDefa
     }
     const std::string url = telemetryUrl(*kind, globalConfig().ABROAD_VERSION);
     fillTelemetryBody(*body, telemetryLaunchState(), useDefaultParams);
-    executeCommand("sensor_log", telemetryRecordText(url, *body));
+    {
+        ScratchText record;
+        appendTelemetryRecord(*record, url, *body);
+        executeCommand("sensor_log", *record);
+    }
     (*body)["event"] = url;
     const Value* eventName = member(*body, "event_name");
     cclogCmd(eventName != nullptr ? *eventName : Value("sensorMessage"), *body);

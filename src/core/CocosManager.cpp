@@ -25,6 +25,10 @@ std::shared_ptr<CocosManager> CocosManager::getInstance() {
     return entry_.get();
 }
 
+CocosManager& CocosManager::current() {
+    return entry_.current();
+}
+
 void CocosManager::init() {
     _designResolutionSize = engine::Size(750, 1334);
     _autoScale = engine::ResolutionPolicy::FIXED_HEIGHT;

@@ -37,6 +37,8 @@ public:
     // The instance of the current launch, created at the first call after the registry
     // forgot the previous one.
     static std::shared_ptr<CocosManager> getInstance();
+    // The same instance, without taking a share of it (for a use that ends before returning).
+    static CocosManager& current();
 
     CocosManager(const CocosManager&) = delete;
     CocosManager& operator=(const CocosManager&) = delete;

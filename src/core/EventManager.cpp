@@ -20,10 +20,7 @@ void EventManager::sendEvent(const std::string& name, const Value* userData) {
 }
 
 EventManager::Listener EventManager::registerEvent(const std::string& name, Callback callback) {
-    return dispatcher()->addCustomEventListener(
-        name, [callback = std::move(callback)](engine::EventCustom* event) {
-            callback(event->getUserData());
-        });
+    return dispatcher()->addCustomUserDataListener(name, std::move(callback));
 }
 
 void EventManager::removeListener(const Listener& listener) {

@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <map>
-#include <regex>
 
 #include "bridge/NativeInterFace.h"
 #include "engine/Actions.h"
@@ -64,11 +63,10 @@ std::optional<double> decimalNumberOf(std::string_view text) {
         return std::nullopt;
     }
     text = text.substr(first, text.find_last_not_of(kSpaces) - first + 1);
-    static const std::regex kDecimal(R"([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
-    if (!std::regex_match(text.begin(), text.end(), kDecimal)) {
+    if (text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) {
         return std::nullopt;
     }
-    if (text.front() == '+') {
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') {
         text.remove_prefix(1);
     }
     double number = 0;

@@ -21,6 +21,13 @@ std::uint8_t byteOf(double number) {
     return static_cast<std::uint8_t>(std::clamp(std::round(number), 0.0, 255.0));
 }
 
+// One channel of a `_color` field; the fallback when the channel is absent.
+std::uint8_t colorChannel(const RecordReader& reader, const Value& color, const char* key,
+                          std::uint8_t fallback) {
+    const std::optional<double> value = reader.numberIn(color, "_color", key);
+    return value ? byteOf(*value) : fallback;
+}
+
 // A float from a checked description number (it fits a float).
 float floatOf(double number) {
     return static_cast<float>(number);
@@ -180,12 +187,10 @@ void CreatorNode::applyCommonProperties(const RecordReader& reader) {
         const auto label = getNodeAs<engine::Label>();
         if (color != nullptr && label) {
             const engine::Color4B current = label->getTextColor();
-            const auto channel = [&](const char* key, std::uint8_t fallback) {
-                const std::optional<double> value = reader.numberIn(*color, "_color", key);
-                return value ? byteOf(*value) : fallback;
-            };
-            label->setTextColor(engine::Color4B(channel("r", current.r), channel("g", current.g),
-                                                channel("b", current.b), channel("a", current.a)));
+            label->setTextColor(engine::Color4B(colorChannel(reader, *color, "r", current.r),
+                                                colorChannel(reader, *color, "g", current.g),
+                                                colorChannel(reader, *color, "b", current.b),
+                                                colorChannel(reader, *color, "a", current.a)));
         }
     } else {
         if (const Value* size = reader.object("_contentSize")) {
@@ -197,12 +202,9 @@ void CreatorNode::applyCommonProperties(const RecordReader& reader) {
         }
         if (color != nullptr) {
             const engine::Color3B current = node.getColor();
-            const auto channel = [&](const char* key, std::uint8_t fallback) {
-                const std::optional<double> value = reader.numberIn(*color, "_color", key);
-                return value ? byteOf(*value) : fallback;
-            };
-            node.setColor(engine::Color3B{channel("r", current.r), channel("g", current.g),
-                                          channel("b", current.b)});
+            node.setColor(engine::Color3B{colorChannel(reader, *color, "r", current.r),
+                                          colorChannel(reader, *color, "g", current.g),
+                                          colorChannel(reader, *color, "b", current.b)});
         }
     }
     if (const std::optional<double> opacity = reader.number("_opacity")) {

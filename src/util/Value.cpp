@@ -3,12 +3,14 @@
 #include "util/Value.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "core/Error.h"
+#include "util/internal/HostText.h"
 
 namespace playdock {
 
@@ -116,41 +118,66 @@ bool mayBeSpecial(std::uint64_t word) {
            kHighs;
 }
 
-// Appends a text as a JSON string. ASCII texts are escaped here, eight bytes looked at at a
-// time and the runs between escapes copied whole; a text with any other byte goes through
-// the library, which replaces invalid UTF-8.
-void writeString(const std::string& text, std::string& out) {
-    const std::size_t outStart = out.size();
-    out.reserve(out.size() + text.size() + 2);
-    out += '"';
-    char buffer[6];
-    std::size_t plainStart = 0;
-    std::size_t index = 0;
-    while (index < text.size()) {
-        if (index + 8 <= text.size()) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, text.data() + index, sizeof word);
-            if (!mayBeSpecial(word)) {
-                index += 8;
-                continue;
-            }
+// The length of the run of bytes from `index` on that stand as they are in a JSON string
+// (no quote, backslash or control character); bytes from 0x80 up end the run too. Eight
+// bytes are looked at at a time.
+std::size_t plainRun(std::string_view text, std::size_t index) {
+    const std::size_t start = index;
+    while (index + 8 <= text.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + index, sizeof word);
+        if (mayBeSpecial(word)) {
+            break;
         }
-        const std::size_t end = std::min(index + 8, text.size());
-        for (; index < end; ++index) {
-            const auto byte = static_cast<unsigned char>(text[index]);
-            if (byte >= 0x80) {
-                out.resize(outStart);
-                out += Value(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-                return;
-            }
-            if (byte >= 0x20 && byte != '"' && byte != '\\') {
-                continue;
-            }
-            out.append(text, plainStart, index - plainStart).append(escapeOf(text[index], buffer));
-            plainStart = index + 1;
+        index += 8;
+    }
+    while (index < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[index]);
+        if (byte < 0x20 || byte >= 0x80 || byte == '"' || byte == '\\') {
+            break;
+        }
+        ++index;
+    }
+    return index - start;
+}
+
+// Appends a text as a JSON string after a prefix that needs no escaping: the runs between
+// escapes copied whole, every character from U+0080 up as it is. False, with nothing appended, when
+// the text is not valid UTF-8 (checked from its first byte above 0x7F on, so ASCII texts are read
+// once).
+bool writeValidString(std::string_view text, std::string& out, std::string_view plainPrefix) {
+    const std::size_t outStart = out.size();
+    out.reserve(out.size() + plainPrefix.size() + text.size() + 2);
+    out += '"';
+    out += plainPrefix;
+    char buffer[6];
+    bool checked = false;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const std::size_t run = plainRun(text, index);
+        out.append(text.data() + index, run);
+        index += run;
+        if (index == text.size()) {
+            break;
+        }
+        if (static_cast<unsigned char>(text[index]) < 0x80) {
+            out.append(escapeOf(text[index], buffer));
+        } else if (checked || (checked = isValidUtf8(text.substr(index)))) {
+            out += text[index];
+        } else {
+            out.resize(outStart);
+            return false;
         }
     }
-    out.append(text, plainStart).append(1, '"');
+    out += '"';
+    return true;
+}
+
+// Appends a whole number, as the library writes it.
+template <typename Number>
+void writeInteger(Number number, std::string& out) {
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, end);
 }
 
 // Appends the JSON text of a value, with every empty array or object as "{}".
@@ -169,14 +196,18 @@ void writeValue(const Value& value, std::string& out) {
         char separator = '{';
         for (const auto& [key, item] : value.get_ref<const Value::object_t&>()) {
             out += separator;
-            writeString(key, out);
+            appendJsonString(key, out);
             out += ':';
             writeValue(item, out);
             separator = ',';
         }
         out += '}';
     } else if (value.is_string()) {
-        writeString(value.get_ref<const std::string&>(), out);
+        appendJsonString(value.get_ref<const std::string&>(), out);
+    } else if (value.is_number_unsigned()) {
+        writeInteger(value.get<std::uint64_t>(), out);
+    } else if (value.is_number_integer()) {
+        writeInteger(value.get<std::int64_t>(), out);
     } else {
         out += value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
@@ -184,9 +215,36 @@ void writeValue(const Value& value, std::string& out) {
 
 }  // namespace
 
+void appendJsonString(std::string_view text, std::string& out, std::string_view plainPrefix) {
+    if (!writeValidString(text, out, plainPrefix)) {
+        std::string whole(plainPrefix);
+        whole += text;
+        out +=
+            Value(std::move(whole)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+}
+
+void appendJson(const Value& value, std::string& out) {
+    writeValue(value, out);
+}
+
+void appendTextOf(const Value* value, std::string& out) {
+    if (value == nullptr || value->is_null()) {
+        out += "nil";
+    } else if (value->is_string()) {
+        out += value->get_ref<const std::string&>();
+    } else if (value->is_boolean()) {
+        out += value->get<bool>() ? "true" : "false";
+    } else if (value->is_number_float()) {
+        out += numberText(value->get<double>());
+    } else {
+        writeValue(*value, out);
+    }
+}
+
 std::string writeJson(const Value& value) {
     std::string out;
-    writeValue(value, out);
+    appendJson(value, out);
     return out;
 }
 
@@ -220,7 +278,12 @@ Value readJson(std::string_view text) {
         throw Value::parse_error::create(
             101, 0, "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels", nullptr);
     }
-    return Value::parse(text);
+    try {
+        return Value::parse(text);
+    } catch (const Value::out_of_range& overflow) {
+        // A number beyond a double's range is malformed text like any other.
+        throw Value::parse_error::create(101, 0, overflow.what(), nullptr);
+    }
 }
 
 Value readJsonOrDiscarded(std::string_view text) {

@@ -36,6 +36,19 @@ std::string numberText(double number);
 // invalid UTF-8 in texts is replaced rather than rejected.
 std::string writeJson(const Value& value);
 
+// ---- Writing into a buffer ----
+// The same texts as writeJson and textOf, appended to a buffer the caller reuses, so that
+// writing a record costs no allocation once the buffer has grown.
+
+// Appends the JSON text of a value, as writeJson writes it.
+void appendJson(const Value& value, std::string& out);
+// Appends a text as a JSON string: quoted, escaped, invalid UTF-8 replaced. A prefix that
+// needs no escaping (plain ASCII letters, digits and punctuation) goes inside the quotes
+// before the text.
+void appendJsonString(std::string_view text, std::string& out, std::string_view plainPrefix = {});
+// Appends the text of a value, as textOf gives it.
+void appendTextOf(const Value* value, std::string& out);
+
 // The deepest nesting of arrays and objects that the readers accept. Deeper text is
 // rejected as malformed, so no value that came from outside is deep enough to exhaust the
 // stack of the recursive writers.
@@ -45,8 +58,8 @@ inline constexpr std::size_t kMaxJsonDepth = 256;
 // 0 for a scalar. Does not validate the text.
 std::size_t jsonNestingDepth(std::string_view text);
 
-// Parses JSON text strictly; throws nlohmann::json::parse_error on malformed text and on
-// nesting deeper than kMaxJsonDepth.
+// Parses JSON text strictly; throws nlohmann::json::parse_error on malformed text (a number
+// beyond a double's range included) and on nesting deeper than kMaxJsonDepth.
 Value readJson(std::string_view text);
 
 // Parses JSON text leniently: a discarded value (is_discarded()) on malformed text and on

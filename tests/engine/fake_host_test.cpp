@@ -48,7 +48,9 @@ TEST(FakeHost, ReadsTheSameCommandsFromEveryRoute) {
                        json{{"cmd", "memory_info"}, {"params", kParam}}.dump());
         Console::print(R"(executeCommandWithReturn	{"params":"30","cmd":"frame_rate"})");
         Console::print(R"(executeCommand	{"cmd":"ready","params":""})");
-        Console::print(R"(executeCommand	{"cmd":"image_download","params":"http://x/y.png"})");
+        Console::print(
+            "executeCommand\t"
+            R"({"cmd":"image_download","params":"http://x/y.png"})");
         Console::print("ccprint\t50% {done}");
         Console::print("a line that is no command");
         host.expectCommands(expected);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "engine/FrameBuffer.h"
@@ -187,6 +188,53 @@ TEST(RasterTrianglesTest, HostilePositionsAndIndicesDrawNothingWrong) {
     EXPECT_EQ(target.getPixel(0, 0).a, 255);
     EXPECT_EQ(target.getPixel(7, 7).a, 255);
     raster::drawTexturedTriangles(target, Texture2D(), huge, one);
+}
+
+TEST(RasterTrianglesTest, SourceOverRunsBlendEveryPixelOverItsOwnBackground) {
+    // Runs of 13 pixels: groups of four and a remainder; texels from clear to opaque.
+    constexpr int kWidth = 13;
+    constexpr int kHeight = 6;
+    engine::Image image;
+    image.initWithSize(kWidth, kHeight);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> channel(0, 255);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const int alpha = (x + y) % 5 == 0 ? 0 : (x + y) % 5 == 1 ? 255 : channel(random);
+            image.setPixel(x, y,
+                           Color4B(static_cast<std::uint8_t>(channel(random)),
+                                   static_cast<std::uint8_t>(channel(random)),
+                                   static_cast<std::uint8_t>(channel(random)),
+                                   static_cast<std::uint8_t>(alpha)));
+        }
+    }
+    const auto texture = Texture2D::createWithImage(image);
+    FrameBuffer target(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            target.rowAt(y)[x] = engine::premultipliedPixel(
+                Color4B(static_cast<std::uint8_t>(x * 19), 90, static_cast<std::uint8_t>(y * 40),
+                        static_cast<std::uint8_t>(x % 2 == 0 ? 255 : 60 + 30 * y)));
+        }
+    }
+    const FrameBuffer background = target;
+    raster::TriangleOptions options;
+    options.sampling = Sampling::Nearest;
+    raster::drawTexturedTriangles(
+        target, *texture, quad(0, 0, kWidth, kHeight, 0, kHeight, kWidth, 0), kQuad, options);
+    const std::uint32_t* texels = texture->getPixels().data();
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const std::uint32_t source = texels[(kHeight - 1 - y) * kWidth + x];
+            const std::uint32_t destination = background.rowAt(y)[x];
+            std::uint32_t expected = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const std::uint32_t kept = ((destination >> shift) & 0xFF) * (255 - (source >> 24));
+                expected |= (((source >> shift) & 0xFF) + (kept + 127) / 255) << shift;
+            }
+            EXPECT_EQ(target.rowAt(y)[x], expected) << x << ", " << y;
+        }
+    }
 }
 
 }  // namespace

@@ -191,6 +191,9 @@ TEST_F(CoinRewardTest, CountsConvertOnlyFromNumbersAndWholeDecimalTexts) {
         {Value(".5"), 0},
         {Value("1e3"), 1000},
         {Value("99999999999999999999"), 1000000000000},
+        {Value(std::string(200000, '0') + "7"), 7},
+        {Value(std::string(200000, '9')), std::nullopt},
+        {Value(std::string(200000, '9') + "x"), std::nullopt},
         {Value("+-5"), std::nullopt},
         {Value("0x10"), std::nullopt},
         {Value("inf"), std::nullopt},
@@ -205,7 +208,7 @@ TEST_F(CoinRewardTest, CountsConvertOnlyFromNumbersAndWholeDecimalTexts) {
         {std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.count ? c.count->dump() : "absent");
+        SCOPED_TRACE(c.count ? c.count->dump().substr(0, 40) : "absent");
         EXPECT_EQ(CoinRewardLayer::coinCountOf(c.count ? &*c.count : nullptr), c.coins);
     }
 }

@@ -15,7 +15,8 @@ Value merged(const Value& record, LaunchScheme expected) {
 }
 
 TEST(LaunchConfigDecode, RejectsTextThatIsNoJsonObject) {
-    for (const char* text : {"", "not json", "{\"a\":", "5", "\"text\"", "[1,2]", "null", "true"}) {
+    for (const char* text : {"", "not json", "{\"a\":", "5", "\"text\"", "[1,2]", "null", "true",
+                             "{\"width\": 1e400}"}) {
         EXPECT_THROW(decodeLaunchConfig(text), Error) << text;
     }
     const std::string deep(kMaxJsonDepth + 1, '[');

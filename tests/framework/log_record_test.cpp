@@ -1,10 +1,36 @@
-// The log record, the event URL and the telemetry body, built as plain values.
+// The log record and the "sensor_log" record as written into a buffer, the event URL and
+// the telemetry body.
 #include "bridge/internal/LogRecord.h"
 
 #include <gtest/gtest.h>
 
 namespace playdock {
 namespace {
+
+// The log record's text, written into a fresh buffer.
+std::string logRecordText(std::string_view level, const Value& message, const Value& requestData) {
+    std::string out;
+    appendLogRecord(out, level, message, requestData);
+    return out;
+}
+
+// The log record built member by member as a value: the model the writer must match byte
+// for byte once written.
+Value modelLogRecord(std::string_view level, const Value& message, const Value& requestData) {
+    Value record = Value::object();
+    record["level"] = level;
+    record["log.param.message"] = message.is_null() ? Value("") : message;
+    if (requestData.is_object()) {
+        for (const auto& [key, item] : requestData.items()) {
+            record["log.param." + key] = item;
+        }
+    } else if (requestData.is_array()) {
+        for (std::size_t index = 0; index < requestData.size(); ++index) {
+            record["log.param." + std::to_string(index + 1)] = requestData[index];
+        }
+    }
+    return record;
+}
 
 TEST(LogRecord, MessageAndRequestData) {
     struct Case {
@@ -30,10 +56,43 @@ TEST(LogRecord, MessageAndRequestData) {
           {"log.param.2", true}}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(buildLogRecord("INFO", c.message, c.requestData), c.expected)
+        EXPECT_EQ(Value::parse(logRecordText("INFO", c.message, c.requestData)), c.expected)
             << c.requestData.dump();
     }
-    EXPECT_EQ(buildLogRecord("custom", "m", nullptr)["level"], "custom");
+    EXPECT_EQ(Value::parse(logRecordText("custom", "m", nullptr))["level"], "custom");
+}
+
+TEST(LogRecord, TextIsTheModelRecordWrittenByteForByte) {
+    Value twelve = Value::array();
+    for (int index = 0; index < 12; ++index) {
+        twelve.push_back(index);
+    }
+    Value hundredAndTen = Value::array();
+    for (int index = 0; index < 110; ++index) {
+        hundredAndTen.push_back(std::to_string(index));
+    }
+    const std::pair<Value, Value> cases[] = {
+        {nullptr, nullptr},
+        {"m", Value::object()},
+        {"m", Value::array()},
+        {"m", twelve},
+        {"m", hundredAndTen},
+        {"m", {"only"}},
+        {"m", {{"a", 1}, {"mess", 2}, {"messagez", 3}, {"z", {{"k", Value::array()}}}}},
+        {"m", {{"message", "wins"}, {"n", 1}}},
+        {"m", {{"A", 1}, {"zz", 2}}},
+        {{{"nested", "message"}}, {{"\xff", "bad key"}, {"t\"q", "\n\t\xe4\xb8\xad"}}},
+        {"\xc3", {{"event", "d_monitor"}, {"stack", "a\n\tb at /x.so"}}},
+        {2.5, true},
+    };
+    for (const auto& [message, requestData] : cases) {
+        EXPECT_EQ(logRecordText("WARN", message, requestData),
+                  writeJson(modelLogRecord("WARN", message, requestData)))
+            << requestData.dump();
+    }
+    std::string reused = "earlier";
+    appendLogRecord(reused, "INFO", "m", nullptr);
+    EXPECT_EQ(reused, "earlier" + logRecordText("INFO", "m", nullptr));
 }
 
 TEST(LogRecord, LevelOfAMessage) {
@@ -101,7 +160,10 @@ TEST(TelemetryBody, ConfigurationWithoutMainScriptRemovesTheCallersOne) {
 TEST(TelemetryRecord, TextHoldsUrlAndBodyAndLeavesTheBody) {
     Value body = {{"event_name", "x"}, {"list", Value::array()}, {"bad", "\xff"}};
     const Value before = body;
-    const Value record = Value::parse(telemetryRecordText("d_monitor", body));
+    std::string text;
+    appendTelemetryRecord(text, "d_monitor", body);
+    EXPECT_EQ(text, writeJson({{"url", "d_monitor"}, {"extras", body}}));
+    const Value record = Value::parse(text);
     EXPECT_EQ(body, before);
     EXPECT_EQ(record["url"], "d_monitor");
     EXPECT_EQ(record["extras"]["event_name"], "x");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace playdock {
 namespace {
 
@@ -16,6 +18,17 @@ TEST(ValueReaders, NestingBeyondTheLimitIsMalformed) {
     EXPECT_THROW(readJson(nested(kMaxJsonDepth + 1)), Value::parse_error);
     EXPECT_TRUE(readJsonOrDiscarded(nested(kMaxJsonDepth + 1)).is_discarded());
     EXPECT_TRUE(readJsonOrDiscarded(std::string(1000000, '{')).is_discarded());
+}
+
+// Both readers refuse the same texts, and the strict one always as a parse error: a number
+// too large for a double once escaped the launch's "not JSON" handling as another error.
+TEST(ValueReaders, ReadersAgreeOnMalformedText) {
+    for (const char* text : {"1e400", R"({"width": -2e308})", "[1, 2", ""}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(readJson(text), Value::parse_error);
+        EXPECT_TRUE(readJsonOrDiscarded(text).is_discarded());
+    }
+    EXPECT_EQ(readJson("1e308"), readJsonOrDiscarded("1e308"));
 }
 
 TEST(ValueReaders, BracketsInsideTextsDoNotCount) {
@@ -34,6 +47,53 @@ TEST(ValueText, TextOfEachKind) {
     EXPECT_EQ(textOf(Value::object()), "{}");
     EXPECT_EQ(writeJson({{"a", Value::array()}, {"b", "\xc3"}}),
               "{\"a\":{},\"b\":\"\xef\xbf\xbd\"}");
+}
+
+// The library's own text of a value, invalid UTF-8 replaced: what writeJson must match for
+// every value without an empty container.
+std::string libraryText(const Value& value) {
+    return value.dump(-1, ' ', false, Value::error_handler_t::replace);
+}
+
+TEST(ValueWriter, TextsAndNumbersAreWrittenAsTheLibraryWritesThem) {
+    const std::string texts[] = {
+        "",
+        "plain ascii text longer than one word",
+        "quote \" backslash \\ slash / del \x7f",
+        std::string("controls \b\f\n\r\t \x01\x1f and nul ") + '\0' + "!",
+        "stack traceback:\n\tframe one at /bin/x\n\tframe two at /lib/y.so",
+        "\xe4\xb8\xad\xe6\x96\x87 Chinese and \"escapes\" \n mixed \xf0\x9f\x98\x80",
+        "ascii first, then invalid \xff\xfe bytes",
+        "\xc3",
+        "truncated \xe4\xb8 sequence \n",
+        "overlong \xc0\xaf and surrogate \xed\xa0\x80",
+    };
+    for (const std::string& text : texts) {
+        EXPECT_EQ(writeJson(text), libraryText(text)) << libraryText(text);
+        std::string appended = "kept";
+        appendJsonString(text, appended);
+        EXPECT_EQ(appended, "kept" + libraryText(text));
+    }
+    const Value numbers[] = {0, -1, 1024, INT64_MIN, INT64_MAX, UINT64_MAX, 2.5, -0.0, 1e300};
+    for (const Value& number : numbers) {
+        EXPECT_EQ(writeJson(number), libraryText(number));
+    }
+    const Value nested = {{"k\n", {1, "\xe2\x82\xac", nullptr, true}}, {"\xff", -7}};
+    EXPECT_EQ(writeJson(nested), libraryText(nested));
+}
+
+TEST(ValueWriter, AppendedTextOfEachKindMatchesTextOf) {
+    const Value values[] = {
+        "abc",      3, -4, 2.5, 1e15, 0.1, true, false, nullptr, Value::object(), {{"used", 1024}},
+        {1, "\xff"}};
+    for (const Value& value : values) {
+        std::string appended = "> ";
+        appendTextOf(&value, appended);
+        EXPECT_EQ(appended, "> " + textOf(value)) << value.dump();
+    }
+    std::string absent;
+    appendTextOf(nullptr, absent);
+    EXPECT_EQ(absent, "nil");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The runner's timed host commands: parsing "T:KEY[:PARAM]" and dispatching them by the
-// frame clock through playdock_handle_command().
+// frame clock through playdock_command().
 #include "TimedCommands.h"
 
 #include <algorithm>
@@ -74,8 +74,8 @@ void CommandSchedule::beforeFrame(double frameSeconds) {
     const std::vector<TimedCommand> dispatched(pending_.begin(), pending_.begin() + due);
     pending_.erase(pending_.begin(), pending_.begin() + due);
     for (const TimedCommand& command : dispatched) {
-        const int status = playdock_handle_command(
-            command.key.c_str(), command.params ? command.params->c_str() : nullptr);
+        const int status = playdock_command(command.key.c_str(),
+                                            command.params ? command.params->c_str() : nullptr);
         if (status != PLAYDOCK_OK) {
             std::fprintf(stderr, "playdock: command %s at %g s refused: %s\n", command.key.c_str(),
                          command.time, playdock_last_error());

@@ -6,7 +6,6 @@
 // res/) and the game package folders, and from which the relative folders of a launch
 // configuration are taken. The runner changes into it before the launch, so it runs the
 // same from any working directory. See usage() for where the workspace is looked for.
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -21,20 +20,13 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "SceneCommand.h"
+#include "Screenshot.h"
 #include "Taps.h"
 #include "TimedCommands.h"
-#include "config.h"
-#include "core/CrashHandler.h"
-#include "engine/Console.h"
-#include "engine/Director.h"
-#include "engine/FileUtils.h"
-#include "engine/GLView.h"
-#include "engine/ModuleRegistry.h"
-#include "engine/Platform.h"
-#include "main.h"
 #include "playdock/playdock.h"
-#include "util/Value.h"
 
 namespace {
 
@@ -50,11 +42,17 @@ enum ExitStatus {
     kModuleMissing = 5,
     kModuleFailed = 6,
     kScreenshotFailed = 7,
+    kLaunchFailed = 8,
 };
 
+// The game package launched when neither --module nor --config is given.
+constexpr const char* kDefaultModule = "DemoIP";
+
 // The frame size of the view when the configuration gives none.
-constexpr float kDefaultWidth = 1334;
-constexpr float kDefaultHeight = 750;
+constexpr int kDefaultWidth = 1334;
+constexpr int kDefaultHeight = 750;
+// The time between frames, in seconds: the 30 frames per second the framework sets up.
+constexpr double kFrameInterval = 1.0 / 30;
 
 constexpr const char* kUsageText =
     R"(usage: playdock run [--module NAME | --config FILE] [--seconds S] [--screenshot FILE.png]
@@ -62,8 +60,8 @@ constexpr const char* kUsageText =
                     [--command T:KEY[:PARAM]]...
 
 Launches a game package on the desktop build, as a host would, and runs its frames.
-  (no option)          the desktop debug launch: "../<module>/config.json" through the
-                       search paths src/ and res/ of the workspace, module DemoIP
+  (no option)          the desktop debug launch: <module>/config.json of the workspace,
+                       module DemoIP, with the workspace's src/ and res/ as search paths
   --module NAME        the same for another game package folder of the workspace
   --config FILE        a launch configuration file
   --seconds S          run S simulated seconds at 30 frames per second, as fast as
@@ -83,7 +81,7 @@ installed <prefix>/share/playdock.
 
 Exit status: 0 done, 1 no workspace, 2 usage, 3 configuration missing, 4 configuration
 malformed, 5 game module missing, 6 game module failed while it was created, 7 screenshot
-not saved.
+not saved, 8 the engine did not start or the launch failed otherwise.
 )";
 
 struct Options {
@@ -189,88 +187,75 @@ std::optional<std::string> readFile(const fs::path& file) {
     return text.str();
 }
 
-// The launch configuration as a record; nullopt, with the reason, when it is no JSON
-// object.
-std::optional<playdock::Value> parseConfiguration(const std::string& text, std::string& error) {
-    try {
-        playdock::Value record = playdock::readJson(text);
-        if (record.is_object()) {
-            return record;
-        }
-        error = "the text is JSON but no object";
-    } catch (const std::exception& failure) {
-        error = failure.what();
+// A positive number member of the configuration, or the fallback; the fallback too when
+// the text is no JSON object (the launch then reports it).
+int sizeMember(const std::string& text, const char* key, int fallback) {
+    const nlohmann::json record = nlohmann::json::parse(text, nullptr, false);
+    if (!record.is_object() || !record.contains(key) || !record[key].is_number()) {
+        return fallback;
     }
-    return std::nullopt;
+    const double size = record[key].get<double>();
+    return size > 0 && size < 16384 ? static_cast<int>(std::ceil(size)) : fallback;
 }
 
-// A positive number member of the record, or the fallback.
-float sizeMember(const playdock::Value& record, const char* key, float fallback) {
-    const playdock::Value* value = playdock::member(record, key);
-    return value != nullptr && value->is_number() && value->get<double>() > 0 &&
-                   value->get<double>() < 100000
-               ? value->get<float>()
-               : fallback;
+// Prints each console line and notes the game's exit command.
+void printLine(void*, const char* text) {
+    const std::string_view line(text);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    constexpr std::string_view kCommandTag = "executeCommand\t";
+    if (line.starts_with(kCommandTag)) {
+        const nlohmann::json command =
+            nlohmann::json::parse(line.substr(kCommandTag.size()), nullptr, false);
+        gameExited = gameExited || (command.is_object() && command.value("cmd", "") == "exit_game");
+    }
 }
 
-// Starts the engine and runs the entry script through the C interface, with the
-// configuration's frame size; false, reported, when it does not start.
-bool startEngine(const playdock::Value& record) {
-    const auto width = static_cast<int>(std::ceil(sizeMember(record, "width", kDefaultWidth)));
-    const auto height = static_cast<int>(std::ceil(sizeMember(record, "height", kDefaultHeight)));
-    if (playdock_start(width, height) != PLAYDOCK_OK) {
+// Starts the engine on the desktop route, with the configuration's frame size; false,
+// reported, when it does not start.
+bool startEngine(const std::string& text) {
+    const char* const searchPaths[] = {"src/", "res/"};
+    playdock_set_console_line(printLine, nullptr);
+    playdock_set_target_platform(PLAYDOCK_PLATFORM_DESKTOP);
+    playdock_set_search_paths(searchPaths, 2);
+    const playdock_status status = playdock_start(sizeMember(text, "width", kDefaultWidth),
+                                                  sizeMember(text, "height", kDefaultHeight));
+    if (status != PLAYDOCK_OK) {
         complain(std::string("the engine did not start: ") + playdock_last_error());
         return false;
     }
     return true;
 }
 
-// Prints each console line and notes the game's exit command.
-void printLine(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    constexpr std::string_view kCommandTag = "executeCommand\t";
-    if (line.starts_with(kCommandTag)) {
-        const playdock::Value command =
-            playdock::readJsonOrDiscarded(line.substr(kCommandTag.size()));
-        const playdock::Value* key = playdock::member(command, "cmd");
-        gameExited = gameExited || (key != nullptr && *key == "exit_game");
-    }
-}
-
-// Runs one frame; an error escaping it goes to the crash handler, as in a host.
+// Runs one frame of `dt` seconds after the commands due; an error escaping it has gone to
+// the crash handler, as in a host.
 void runFrame(double dt) {
     playdock_runner::commandSchedule().beforeFrame(dt);
-    try {
-        engine::Director::getInstance()->mainLoop(dt);
-    } catch (...) {
-        playdock::handleCrash(std::current_exception());
-    }
+    playdock_run_frame(dt);
 }
 
 // Runs frames of the animation interval for the simulated seconds without drawing them;
 // the last one is drawn when it is to be saved.
 void runSimulated(double seconds, bool drawLast, playdock::runner::TapSchedule& taps) {
-    engine::Director* director = engine::Director::getInstance();
-    const double interval = director->getAnimationInterval();
-    const long long frames = std::llround(seconds / interval);
-    director->setRenderingEnabled(false);
-    for (long long frame = 0; frame < frames && !gameExited && !interrupted; ++frame) {
-        taps.sendDue(static_cast<double>(frame) * interval);
-        runFrame(interval);
+    const long long frames = std::llround(seconds / kFrameInterval);
+    long long frame = 0;
+    for (; frame < frames && !gameExited && !interrupted; ++frame) {
+        taps.sendDue(static_cast<double>(frame) * kFrameInterval);
+        playdock_set_drawing(drawLast && frame + 1 == frames ? 1 : 0);
+        runFrame(kFrameInterval);
     }
-    director->setRenderingEnabled(true);
-    if (drawLast) {
-        director->drawScene();
+    playdock_set_drawing(1);
+    if (drawLast && frame < frames) {
+        // Ended early: the picture as it stands, without advancing the game's time.
+        playdock_run_frame(0);
     }
 }
 
 // Runs frames in real time until interrupted or until the game exits.
 void runRealTime(playdock::runner::TapSchedule& taps) {
     using Clock = std::chrono::steady_clock;
-    engine::Director* director = engine::Director::getInstance();
-    const auto interval = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(director->getAnimationInterval()));
+    const auto interval =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameInterval));
     Clock::time_point last = Clock::now();
     const Clock::time_point start = last;
     Clock::time_point next = last;
@@ -285,52 +270,48 @@ void runRealTime(playdock::runner::TapSchedule& taps) {
 }
 
 // Launches the game; the exit status of the outcome.
-int launch(const Options& options, const std::string& text) {
-    try {
-        if (options.configFile) {
-            playdock::load(text);
-        } else {
-            if (options.module) {
-                playdock::config().LUMBA_COCOS_MODULE_NAME = *options.module;
-            }
-            playdock::desktopDebugLaunch();
-        }
-        return kDone;
-    } catch (const engine::ModuleNotFound& failure) {
-        complain(std::string("game module not found: ") + failure.what());
-        return kModuleMissing;
-    } catch (const std::exception& failure) {
-        complain(std::string("the game module failed while it was created: ") + failure.what());
-        return kModuleFailed;
+int launch(const std::string& text) {
+    const playdock_status status = playdock_load(text.c_str());
+    switch (status) {
+        case PLAYDOCK_OK:
+            return kDone;
+        case PLAYDOCK_MALFORMED_CONFIGURATION:
+            complain(std::string("malformed launch configuration: ") + playdock_last_error());
+            return kConfigurationMalformed;
+        case PLAYDOCK_GAME_MODULE_MISSING:
+            complain(std::string("game module not found: ") + playdock_last_error());
+            return kModuleMissing;
+        case PLAYDOCK_GAME_MODULE_FAILED:
+            complain(std::string("the game module failed while it was created: ") +
+                     playdock_last_error());
+            return kModuleFailed;
+        default:
+            complain(std::string("the launch failed: ") + playdock_last_error());
+            return kLaunchFailed;
     }
 }
 
-// Saves the last frame; the exit status of the outcome.
+// Saves the last drawn frame; the exit status of the outcome.
 int saveScreenshot(const fs::path& file) {
-    const engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
-    if (view == nullptr || !view->saveFrameToPNG(file.string())) {
+    playdock_frame_info frame;
+    if (playdock_frame(&frame) != PLAYDOCK_OK ||
+        !playdock::runner::saveFrameToPNG(frame, file.string())) {
         complain("cannot save the screenshot " + file.string());
         return kScreenshotFailed;
     }
-    const engine::FrameBuffer* frame = view->getFrameBuffer();
-    std::printf("screenshot: %s (%dx%d)\n", file.c_str(), frame->getWidth(), frame->getHeight());
+    std::printf("screenshot: %s (%dx%d)\n", file.c_str(), frame.width, frame.height);
     return kDone;
 }
 
 // Reads the launch configuration of the options; nullopt, reported, when there is none.
 std::optional<std::string> configurationText(const Options& options, const fs::path& workspace) {
-    if (options.configFile) {
-        std::optional<std::string> text = readFile(*options.configFile);
-        if (!text) {
-            complain("cannot read the launch configuration " + options.configFile->string());
-        }
-        return text;
-    }
-    const std::string module = options.module.value_or(playdock::Config{}.LUMBA_COCOS_MODULE_NAME);
-    std::optional<std::string> text =
-        engine::FileUtils::getInstance()->getStringFromFile("../" + module + "/config.json");
+    const fs::path file = options.configFile.value_or(
+        workspace / options.module.value_or(kDefaultModule) / "config.json");
+    std::optional<std::string> text = readFile(file);
     if (!text) {
-        complain("no launch configuration " + (workspace / module / "config.json").string());
+        complain((options.configFile ? "cannot read the launch configuration "
+                                     : "no launch configuration ") +
+                 file.string());
     }
     return text;
 }
@@ -346,24 +327,14 @@ int run(Options& options) {
         complain("cannot find the workspace folder (set PLAYDOCK_WORKSPACE)");
         return kNoWorkspace;
     }
-    engine::FileUtils::getInstance()->setSearchPaths({"src/", "res/"});
     const std::optional<std::string> text = configurationText(options, *workspace);
     if (!text) {
         return kConfigurationMissing;
     }
-    std::string reason;
-    const std::optional<playdock::Value> record = parseConfiguration(*text, reason);
-    if (!record) {
-        complain("malformed launch configuration: " + reason);
-        return kConfigurationMalformed;
+    if (!startEngine(*text)) {
+        return kLaunchFailed;
     }
-
-    engine::Console::setSink(printLine);
-    engine::Platform::setTargetPlatform(engine::TargetPlatform::Desktop);
-    if (!startEngine(*record)) {
-        return kModuleFailed;
-    }
-    const int launched = launch(options, *text);
+    const int launched = launch(*text);
     if (launched != kDone) {
         return launched;
     }
@@ -399,6 +370,7 @@ int main(int argc, char** argv) {
         return kUsage;
     }
     const int status = run(*options);
+    playdock_shutdown();
     std::fflush(stdout);
     return status;
 }

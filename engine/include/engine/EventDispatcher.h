@@ -43,6 +43,9 @@ public:
     // Registers a custom-event listener at CUSTOM_LISTENER_PRIORITY and returns it.
     std::shared_ptr<EventListenerCustom> addCustomEventListener(
         const std::string& eventName, EventListenerCustom::Callback callback);
+    // Registers, as above, a listener that hears only each event's user data.
+    std::shared_ptr<EventListenerCustom> addCustomUserDataListener(
+        const std::string& eventName, EventListenerCustom::UserDataCallback callback);
 
     // Removes one listener; unknown or already removed ones are ignored.
     void removeEventListener(EventListener* listener);
@@ -93,6 +96,21 @@ private:
     void compact(ListenerList& list);
     void sweepIdleLists();
     void eraseCustomListIfUnused(const std::string& eventName);
+    void addToNameFilter(const std::string& eventName);
+    // The bit of a name in the filter of custom names: its length and first and last bytes.
+    static unsigned nameFilterBit(const std::string& name) {
+        if (name.empty()) {
+            return 0;
+        }
+        const auto first = static_cast<unsigned char>(name.front());
+        const auto last = static_cast<unsigned char>(name.back());
+        return (static_cast<unsigned>(name.size()) * 31u + first * 7u + last) & 255u;
+    }
+    // False when no custom list has the name (true does not say that one has).
+    bool mayHaveCustomList(const std::string& name) const {
+        const unsigned bit = nameFilterBit(name);
+        return (customNameFilter_[bit >> 6] >> (bit & 63u)) & 1u;
+    }
     void stampDrawingOrder(bool visibleOnly);
     // Delivers to the list in order; true when the list was swept afterwards.
     template <class Deliver>
@@ -107,6 +125,9 @@ private:
     void forEachListener(Function function);
 
     std::unordered_map<std::string, ListenerList> customLists_;
+    // A bit per length and end bytes of each name in customLists_ (rebuilt when a list
+    // goes): an event whose bit is clear has no list, and is dropped without hashing.
+    std::uint64_t customNameFilter_[4] = {};
     ListenerList keyboardList_;
     ListenerList touchList_;
     std::unordered_map<int, std::shared_ptr<Touch>> touches_;

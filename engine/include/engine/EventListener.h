@@ -48,17 +48,24 @@ private:
     int fixedPriority_ = 0;
 };
 
-// Listens to the custom events of one name.
+// Listens to the custom events of one name, with the event or with its user data alone.
 class EventListenerCustom : public EventListener {
 public:
     using Callback = std::function<void(EventCustom*)>;
+    using UserDataCallback = std::function<void(const nlohmann::json* userData)>;
 
     static std::shared_ptr<EventListenerCustom> create(const std::string& eventName,
                                                        Callback callback);
+    // A listener that hears each event's user data (nullptr: none), called directly.
+    static std::shared_ptr<EventListenerCustom> createForUserData(const std::string& eventName,
+                                                                  UserDataCallback callback);
     const std::string& getEventName() const { return eventName_; }
-    bool checkAvailable() const override { return static_cast<bool>(onCustomEvent); }
+    bool checkAvailable() const override {
+        return static_cast<bool>(onCustomEvent) || static_cast<bool>(onUserData);
+    }
 
     Callback onCustomEvent;
+    UserDataCallback onUserData;
 
 protected:
     EventListenerCustom(const std::string& eventName, Callback callback);

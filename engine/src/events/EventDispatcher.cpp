@@ -44,6 +44,12 @@ std::shared_ptr<EventListenerCustom> EventDispatcher::addCustomEventListener(
     return add(listener, nullptr, CUSTOM_LISTENER_PRIORITY) ? listener : nullptr;
 }
 
+std::shared_ptr<EventListenerCustom> EventDispatcher::addCustomUserDataListener(
+    const std::string& eventName, EventListenerCustom::UserDataCallback callback) {
+    auto listener = EventListenerCustom::createForUserData(eventName, std::move(callback));
+    return add(listener, nullptr, CUSTOM_LISTENER_PRIORITY) ? listener : nullptr;
+}
+
 bool EventDispatcher::add(const std::shared_ptr<EventListener>& listener, Node* node,
                           int fixedPriority) {
     if (!listener) {
@@ -82,7 +88,14 @@ EventDispatcher::ListenerList& EventDispatcher::listFor(const EventListener& lis
         case EventListener::Type::Custom:
             break;
     }
-    return customLists_[static_cast<const EventListenerCustom&>(listener).getEventName()];
+    const std::string& name = static_cast<const EventListenerCustom&>(listener).getEventName();
+    addToNameFilter(name);
+    return customLists_[name];
+}
+
+void EventDispatcher::addToNameFilter(const std::string& eventName) {
+    const unsigned bit = nameFilterBit(eventName);
+    customNameFilter_[bit >> 6] |= std::uint64_t{1} << (bit & 63u);
 }
 
 EventDispatcher::ListenerList* EventDispatcher::findList(const EventListener& listener) {
@@ -247,12 +260,19 @@ void EventDispatcher::eraseCustomListIfUnused(const std::string& eventName) {
     if (list.dispatching == 0 && list.fixed.empty() && list.sceneGraph.empty() &&
         list.pending.empty()) {
         customLists_.erase(found);
+        std::fill(std::begin(customNameFilter_), std::end(customNameFilter_), 0);
+        for (const auto& [name, kept] : customLists_) {
+            addToNameFilter(name);
+        }
     }
 }
 
 // ---- Queries -------------------------------------------------------------------------
 
 bool EventDispatcher::hasCustomEventListener(const std::string& eventName) const {
+    if (!mayHaveCustomList(eventName)) {
+        return false;
+    }
     auto found = customLists_.find(eventName);
     if (found == customLists_.end()) {
         return false;
@@ -384,7 +404,7 @@ void EventDispatcher::dispatchEvent(Event* event) {
 
 void EventDispatcher::dispatchCustomEvent(const std::string& eventName,
                                           const nlohmann::json* userData) {
-    if (!enabled_) {
+    if (!enabled_ || !mayHaveCustomList(eventName)) {
         return;
     }
     EventCustom event(EventCustom::BorrowName{}, eventName, userData);
@@ -393,15 +413,20 @@ void EventDispatcher::dispatchCustomEvent(const std::string& eventName,
 
 void EventDispatcher::dispatchCustom(EventCustom& event) {
     const std::string& name = event.getEventName();
+    if (!mayHaveCustomList(name)) {
+        return;
+    }
     auto found = customLists_.find(name);
     if (found == customLists_.end()) {
         return;
     }
     const bool swept =
         dispatchToList(found->second, event, false, [&event](EventListener& listener) {
-            const auto& callback = static_cast<EventListenerCustom&>(listener).onCustomEvent;
-            if (callback) {
-                callback(&event);
+            const auto& custom = static_cast<EventListenerCustom&>(listener);
+            if (custom.onCustomEvent) {
+                custom.onCustomEvent(&event);
+            } else if (custom.onUserData) {
+                custom.onUserData(event.getUserData());
             }
             return false;
         });

@@ -14,6 +14,13 @@ std::shared_ptr<EventListenerCustom> EventListenerCustom::create(const std::stri
         new EventListenerCustom(eventName, std::move(callback)));
 }
 
+std::shared_ptr<EventListenerCustom> EventListenerCustom::createForUserData(
+    const std::string& eventName, UserDataCallback callback) {
+    std::shared_ptr<EventListenerCustom> listener(new EventListenerCustom(eventName, nullptr));
+    listener->onUserData = std::move(callback);
+    return listener;
+}
+
 std::shared_ptr<EventListenerKeyboard> EventListenerKeyboard::create() {
     return std::shared_ptr<EventListenerKeyboard>(new EventListenerKeyboard());
 }

@@ -169,4 +169,34 @@ inline std::uint32_t mixBlock(ChannelPair top, ChannelPair bottom, std::uint32_t
         std::bit_cast<std::uint64_t>(__builtin_convertvector(mixed, BytePair)));
 }
 
+// Two 64-bit values (each two adjacent pixels) side by side as four pixels.
+inline PixelQuad quadOfPairs(std::uint64_t first, std::uint64_t second) {
+    using PairQuad = std::uint64_t __attribute__((vector_size(16)));
+    return std::bit_cast<PixelQuad>(PairQuad{first, second});
+}
+
+// The first and third of four pixels followed by the second and fourth.
+inline PixelQuad evenThenOdd(PixelQuad quad) {
+    return __builtin_shufflevector(quad, quad, 0, 2, 1, 3);
+}
+
+// mixFourPixels on two 2 x 2 blocks at once, given the widened channels of each corner
+// (the first block's in the low half of each pair) and the weights (0..255) repeated over
+// each block's four channel lanes.
+inline ChannelPair mixPairs(ChannelPair topLeft, ChannelPair topRight, ChannelPair bottomLeft,
+                            ChannelPair bottomRight, ChannelPair weightX, ChannelPair weightY) {
+    const ChannelPair right = (weightX * (256 - weightY)) >> 8;
+    const ChannelPair lower = ((256 - weightX) * weightY) >> 8;
+    const ChannelPair diagonal = (weightX * weightY) >> 8;
+    const ChannelPair first = 256 - right - lower - diagonal;
+    return (topLeft * first + topRight * right + bottomLeft * lower + bottomRight * diagonal) >> 8;
+}
+
+// Whether every alpha channel of two pairs of widened pixels is 255.
+inline bool arePairsOpaque(ChannelPair first, ChannelPair second) {
+    using Halves = std::uint64_t __attribute__((vector_size(16)));
+    const Halves both = std::bit_cast<Halves>(first & second);
+    return ((both[0] & both[1]) >> 48) == 255;
+}
+
 }  // namespace engine::pixel

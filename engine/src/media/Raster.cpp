@@ -91,20 +91,6 @@ bool isFinite(const Affine& m) {
            std::isfinite(m.tx) && std::isfinite(m.ty);
 }
 
-// Narrows [from, to) to the x where slope * x + offset lies in [low, high); false when
-// nothing is left.
-[[gnu::always_inline]] inline bool narrow(double slope, double offset, double low, double high,
-                                          double& from, double& to) {
-    if (std::fabs(slope) < 1e-12) {
-        return offset >= low && offset < high && from < to;
-    }
-    const double first = (low - offset) / slope;
-    const double second = (high - offset) / slope;
-    from = std::max(from, std::min(first, second));
-    to = std::min(to, std::max(first, second));
-    return from < to;
-}
-
 // A coordinate in 16.16 fixed point, rounded half away from zero (as llround does; the
 // sum with one half is exact at these magnitudes).
 std::int64_t toFixed(double value) {
@@ -133,50 +119,113 @@ SourceBounds regionBounds(const Rect& region, bool rotated, int sourceWidth, int
             std::min<double>(sourceHeight, region.origin.y + height)};
 }
 
-// Calls `row` with every run of buffer pixels whose centres fall inside the quad, that
-// is whose local coordinates lie in [0, width) x [0, height). Coverage depends on the
-// quad and its transform only, never on the source it is filled from.
-template <typename RowFunction>
-void forEachSpan(const FrameBuffer& target, const Size& quadSize, const AffineTransform& toBuffer,
-                 const Affine& localToSource, RowFunction&& row) {
+// The rows of buffer pixels whose centres fall inside a quad, that is whose local
+// coordinates lie in [0, width) x [0, height). Coverage depends on the quad and its
+// transform only, never on the source it is filled from.
+class QuadRows {
+public:
+    // The rows of a quad filled from a source through `localToSource`; nullopt when the
+    // quad is empty, collapsed, not finite or outside the drawable part of the buffer.
+    static std::optional<QuadRows> of(const FrameBuffer& target, const Size& quadSize,
+                                      const AffineTransform& toBuffer, const Affine& localToSource);
+
+    // The 16.16 source steps from one pixel of a run to the next.
+    std::int64_t stepX() const { return stepX_; }
+    std::int64_t stepY() const { return stepY_; }
+
+    // Calls `row` with every run of buffer pixels inside the quad, bottom row first.
+    template <typename RowFunction>
+    void forEachSpan(RowFunction&& row) const;
+
+private:
+    QuadRows(const Affine& toLocal, const Affine& toSource, const Size& quadSize)
+        : toLocal_(toLocal),
+          toSource_(toSource),
+          size_{quadSize.width, quadSize.height},
+          slopes_{toLocal.a, toLocal.b},
+          stepX_(toFixed(toSource.a)),
+          stepY_(toFixed(toSource.b)) {}
+
+    // Narrows [from, to) to the x where local coordinate `axis` (slope * x + offset along
+    // the row) lies in [0, size); false when nothing is left.
+    [[gnu::always_inline]] bool narrow(int axis, double offset, double& from, double& to) const {
+        const double slope = slopes_[axis];
+        if (std::fabs(slope) < 1e-12) {
+            return offset >= 0 && offset < size_[axis] && from < to;
+        }
+        const double first = (0 - offset) / slope;
+        const double second = (size_[axis] - offset) / slope;
+        from = std::max(from, std::min(first, second));
+        to = std::min(to, std::max(first, second));
+        return from < to;
+    }
+
+    Affine toLocal_;
+    Affine toSource_;
+    double size_[2];
+    // The change of the local x and y from one buffer pixel to the next along a row.
+    double slopes_[2];
+    double left_ = 0, right_ = 0, bottom_ = 0, top_ = 0;
+    std::int64_t stepX_;
+    std::int64_t stepY_;
+};
+
+std::optional<QuadRows> QuadRows::of(const FrameBuffer& target, const Size& quadSize,
+                                     const AffineTransform& toBuffer, const Affine& localToSource) {
     if (!(quadSize.width > 0 && quadSize.height > 0)) {
-        return;
+        return std::nullopt;
     }
     const std::optional<Affine> toLocal = invert(toBuffer);
     if (!toLocal) {
-        return;
+        return std::nullopt;
     }
     const Affine toSource = compose(localToSource, *toLocal);
     if (!isFinite(*toLocal) || !isFinite(toSource)) {
-        return;
+        return std::nullopt;
     }
     const PixelRect clip = target.getDrawableRect();
     const Rect box = toBuffer.apply(Rect(0, 0, quadSize.width, quadSize.height));
-    const double left = std::max<double>(clip.x, std::floor(box.getMinX()));
-    const double right = std::min<double>(clip.x + clip.width, std::ceil(box.getMaxX()));
-    const double bottom = std::max<double>(clip.y, std::floor(box.getMinY()));
-    const double top = std::min<double>(clip.y + clip.height, std::ceil(box.getMaxY()));
-    if (!(left < right) || !(bottom < top)) {
-        return;
+    QuadRows rows(*toLocal, toSource, quadSize);
+    rows.left_ = std::max<double>(clip.x, std::floor(box.getMinX()));
+    rows.right_ = std::min<double>(clip.x + clip.width, std::ceil(box.getMaxX()));
+    rows.bottom_ = std::max<double>(clip.y, std::floor(box.getMinY()));
+    rows.top_ = std::min<double>(clip.y + clip.height, std::ceil(box.getMaxY()));
+    if (!(rows.left_ < rows.right_) || !(rows.bottom_ < rows.top_)) {
+        return std::nullopt;
     }
-    for (int y = static_cast<int>(bottom); y < static_cast<int>(top); ++y) {
+    return rows;
+}
+
+template <typename RowFunction>
+void QuadRows::forEachSpan(RowFunction&& row) const {
+    for (int y = static_cast<int>(bottom_); y < static_cast<int>(top_); ++y) {
         const double centreY = y + 0.5;
         double from = -std::numeric_limits<double>::infinity();
         double to = std::numeric_limits<double>::infinity();
-        if (!narrow(toLocal->a, toLocal->c * centreY + toLocal->tx, 0, quadSize.width, from, to) ||
-            !narrow(toLocal->b, toLocal->d * centreY + toLocal->ty, 0, quadSize.height, from, to)) {
+        if (!narrow(0, toLocal_.c * centreY + toLocal_.tx, from, to) ||
+            !narrow(1, toLocal_.d * centreY + toLocal_.ty, from, to)) {
             continue;
         }
-        const double begin = std::max(left, std::ceil(from - 0.5));
-        const double end = std::min(right, std::ceil(to - 0.5));
+        const double begin = std::max(left_, std::ceil(from - 0.5));
+        const double end = std::min(right_, std::ceil(to - 0.5));
         if (!(begin < end)) {
             continue;
         }
         const double centreX = begin + 0.5;
         row(Span{y, static_cast<int>(begin), static_cast<int>(end),
-                 toFixed(toSource.a * centreX + toSource.c * centreY + toSource.tx),
-                 toFixed(toSource.b * centreX + toSource.d * centreY + toSource.ty),
-                 toFixed(toSource.a), toFixed(toSource.b)});
+                 toFixed(toSource_.a * centreX + toSource_.c * centreY + toSource_.tx),
+                 toFixed(toSource_.b * centreX + toSource_.d * centreY + toSource_.ty), stepX_,
+                 stepY_});
+    }
+}
+
+// Calls `row` with every run of buffer pixels whose centres fall inside the quad.
+template <typename RowFunction>
+void forEachSpan(const FrameBuffer& target, const Size& quadSize, const AffineTransform& toBuffer,
+                 const Affine& localToSource, RowFunction&& row) {
+    if (const std::optional<QuadRows> rows =
+            QuadRows::of(target, quadSize, toBuffer, localToSource)) {
+        rows->forEachSpan(row);
     }
 }
 
@@ -304,37 +353,40 @@ void shadeTextureSpan(FrameBuffer& target, const Span& span, const TexelSource& 
     }
 }
 
-// Floor division by a positive divisor.
-std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
-    const std::int64_t quotient = value / divisor;
-    return value % divisor < 0 ? quotient - 1 : quotient;
-}
-
 // A half-open range of pixel positions.
 struct PixelRange {
     std::int64_t begin = 0;
     std::int64_t end = 0;
 };
 
-// The steps i >= 0 at which start + i * step lies in [low, high); `end` may lie beyond the
-// run and `begin` beyond `end` when there are none.
-PixelRange stepsWithin(std::int64_t start, std::int64_t step, std::int64_t low, std::int64_t high) {
+// Floor division by a positive divisor.
+std::int64_t floorDivide(std::int64_t value, std::int64_t divisor) {
+    const std::int64_t quotient = value / divisor;
+    return value % divisor < 0 ? quotient - 1 : quotient;
+}
+
+// The steps i in [0, length) at which start + i * step lies in [low, high); `begin` may lie
+// beyond `end` when there are none.
+PixelRange stepsWithin(std::int64_t start, std::int64_t step, std::int64_t low, std::int64_t high,
+                       std::int64_t length) {
     if (step == 0) {
-        return start >= low && start < high
-                   ? PixelRange{0, std::numeric_limits<std::int64_t>::max()}
-                   : PixelRange{};
+        return start >= low && start < high ? PixelRange{0, length} : PixelRange{};
     }
     if (step > 0) {
         return {std::max<std::int64_t>(0, -floorDivide(start - low, step)),
-                -floorDivide(start - high, step)};
+                std::min(length, -floorDivide(start - high, step))};
     }
     return {std::max<std::int64_t>(0, floorDivide(start - high, -step) + 1),
-            floorDivide(start - low, -step) + 1};
+            std::min(length, floorDivide(start - low, -step) + 1)};
 }
 
-// The 16.16 coordinates [low, high) along one axis whose samples need no clamping.
+// The 16.16 coordinates [low, high) along one axis whose samples need no clamping; none
+// for a source too large for the interior loops' 32-bit coordinates.
 template <Sampling sampling>
 PixelRange unclampedCoordinates(int low, int high) {
+    if (high >= 32767) {
+        return {};
+    }
     const std::int64_t first = std::int64_t{low} << 16;
     if constexpr (sampling == Sampling::Nearest) {
         return {first, (std::int64_t{high} + 1) << 16};
@@ -343,17 +395,24 @@ PixelRange unclampedCoordinates(int low, int high) {
     }
 }
 
+// What every run of one textured quad shares.
+struct QuadShading {
+    TexelSource source;
+    Modulator modulator;
+    // The source coordinates whose samples need no clamping.
+    PixelRange unclampedX;
+    PixelRange unclampedY;
+};
+
 // The part of a run whose samples need no clamping, as buffer x positions.
-template <Sampling sampling>
-PixelRange unclampedPart(const Span& span, const SampleLimits& limits) {
-    const PixelRange acrossX = unclampedCoordinates<sampling>(limits.minX, limits.maxX);
-    const PixelRange acrossY = unclampedCoordinates<sampling>(limits.minY, limits.maxY);
-    const PixelRange alongX = stepsWithin(span.sourceX, span.stepX, acrossX.begin, acrossX.end);
-    const PixelRange alongY = stepsWithin(span.sourceY, span.stepY, acrossY.begin, acrossY.end);
+PixelRange unclampedPart(const Span& span, const QuadShading& quad) {
     const std::int64_t length = span.end - span.begin;
+    const PixelRange alongX =
+        stepsWithin(span.sourceX, span.stepX, quad.unclampedX.begin, quad.unclampedX.end, length);
+    const PixelRange alongY =
+        stepsWithin(span.sourceY, span.stepY, quad.unclampedY.begin, quad.unclampedY.end, length);
     const std::int64_t first = std::min(std::max(alongX.begin, alongY.begin), length);
-    const std::int64_t last =
-        std::clamp<std::int64_t>(std::min(alongX.end, alongY.end), first, length);
+    const std::int64_t last = std::clamp(std::min(alongX.end, alongY.end), first, length);
     return {span.begin + first, span.begin + last};
 }
 
@@ -369,61 +428,37 @@ Span partOf(const Span& span, std::int64_t begin, std::int64_t end) {
             span.stepY};
 }
 
-// The source row a 16.16 y samples first (the upper row of a bilinear block), unclamped.
-template <Sampling sampling>
-const std::uint32_t* sourceRowUnder(const TexelSource& source, std::int64_t sourceY) {
-    const std::int64_t shifted = sampling == Sampling::Nearest ? sourceY : sourceY - 32768;
-    return source.pixels + static_cast<std::size_t>(shifted >> 16) * source.stride;
-}
+// The shapes of runs whose sampling can be simplified: any run; a level run, whose source
+// y does not change along it; a level run that also steps exactly one texel per pixel,
+// so its horizontal weight does not change either and its texels lie side by side.
+enum class RunShape { Any, Level, LevelUnitStep };
 
-// The bilinear weight of the second texel under a 16.16 coordinate, 0..255.
-std::uint32_t secondWeightUnder(std::int64_t coordinate) {
-    return static_cast<std::uint32_t>(((coordinate - 32768) >> 8) & 0xFF);
-}
-
-// The texel under a 16.16 x on a source row (nearest), or the mix of the block whose
-// upper row is `row` by its weights (bilinear); no clamping.
-template <Sampling sampling>
-[[gnu::always_inline]] inline std::uint32_t sampleOnRow(const std::uint32_t* row,
-                                                        std::size_t stride, std::int64_t sourceX,
-                                                        std::uint32_t weightX,
-                                                        std::uint32_t weightY) {
-    if constexpr (sampling == Sampling::Nearest) {
-        return row[static_cast<std::size_t>(sourceX >> 16)];
-    } else {
-        const std::uint32_t* top = row + static_cast<std::size_t>((sourceX - 32768) >> 16);
-        std::uint64_t topPair;
-        std::uint64_t bottomPair;
-        std::memcpy(&topPair, top, sizeof topPair);
-        std::memcpy(&bottomPair, top + stride, sizeof bottomPair);
-        // A block of four equal texels mixes to that texel whatever the weights.
-        if (topPair == bottomPair && static_cast<std::uint32_t>(topPair) == (topPair >> 32)) {
-            return static_cast<std::uint32_t>(topPair);
-        }
-        return pixel::mixBlock(pixel::widenPair(topPair), pixel::widenPair(bottomPair), weightX,
-                               weightY);
-    }
-}
+// A run whose samples need no clamping. Its source coordinates then lie below 2^31, so
+// they are followed in 32 bits (the steps wrap harmlessly past the run's last pixel).
+struct InteriorRun {
+    std::uint32_t* row;
+    int begin;
+    int end;
+    std::uint32_t sourceX;
+    std::uint32_t sourceY;
+    std::uint32_t stepX;
+    std::uint32_t stepY;
+};
 
 // Modulates four texels and blends them over four buffer pixels.
 template <Modulation modulation>
-[[gnu::always_inline]] inline void blendFourTexels(std::uint32_t* pixels, std::uint32_t first,
-                                                   std::uint32_t second, std::uint32_t third,
-                                                   std::uint32_t fourth,
+[[gnu::always_inline]] inline void blendFourTexels(std::uint32_t* pixels, pixel::PixelQuad texels,
                                                    const Modulator& modulator) {
-    if ((first | second | third | fourth) == 0) {
+    const std::uint32_t any = texels[0] | texels[1] | texels[2] | texels[3];
+    if (any == 0) {
         return;
     }
     if constexpr (modulation == Modulation::None) {
-        if (((first & second & third & fourth) >> 24) == 255) {
-            pixels[0] = first;
-            pixels[1] = second;
-            pixels[2] = third;
-            pixels[3] = fourth;
+        if (((texels[0] & texels[1] & texels[2] & texels[3]) >> 24) == 255) {
+            pixel::storeQuad(pixels, texels);
             return;
         }
     }
-    const pixel::PixelQuad texels = {first, second, third, fourth};
     pixel::ChannelPair low = pixel::widenLow(texels);
     pixel::ChannelPair high = pixel::widenHigh(texels);
     if constexpr (modulation != Modulation::None) {
@@ -436,96 +471,225 @@ template <Modulation modulation>
                                         pixel::blendOverPair(pixel::widenHigh(destination), high)));
 }
 
-// The shapes of runs whose sampling can be simplified: any run; a level run, whose source
-// y does not change along it; a level run that also steps exactly one texel per pixel,
-// so its horizontal weight does not change either.
-enum class RunShape { Any, Level, LevelUnitStep };
-
-// shadeTextureSpan for a run whose samples need no clamping, four pixels at a time, with
-// what the run's shape keeps constant found once.
-template <Sampling sampling, Modulation modulation, RunShape shape>
-void shadeUnclampedSpan(FrameBuffer& target, const Span& span, const TexelSource& source,
-                        const Modulator& modulator) {
-    std::uint32_t* row = target.rowAt(span.y);
-    std::int64_t sourceX = span.sourceX;
-    std::int64_t sourceY = span.sourceY;
-    const std::uint32_t* levelRow = sourceRowUnder<sampling>(source, sourceY);
-    const std::uint32_t levelWeightX = secondWeightUnder(sourceX);
-    const std::uint32_t levelWeightY = secondWeightUnder(sourceY);
-    const auto next = [&] {
-        std::uint32_t texel;
-        if constexpr (shape == RunShape::LevelUnitStep) {
-            texel =
-                sampleOnRow<sampling>(levelRow, source.stride, sourceX, levelWeightX, levelWeightY);
-        } else if constexpr (shape == RunShape::Level) {
-            texel = sampleOnRow<sampling>(levelRow, source.stride, sourceX,
-                                          secondWeightUnder(sourceX), levelWeightY);
-        } else {
-            texel = sampleOnRow<sampling>(sourceRowUnder<sampling>(source, sourceY), source.stride,
-                                          sourceX, secondWeightUnder(sourceX),
-                                          secondWeightUnder(sourceY));
+// Modulates two pairs of mixed texels and blends them over four buffer pixels.
+template <Modulation modulation>
+[[gnu::always_inline]] inline void blendFourMixed(std::uint32_t* pixels, pixel::ChannelPair low,
+                                                  pixel::ChannelPair high,
+                                                  const Modulator& modulator) {
+    if constexpr (modulation == Modulation::None) {
+        if (pixel::arePairsOpaque(low, high)) {
+            pixel::storeQuad(pixels, pixel::narrowPairs(low, high));
+            return;
         }
-        sourceX += span.stepX;
-        sourceY += span.stepY;
+    } else {
+        low = pixel::scaleChannels(low, modulator.factors);
+        high = pixel::scaleChannels(high, modulator.factors);
+    }
+    const pixel::PixelQuad destination = pixel::loadQuad(pixels);
+    pixel::storeQuad(pixels,
+                     pixel::narrowPairs(pixel::blendOverPair(pixel::widenLow(destination), low),
+                                        pixel::blendOverPair(pixel::widenHigh(destination), high)));
+}
+
+// Nearest sampling of an interior run, four pixels at a time.
+template <Modulation modulation, RunShape shape>
+void shadeNearestInterior(const InteriorRun& run, const TexelSource& source,
+                          const Modulator& modulator) {
+    std::uint32_t sourceX = run.sourceX;
+    std::uint32_t sourceY = run.sourceY;
+    const std::uint32_t* levelRow = source.pixels + (sourceY >> 16) * source.stride;
+    const auto next = [&] {
+        const std::uint32_t* row =
+            shape == RunShape::Any ? source.pixels + (sourceY >> 16) * source.stride : levelRow;
+        const std::uint32_t texel = row[sourceX >> 16];
+        sourceX += run.stepX;
+        sourceY += run.stepY;
         return texel;
     };
-    int x = span.begin;
-    for (; x + 4 <= span.end; x += 4) {
-        const std::uint32_t first = next();
-        const std::uint32_t second = next();
-        const std::uint32_t third = next();
-        const std::uint32_t fourth = next();
-        blendFourTexels<modulation>(row + x, first, second, third, fourth, modulator);
+    int x = run.begin;
+    for (; x + 4 <= run.end; x += 4) {
+        pixel::PixelQuad texels;
+        if constexpr (shape == RunShape::LevelUnitStep) {
+            texels = pixel::loadQuad(levelRow + (sourceX >> 16));
+            sourceX += 4 * run.stepX;
+        } else {
+            texels[0] = next();
+            texels[1] = next();
+            texels[2] = next();
+            texels[3] = next();
+        }
+        blendFourTexels<modulation>(run.row + x, texels, modulator);
     }
-    for (; x < span.end; ++x) {
-        row[x] = pixel::blendOver(row[x], modulator.apply<modulation>(next()));
+    for (; x < run.end; ++x) {
+        run.row[x] = pixel::blendOver(run.row[x], modulator.apply<modulation>(next()));
+    }
+}
+
+// The upper and lower texels of two neighbouring pixels' 2 x 2 blocks, each as the two
+// blocks' left texels followed by their right ones.
+struct BlockPair {
+    pixel::PixelQuad upper;
+    pixel::PixelQuad lower;
+};
+
+// Two adjacent texels from (possibly unaligned) memory.
+inline std::uint64_t loadTexelPair(const std::uint32_t* texels) {
+    std::uint64_t pair;
+    std::memcpy(&pair, texels, sizeof pair);
+    return pair;
+}
+
+// The blocks of two pixels whose top-left texels are at `first` and `second`.
+inline BlockPair gatherBlocks(const std::uint32_t* first, const std::uint32_t* second,
+                              std::size_t stride) {
+    return {pixel::evenThenOdd(pixel::quadOfPairs(loadTexelPair(first), loadTexelPair(second))),
+            pixel::evenThenOdd(
+                pixel::quadOfPairs(loadTexelPair(first + stride), loadTexelPair(second + stride)))};
+}
+
+// The mixed texels of a pair of blocks by their weights, widened.
+inline pixel::ChannelPair mixBlocks(const BlockPair& blocks, pixel::ChannelPair fractionX,
+                                    pixel::ChannelPair fractionY) {
+    return pixel::mixPairs(pixel::widenLow(blocks.upper), pixel::widenHigh(blocks.upper),
+                           pixel::widenLow(blocks.lower), pixel::widenHigh(blocks.lower),
+                           fractionX >> 8, fractionY >> 8);
+}
+
+// The low 16 bits of the coordinates of pixels `first` and `first` + 1 of a run, each
+// repeated over its pixel's four channel lanes.
+inline pixel::ChannelPair fractionLanes(std::uint32_t start, std::uint32_t step, int first) {
+    const auto a = static_cast<std::uint16_t>(start + static_cast<std::uint32_t>(first) * step);
+    const auto b = static_cast<std::uint16_t>(start + static_cast<std::uint32_t>(first + 1) * step);
+    return pixel::ChannelPair{a, a, a, a, b, b, b, b};
+}
+
+// Bilinear sampling of an interior run, four pixels at a time. The weights are built in
+// the channel lanes from the low 16 bits of the pixels' coordinates, which advance with
+// the run, and the mixed texels blend without being packed in between.
+template <Modulation modulation, RunShape shape>
+void shadeBilinearInterior(const InteriorRun& run, const TexelSource& source,
+                           const Modulator& modulator) {
+    const std::size_t stride = source.stride;
+    std::uint32_t sourceX = run.sourceX - 32768;
+    std::uint32_t sourceY = run.sourceY - 32768;
+    const std::uint32_t* levelRow = source.pixels + (sourceY >> 16) * stride;
+    const auto nextBlock = [&] {
+        const std::uint32_t* row =
+            shape == RunShape::Any ? source.pixels + (sourceY >> 16) * stride : levelRow;
+        const std::uint32_t* texels = row + (sourceX >> 16);
+        sourceX += run.stepX;
+        sourceY += run.stepY;
+        return texels;
+    };
+    pixel::ChannelPair fractionX01 = fractionLanes(sourceX, run.stepX, 0);
+    pixel::ChannelPair fractionX23 = fractionLanes(sourceX, run.stepX, 2);
+    pixel::ChannelPair fractionY01 = fractionLanes(sourceY, run.stepY, 0);
+    pixel::ChannelPair fractionY23 = fractionLanes(sourceY, run.stepY, 2);
+    const auto advanceX = static_cast<std::uint16_t>(4 * run.stepX);
+    const auto advanceY = static_cast<std::uint16_t>(4 * run.stepY);
+    int x = run.begin;
+    for (; x + 4 <= run.end; x += 4) {
+        BlockPair first;
+        BlockPair second;
+        if constexpr (shape == RunShape::LevelUnitStep) {
+            const std::uint32_t* texels = levelRow + (sourceX >> 16);
+            const pixel::PixelQuad upperLeft = pixel::loadQuad(texels);
+            const pixel::PixelQuad upperRight = pixel::loadQuad(texels + 1);
+            const pixel::PixelQuad lowerLeft = pixel::loadQuad(texels + stride);
+            const pixel::PixelQuad lowerRight = pixel::loadQuad(texels + stride + 1);
+            first = {__builtin_shufflevector(upperLeft, upperRight, 0, 1, 4, 5),
+                     __builtin_shufflevector(lowerLeft, lowerRight, 0, 1, 4, 5)};
+            second = {__builtin_shufflevector(upperLeft, upperRight, 2, 3, 6, 7),
+                      __builtin_shufflevector(lowerLeft, lowerRight, 2, 3, 6, 7)};
+            sourceX += 4 * run.stepX;
+        } else {
+            const std::uint32_t* block0 = nextBlock();
+            const std::uint32_t* block1 = nextBlock();
+            const std::uint32_t* block2 = nextBlock();
+            const std::uint32_t* block3 = nextBlock();
+            first = gatherBlocks(block0, block1, stride);
+            second = gatherBlocks(block2, block3, stride);
+        }
+        const pixel::PixelQuad all = first.upper | first.lower | second.upper | second.lower;
+        if ((all[0] | all[1] | all[2] | all[3]) != 0) {
+            blendFourMixed<modulation>(run.row + x, mixBlocks(first, fractionX01, fractionY01),
+                                       mixBlocks(second, fractionX23, fractionY23), modulator);
+        }
+        if constexpr (shape != RunShape::LevelUnitStep) {
+            fractionX01 += advanceX;
+            fractionX23 += advanceX;
+        }
+        if constexpr (shape == RunShape::Any) {
+            fractionY01 += advanceY;
+            fractionY23 += advanceY;
+        }
+    }
+    for (; x < run.end; ++x) {
+        const std::uint32_t weightX = (sourceX >> 8) & 0xFF;
+        const std::uint32_t weightY = (sourceY >> 8) & 0xFF;
+        const std::uint32_t* texels = nextBlock();
+        const std::uint32_t texel = pixel::mixFourPixels(texels[0], texels[1], texels[stride],
+                                                         texels[stride + 1], weightX, weightY);
+        run.row[x] = pixel::blendOver(run.row[x], modulator.apply<modulation>(texel));
+    }
+}
+
+// Shades an interior run with the loop for its shape.
+template <Sampling sampling, Modulation modulation>
+void shadeInterior(const InteriorRun& run, const TexelSource& source, const Modulator& modulator) {
+    const auto shade = [&]<RunShape shape>() {
+        if constexpr (sampling == Sampling::Nearest) {
+            shadeNearestInterior<modulation, shape>(run, source, modulator);
+        } else {
+            shadeBilinearInterior<modulation, shape>(run, source, modulator);
+        }
+    };
+    if (run.stepY == 0 && run.stepX == 65536) {
+        shade.template operator()<RunShape::LevelUnitStep>();
+    } else if (run.stepY == 0) {
+        shade.template operator()<RunShape::Level>();
+    } else {
+        shade.template operator()<RunShape::Any>();
     }
 }
 
 // Shades one run: its unclamped middle on the vector road when that is enabled, the rest
 // with the clamped loop.
 template <Sampling sampling, Modulation modulation>
-void shadeTextureRun(FrameBuffer& target, const Span& span, const TexelSource& source,
-                     const Modulator& modulator) {
+void shadeTextureRun(FrameBuffer& target, const Span& span, const QuadShading& quad) {
     if (!vectorLoopsEnabled()) {
-        shadeTextureSpan<sampling, modulation>(target, span, source, modulator);
+        shadeTextureSpan<sampling, modulation>(target, span, quad.source, quad.modulator);
         return;
     }
-    const PixelRange middle = unclampedPart<sampling>(span, source.limits);
-    shadeTextureSpan<sampling, modulation>(target, partOf(span, span.begin, middle.begin), source,
-                                           modulator);
-    const Span inside = partOf(span, middle.begin, middle.end);
-    if (inside.begin < inside.end) {
-        if (span.stepY == 0 && span.stepX == 65536) {
-            shadeUnclampedSpan<sampling, modulation, RunShape::LevelUnitStep>(target, inside,
-                                                                              source, modulator);
-        } else if (span.stepY == 0) {
-            shadeUnclampedSpan<sampling, modulation, RunShape::Level>(target, inside, source,
-                                                                      modulator);
-        } else {
-            shadeUnclampedSpan<sampling, modulation, RunShape::Any>(target, inside, source,
-                                                                    modulator);
-        }
+    const PixelRange middle = unclampedPart(span, quad);
+    shadeTextureSpan<sampling, modulation>(target, partOf(span, span.begin, middle.begin),
+                                           quad.source, quad.modulator);
+    if (middle.begin < middle.end) {
+        const Span inside = partOf(span, middle.begin, middle.end);
+        shadeInterior<sampling, modulation>(
+            {target.rowAt(span.y), inside.begin, inside.end,
+             static_cast<std::uint32_t>(inside.sourceX), static_cast<std::uint32_t>(inside.sourceY),
+             static_cast<std::uint32_t>(span.stepX), static_cast<std::uint32_t>(span.stepY)},
+            quad.source, quad.modulator);
     }
-    shadeTextureSpan<sampling, modulation>(target, partOf(span, middle.end, span.end), source,
-                                           modulator);
+    shadeTextureSpan<sampling, modulation>(target, partOf(span, middle.end, span.end), quad.source,
+                                           quad.modulator);
 }
 
-// Shades one run with the loops specialised for the modulator's kind.
+// The run shader for a sampling and a modulator's kind.
+using TextureRunShader = void (*)(FrameBuffer&, const Span&, const QuadShading&);
+
 template <Sampling sampling>
-void shadeTextureSpanWith(FrameBuffer& target, const Span& span, const TexelSource& source,
-                          const Modulator& modulator) {
-    switch (modulator.kind()) {
+TextureRunShader textureRunShader(Modulation modulation) {
+    switch (modulation) {
         case Modulation::None:
-            shadeTextureRun<sampling, Modulation::None>(target, span, source, modulator);
-            break;
+            return &shadeTextureRun<sampling, Modulation::None>;
         case Modulation::Opacity:
-            shadeTextureRun<sampling, Modulation::Opacity>(target, span, source, modulator);
-            break;
+            return &shadeTextureRun<sampling, Modulation::Opacity>;
         case Modulation::Tint:
-            shadeTextureRun<sampling, Modulation::Tint>(target, span, source, modulator);
             break;
     }
+    return &shadeTextureRun<sampling, Modulation::Tint>;
 }
 
 // The coverage under a 16.16 position of a bitmap, nearest or bilinear, 0..255.
@@ -626,18 +790,24 @@ void drawTexturedQuad(FrameBuffer& target, const Texture2D& texture, const Rect&
     if (!limits) {
         return;
     }
-    const TexelSource source{texture.getPixels().data(),
-                             static_cast<std::size_t>(texture.getPixelsWide()), *limits};
-    const Modulator modulator(options.tint, options.opacity);
+    const std::optional<QuadRows> rows =
+        QuadRows::of(target, quadSize, toBuffer, localToRegion(textureRect, rotated, quadSize));
+    if (!rows) {
+        return;
+    }
     const Sampling sampling = options.sampling.value_or(texture.getSampling());
-    forEachSpan(target, quadSize, toBuffer, localToRegion(textureRect, rotated, quadSize),
-                [&](const Span& span) {
-                    if (sampling == Sampling::Nearest) {
-                        shadeTextureSpanWith<Sampling::Nearest>(target, span, source, modulator);
-                    } else {
-                        shadeTextureSpanWith<Sampling::Bilinear>(target, span, source, modulator);
-                    }
-                });
+    const bool nearest = sampling == Sampling::Nearest;
+    const QuadShading quad{
+        {texture.getPixels().data(), static_cast<std::size_t>(texture.getPixelsWide()), *limits},
+        Modulator(options.tint, options.opacity),
+        nearest ? unclampedCoordinates<Sampling::Nearest>(limits->minX, limits->maxX)
+                : unclampedCoordinates<Sampling::Bilinear>(limits->minX, limits->maxX),
+        nearest ? unclampedCoordinates<Sampling::Nearest>(limits->minY, limits->maxY)
+                : unclampedCoordinates<Sampling::Bilinear>(limits->minY, limits->maxY)};
+    const TextureRunShader shade =
+        nearest ? textureRunShader<Sampling::Nearest>(quad.modulator.kind())
+                : textureRunShader<Sampling::Bilinear>(quad.modulator.kind());
+    rows->forEachSpan([&](const Span& span) { shade(target, span, quad); });
 }
 
 void drawTexture(FrameBuffer& target, const Texture2D& texture, const Size& quadSize,

@@ -98,7 +98,24 @@ struct Shading {
     ColorFactors factors;
 };
 
-// Samples, colours and blends one run of a row.
+// Blends four premultiplied texels over four buffer pixels, source over.
+inline void blendFourOver(std::uint32_t* pixels, pixel::PixelQuad texels) {
+    if ((texels[0] | texels[1] | texels[2] | texels[3]) == 0) {
+        return;
+    }
+    if (((texels[0] & texels[1] & texels[2] & texels[3]) >> 24) == 255) {
+        pixel::storeQuad(pixels, texels);
+        return;
+    }
+    const pixel::PixelQuad destination = pixel::loadQuad(pixels);
+    pixel::storeQuad(
+        pixels, pixel::narrowPairs(
+                    pixel::blendOverPair(pixel::widenLow(destination), pixel::widenLow(texels)),
+                    pixel::blendOverPair(pixel::widenHigh(destination), pixel::widenHigh(texels))));
+}
+
+// Samples, colours and blends one run of a row; source-over runs blend four pixels at a
+// time in vector lanes.
 template <Sampling sampling, Blend blend, bool tinted>
 void shadeRun(std::uint32_t* row, int begin, int end, std::int64_t u, std::int64_t v,
               std::int64_t stepU, std::int64_t stepV, const Shading& shading) {
@@ -106,21 +123,26 @@ void shadeRun(std::uint32_t* row, int begin, int end, std::int64_t u, std::int64
     const auto at = [&shading](int x, int y) {
         return shading.texels[static_cast<std::size_t>(y) * shading.stride + x];
     };
-    for (int x = begin; x < end; ++x, u += stepU, v += stepV) {
+    const auto next = [&]() -> std::uint32_t {
+        const std::int64_t sampleU = u;
+        const std::int64_t sampleV = v;
+        u += stepU;
+        v += stepV;
         std::uint32_t texel;
         if constexpr (sampling == Sampling::Nearest) {
-            texel =
-                at(static_cast<int>(std::clamp<std::int64_t>(u >> 16, limits.minX, limits.maxX)),
-                   static_cast<int>(std::clamp<std::int64_t>(v >> 16, limits.minY, limits.maxY)));
+            texel = at(
+                static_cast<int>(std::clamp<std::int64_t>(sampleU >> 16, limits.minX, limits.maxX)),
+                static_cast<int>(
+                    std::clamp<std::int64_t>(sampleV >> 16, limits.minY, limits.maxY)));
         } else {
-            const Tap tapX = tapOf(u, limits.minX, limits.maxX);
-            const Tap tapY = tapOf(v, limits.minY, limits.maxY);
+            const Tap tapX = tapOf(sampleU, limits.minX, limits.maxX);
+            const Tap tapY = tapOf(sampleV, limits.minY, limits.maxY);
             const std::uint32_t topLeft = at(tapX.first, tapY.first);
             const std::uint32_t topRight = at(tapX.second, tapY.first);
             const std::uint32_t bottomLeft = at(tapX.first, tapY.second);
             const std::uint32_t bottomRight = at(tapX.second, tapY.second);
             if ((topLeft | topRight | bottomLeft | bottomRight) == 0) {
-                continue;
+                return 0;
             }
             texel = pixel::mixFourPixels(topLeft, topRight, bottomLeft, bottomRight, tapX.weight,
                                          tapY.weight);
@@ -128,6 +150,20 @@ void shadeRun(std::uint32_t* row, int begin, int end, std::int64_t u, std::int64
         if constexpr (tinted) {
             texel = shading.factors.apply(texel);
         }
+        return texel;
+    };
+    int x = begin;
+    if constexpr (blend == Blend::Normal) {
+        for (; x + 4 <= end; x += 4) {
+            const std::uint32_t first = next();
+            const std::uint32_t second = next();
+            const std::uint32_t third = next();
+            const std::uint32_t fourth = next();
+            blendFourOver(row + x, pixel::PixelQuad{first, second, third, fourth});
+        }
+    }
+    for (; x < end; ++x) {
+        const std::uint32_t texel = next();
         if (texel != 0) {
             row[x] = combine<blend>(row[x], texel);
         }

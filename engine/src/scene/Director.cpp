@@ -36,9 +36,14 @@ void discardScene(Scene& scene) {
 
 }  // namespace
 
+// The director is created at its first use, out of line: every event and frame calls this,
+// and the usual call is only the check.
 Director* Director::getInstance() {
-    if (instance == nullptr) {
-        instance = new Director();
+    if (instance == nullptr) [[unlikely]] {
+        instance = []() __attribute__((noinline)) {
+            return new Director();
+        }
+        ();
     }
     return instance;
 }

@@ -37,6 +37,7 @@ public:
 
     std::size_t remaining() const { return bytes_.size() - position_; }
 
+    // One byte.
     std::uint8_t byte() {
         need(1);
         return bytes_[position_++];
@@ -97,6 +98,7 @@ public:
         return value;
     }
 
+    // A length-prefixed UTF-8 string (length plus one); nullopt for a length of 0.
     std::optional<std::string> string() {
         const int length = varint();
         if (length == 0) {
@@ -134,6 +136,7 @@ public:
     }
 
 private:
+    // Raises the format error when fewer than `size` bytes are left.
     void need(std::size_t size) const {
         if (size > remaining()) {
             fail("the data ends early");
@@ -172,6 +175,7 @@ class BinaryReader {
 public:
     BinaryReader(std::span<const std::uint8_t> bytes, float scale) : input_(bytes), scale_(scale) {}
 
+    // Reads the whole file into a finished model.
     std::shared_ptr<SkeletonModel> read(std::span<const std::uint8_t> bytes) {
         readHeader(bytes);
         readStrings();
@@ -243,6 +247,7 @@ private:
         }
     }
 
+    // The table of strings that later records refer to by index.
     void readStrings() {
         const std::size_t count = input_.count();
         strings_.reserve(count);
@@ -263,6 +268,7 @@ private:
         return strings_[static_cast<std::size_t>(reference) - 1];
     }
 
+    // The bones, each after its parent.
     void readBones() {
         const std::size_t count = input_.count();
         for (std::size_t i = 0; i < count; ++i) {
@@ -288,6 +294,7 @@ private:
         }
     }
 
+    // The slots with their bone, colour, setup attachment and blend mode.
     void readSlots() {
         const std::size_t count = input_.count();
         for (std::size_t i = 0; i < count; ++i) {
@@ -359,6 +366,7 @@ private:
         }
     }
 
+    // One skin (the unnamed default skin first) with its attachments by slot.
     void readSkin(bool isDefault) {
         Skin skin;
         if (isDefault) {
@@ -423,6 +431,7 @@ private:
         return values;
     }
 
+    // One attachment of a skin slot, added to the model; its index there.
     int readAttachment(int slot, const std::string& key) {
         Attachment attachment;
         attachment.name = stringRef().value_or(key);
@@ -498,12 +507,14 @@ private:
         return index;
     }
 
+    // Skips the editor colour that data with nonessential fields carries.
     void skipNonessentialColor() {
         if (nonessential_) {
             input_.int32();
         }
     }
 
+    // The fields of a mesh attachment: uvs, triangles, vertices and hull.
     void readMesh(Attachment& mesh) {
         mesh.type = AttachmentType::Mesh;
         mesh.path = stringRef().value_or(mesh.name);
@@ -520,23 +531,18 @@ private:
         }
     }
 
+    // Gives linked meshes their parent mesh's shape.
     void resolveLinkedMeshes() {
         for (const LinkedMesh& linked : linkedMeshes_) {
             const int skin = linked.skin ? model_.findSkin(*linked.skin) : model_.defaultSkin();
-            const int parent = model_.findAttachment(skin, linked.slot, linked.parent);
-            if ((linked.skin && skin < 0) || parent < 0 || parent == linked.attachment ||
-                model_.attachments[static_cast<std::size_t>(parent)].type != AttachmentType::Mesh) {
+            if ((linked.skin && skin < 0) ||
+                !shareParentMesh(model_, skin, linked.slot, linked.attachment, linked.parent)) {
                 fail("the parent mesh " + inQuotes(linked.parent) + " of a linked mesh is unknown");
             }
-            const Attachment& source = model_.attachments[static_cast<std::size_t>(parent)];
-            Attachment& mesh = model_.attachments[static_cast<std::size_t>(linked.attachment)];
-            mesh.vertices = source.vertices;
-            mesh.uvs = source.uvs;
-            mesh.triangles = source.triangles;
-            mesh.hullLength = source.hullLength;
         }
     }
 
+    // The event definitions with their default values.
     void readEvents() {
         const std::size_t count = input_.count();
         for (std::size_t i = 0; i < count; ++i) {
@@ -596,6 +602,7 @@ private:
         return timeline;
     }
 
+    // An animation's slot timelines: attachment and colour keys.
     void readSlotTimelines(Animation& animation) {
         const std::size_t slots = input_.count();
         for (std::size_t i = 0; i < slots; ++i) {
@@ -641,6 +648,7 @@ private:
         return timeline;
     }
 
+    // An animation's bone timelines: rotation, translation, scale and shear keys.
     void readBoneTimelines(Animation& animation) {
         using P = Property;
         const std::size_t bones = input_.count();
@@ -712,6 +720,7 @@ private:
         }
     }
 
+    // An animation's deform timelines, by skin and slot.
     void readDeformTimelines(Animation& animation) {
         const std::size_t skins = input_.count();
         for (std::size_t i = 0; i < skins; ++i) {
@@ -727,6 +736,7 @@ private:
         }
     }
 
+    // The deform keys of one mesh attachment of a skin slot.
     void readDeform(int skin, int slot, Animation& animation) {
         const std::string name = stringRef().value_or("");
         const auto& entries = model_.skins[static_cast<std::size_t>(skin)].entries;
@@ -753,6 +763,7 @@ private:
         animation.deforms.push_back(std::move(timeline));
     }
 
+    // An animation's draw order keys.
     void readDrawOrder(Animation& animation) {
         const std::size_t keys = input_.count(5);
         if (keys == 0) {
@@ -775,6 +786,7 @@ private:
         animation.drawOrder = std::move(timeline);
     }
 
+    // An animation's event keys, each with its own or the event's default values.
     void readEventKeys(Animation& animation) {
         const std::size_t keys = input_.count(6);
         for (std::size_t key = 0; key < keys; ++key) {
@@ -793,6 +805,7 @@ private:
         }
     }
 
+    // One animation with all its timelines.
     void readAnimation() {
         Animation animation;
         animation.name = input_.string().value_or("");

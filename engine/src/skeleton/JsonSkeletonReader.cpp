@@ -256,6 +256,7 @@ private:
         newer_ = major >= 0 ? major >= 4 : animationsLookNewer(root);
     }
 
+    // The "bones" list, each bone after its parent.
     void readBones(const json& root) {
         const json* bones = container(root, "bones", true, "skeleton data");
         if (bones == nullptr) {
@@ -293,6 +294,7 @@ private:
         }
     }
 
+    // The "slots" list with their bone, colour, setup attachment and blend mode.
     void readSlots(const json& root) {
         const json* slots = container(root, "slots", true, "skeleton data");
         if (slots == nullptr) {
@@ -507,20 +509,13 @@ private:
             if (linked.skin && skin < 0) {
                 fail(linked.where + ": unknown skin " + inQuotes(*linked.skin));
             }
-            const int parent = model_.findAttachment(skin, linked.slot, linked.parent);
-            if (parent < 0 || parent == linked.attachment ||
-                model_.attachments[static_cast<std::size_t>(parent)].type != AttachmentType::Mesh) {
+            if (!shareParentMesh(model_, skin, linked.slot, linked.attachment, linked.parent)) {
                 fail(linked.where + ": its parent mesh " + inQuotes(linked.parent) + " is unknown");
             }
-            const Attachment& source = model_.attachments[static_cast<std::size_t>(parent)];
-            Attachment& mesh = model_.attachments[static_cast<std::size_t>(linked.attachment)];
-            mesh.vertices = source.vertices;
-            mesh.uvs = source.uvs;
-            mesh.triangles = source.triangles;
-            mesh.hullLength = source.hullLength;
         }
     }
 
+    // The "events" definitions with their default values.
     void readEvents(const json& root) {
         const json* events = container(root, "events", false, "skeleton data");
         if (events == nullptr) {

@@ -242,6 +242,22 @@ std::vector<int> drawOrderFromOffsets(int slotCount, std::vector<std::pair<int, 
     return order;
 }
 
+bool shareParentMesh(SkeletonModel& model, int skin, int slot, int attachment,
+                     const std::string& parent) {
+    const int source = model.findAttachment(skin, slot, parent);
+    if (source < 0 || source == attachment ||
+        model.attachments[static_cast<std::size_t>(source)].type != AttachmentType::Mesh) {
+        return false;
+    }
+    const Attachment& shape = model.attachments[static_cast<std::size_t>(source)];
+    Attachment& mesh = model.attachments[static_cast<std::size_t>(attachment)];
+    mesh.vertices = shape.vertices;
+    mesh.uvs = shape.uvs;
+    mesh.triangles = shape.triangles;
+    mesh.hullLength = shape.hullLength;
+    return true;
+}
+
 void completeModel(SkeletonModel& model) {
     checkUniqueNames(model.bones, "bones");
     checkUniqueNames(model.slots, "slots");

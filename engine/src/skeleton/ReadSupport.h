@@ -1,6 +1,6 @@
 // What the skeleton readers share: the error they raise on bad data, curve and rotation
-// conversions into the model's form, draw orders from slot offsets, and the checks and
-// derived values that complete a model whichever format it came from.
+// conversions into the model's form, draw orders from slot offsets, linked meshes, and the checks
+// and derived values that complete a model whichever format it came from.
 #pragma once
 
 #include <stdexcept>
@@ -39,6 +39,12 @@ void unwrapRotations(ValueTimeline& timeline);
 // The draw order (slot indices from back to front) that moves the named slots by their
 // offsets; offsets are (slot index, offset) pairs in any order.
 std::vector<int> drawOrderFromOffsets(int slotCount, std::vector<std::pair<int, int>> offsets);
+
+// Gives the linked mesh at an attachment index the shape of its parent: the named mesh of
+// the slot in the skin (or the default skin). False, and the mesh unchanged, when there is
+// no such mesh other than the linked one itself.
+bool shareParentMesh(SkeletonModel& model, int skin, int slot, int attachment,
+                     const std::string& parent);
 
 // Checks the references inside a finished model and computes the animations' durations;
 // throws a FormatError on the first fault.

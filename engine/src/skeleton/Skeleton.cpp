@@ -12,10 +12,12 @@ namespace {
 constexpr float kRadians = std::numbers::pi_v<float> / 180;
 constexpr float kDegrees = 180 / std::numbers::pi_v<float>;
 
+// The cosine of an angle in degrees.
 float cosDegrees(float degrees) {
     return std::cos(degrees * kRadians);
 }
 
+// The sine of an angle in degrees.
 float sinDegrees(float degrees) {
     return std::sin(degrees * kRadians);
 }

@@ -323,7 +323,7 @@ void SkeletonAnimation::drawRegionQuad(Renderer& renderer, const AffineTransform
         placement = placement * AffineTransform{-1, 0, 0, -1, width, height};
     }
     raster::DrawOptions quad;
-    quad.tint = Color3B(options.color.r, options.color.g, options.color.b);
+    quad.tint = Color3B{options.color.r, options.color.g, options.color.b};
     quad.opacity = options.color.a;
     quad.sampling = options.sampling;
     const Rect texels(static_cast<float>(region.x), static_cast<float>(region.y), width, height);

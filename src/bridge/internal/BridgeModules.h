@@ -17,8 +17,8 @@
 
 namespace playdock {
 
-// Gives the event manager of the current launch.
-using EventManagerSource = std::shared_ptr<EventManager> (*)();
+// Gives the event manager of the current launch, as the launch's module manager holds it.
+using EventManagerSource = const std::shared_ptr<EventManager>& (*)();
 
 // Adds the bridge's modules to the framework's table and hands the bridge the source of
 // its event manager: the plain handleCommand asks it at each command, the NCL entries

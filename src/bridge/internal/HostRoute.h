@@ -28,7 +28,7 @@ public:
     virtual std::optional<Value> executeWithReturn(
         const std::string& key, std::optional<std::string_view> params) const = 0;
     // Shows one console line.
-    virtual void print(const std::string& text) const = 0;
+    virtual void print(std::string_view text) const = 0;
     // Tells the host's view that the game ends (before the "exit_game" command).
     virtual void exit() const = 0;
     // Hands a crash report to the host's exception reporter, where the route has one.
@@ -47,6 +47,9 @@ const HostRoute& iosRoute();
 
 // The dictionary {"cmd", "params"} of a command; an absent parameter is left out.
 Value commandDictionary(const std::string& key, std::optional<std::string_view> params);
+// Appends the JSON text of the command's dictionary, as writeJson writes it.
+void appendCommandDictionary(std::string& out, std::string_view key,
+                             std::optional<std::string_view> params);
 
 // Prints the outcome of a returnable call ("lua -> native success: cmd = …, ret = …" or
 // "… failed: …") and gives its answer, nothing on failure.

@@ -1,7 +1,8 @@
-// The records that the log and telemetry channels send, built as plain values: the log
-// record of "cocos_clog" and "offline_log", the event URL, the telemetry body with its
-// launch members and default parameters, and the "sensor_log" record text. Pure
-// functions: the channels in NativeInterFace read the settings and hand them in.
+// The records that the log and telemetry channels send: the log record of "cocos_clog" and
+// "offline_log" and the "sensor_log" record, each written straight into a buffer that the
+// caller reuses; the event URL; the telemetry body with its launch members and default
+// parameters. Pure functions: the channels in NativeInterFace read the settings and hand
+// them in.
 #pragma once
 
 #ifndef PLAYDOCK_PRIVATE_HEADERS
@@ -24,10 +25,13 @@ struct TelemetryLaunchState {
     const Value* configJson = nullptr;  // CC_CONFIG_JSON, nullptr when absent
 };
 
-// The log record: "level", "log.param.message" (the message, "" when null) and one
-// "log.param.<key>" member per top-level entry of the request data when it is an object
-// or an array ("log.param.1", ... for arrays). Request data of any other kind adds nothing.
-Value buildLogRecord(std::string_view level, const Value& message, const Value& requestData);
+// Appends the JSON text of the log record: "level", "log.param.message" (the message, ""
+// when null) and one "log.param.<key>" member per top-level entry of the request data when
+// it is an object or an array ("log.param.1", ... for arrays); a request data member
+// "message" wins over the message. Request data of any other kind adds nothing. Members
+// come in the order of their names, as writeJson writes a value.
+void appendLogRecord(std::string& out, std::string_view level, const Value& message,
+                     const Value& requestData);
 
 // The level that cclogCmd gives a message: "ERROR" for the crash event's name, else "INFO".
 std::string_view levelForMessage(const Value& message);
@@ -41,7 +45,7 @@ std::string telemetryUrl(std::string_view kind, bool abroadVersion);
 // present and not false, as text).
 void fillTelemetryBody(Value& body, const TelemetryLaunchState& state, bool useDefaultParams);
 
-// The JSON text of the "sensor_log" record {"url", "extras"}; the body is left as it was.
-std::string telemetryRecordText(std::string_view url, Value& body);
+// Appends the JSON text of the "sensor_log" record {"extras": body, "url": url}.
+void appendTelemetryRecord(std::string& out, std::string_view url, const Value& body);
 
 }  // namespace playdock

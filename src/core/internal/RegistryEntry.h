@@ -36,13 +36,17 @@ public:
     // The instance of the current launch: the module is loaded when the registry holds
     // none, the instance built when the loaded module holds none yet.
     std::shared_ptr<T> get() {
-        if (held_ == nullptr) {
-            load();
-        }
-        if (!held_->instance) {
-            held_->instance = factory_();
-        }
+        current();
         return held_->instance;
+    }
+
+    // The instance that get() gives, without taking a share of it: for callers that use it
+    // only until they return.
+    T& current() {
+        if (held_ == nullptr || !held_->instance) [[unlikely]] {
+            prepare();
+        }
+        return *held_->instance;
     }
 
     // The module's name in the registry.
@@ -63,6 +67,17 @@ private:
         RegistryEntry* owner;
         std::shared_ptr<T> instance;
     };
+
+    // Loads the module when the registry holds none and builds the instance when the loaded
+    // module holds none; kept out of current(), whose usual call is only the checks.
+    [[gnu::noinline]] void prepare() {
+        if (held_ == nullptr) {
+            load();
+        }
+        if (!held_->instance) {
+            held_->instance = factory_();
+        }
+    }
 
     // Loads the module (adding its loader to the framework's table) and keeps its value.
     void load() {

@@ -1,0 +1,30 @@
+# The installed package from outside: installs the build tree into a fresh prefix, builds
+# the tiny host and the tiny game package against it with their own CMake projects, and
+# runs a launch. Arguments: -DBUILD_DIR= -DWORK_DIR= -DSOURCE_DIR= [-DEXTRA_FLAGS=].
+file(REMOVE_RECURSE ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+
+# Runs a command; stops the test with its output when it fails.
+function(step)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "failed (${result}): ${ARGN}\n${out}")
+  endif()
+  message(STATUS "${out}")
+endfunction()
+
+step(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+# The framework's private headers stay out of the installed tree.
+file(GLOB_RECURSE private_headers ${prefix}/include/playdock/cxx/*/internal/*.h
+  ${prefix}/include/playdock/cxx/LaunchOutcome.h)
+if(private_headers)
+  message(FATAL_ERROR "private headers installed: ${private_headers}")
+endif()
+foreach(project host game)
+  step(${CMAKE_COMMAND} -S ${SOURCE_DIR}/${project} -B ${WORK_DIR}/${project} -G Ninja
+    -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_C_FLAGS=${EXTRA_FLAGS}"
+    "-DCMAKE_CXX_FLAGS=${EXTRA_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${EXTRA_FLAGS}"
+    "-DCMAKE_MODULE_LINKER_FLAGS=${EXTRA_FLAGS}")
+  step(${CMAKE_COMMAND} --build ${WORK_DIR}/${project})
+endforeach()
+step(${WORK_DIR}/host/tiny_host ${WORK_DIR}/game ${prefix}/share/playdock)
