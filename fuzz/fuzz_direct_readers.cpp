@@ -2,7 +2,8 @@
 // references. The first byte picks the check:
 //   even  the rest is wire bytes of the shipped message type that the second byte picks: the
 //         direct wire reader must give the library's parse as a value (kinds of numbers
-//         included), or decline; it must never take bytes that the library rejects;
+//         included), or decline; it must never take bytes that the library rejects; and the
+//         envelope fields `type` and `payload` read from them must be the library's;
 //   odd   the rest is a "receive_message" parameter text: simdjson's reading must equal the
 //         framework JSON reader's.
 // A difference aborts.
@@ -66,6 +67,35 @@ Shipped& shipped() {
     return *loaded;
 }
 
+// Whether two optional members are equal, kinds included.
+bool sameMember(const std::optional<Value>& a, const std::optional<Value>& b) {
+    return a.has_value() == b.has_value() && (!a || playdock::sameValue(*a, *b));
+}
+
+// Compares the envelope fields that the runtime reads (directly, or through the library
+// when the direct reader declines) with the library's parse.
+void checkEnvelopeFields(const pb::Descriptor* type, const pb::Message& message,
+                         std::string_view bytes) {
+    const pb::FieldDescriptor* payload = type->FindFieldByName("payload");
+    const pb::FieldDescriptor* typeField = type->FindFieldByName("type");
+    const auto envelope = shipped().runtime.decodeEnvelope(type->full_name(), bytes);
+    if (!envelope) {
+        std::abort();
+    }
+    const std::optional<Value> expectedType =
+        typeField != nullptr ? playdock::fieldToValue(message, typeField) : std::nullopt;
+    if (!sameMember(envelope.value->type, expectedType)) {
+        std::abort();
+    }
+    const pb::Reflection* reflection = message.GetReflection();
+    const bool hasPayload =
+        envelope.value->declaresPayload && reflection->HasField(message, payload);
+    if (envelope.value->payload.has_value() != hasPayload ||
+        (hasPayload && *envelope.value->payload != reflection->GetString(message, payload))) {
+        std::abort();
+    }
+}
+
 // Compares the direct reader with the library on wire bytes of one type.
 void checkWireBytes(const pb::Descriptor* type, std::string_view bytes) {
     Shipped& state = shipped();
@@ -76,11 +106,9 @@ void checkWireBytes(const pb::Descriptor* type, std::string_view bytes) {
     if (direct && (!parsed || !playdock::sameValue(*direct, playdock::messageToValue(*message)))) {
         std::abort();
     }
-}
-
-// Whether two optional members are equal, kinds included.
-bool sameMember(const std::optional<Value>& a, const std::optional<Value>& b) {
-    return a.has_value() == b.has_value() && (!a || playdock::sameValue(*a, *b));
+    if (parsed) {
+        checkEnvelopeFields(type, *message, bytes);
+    }
 }
 
 // Compares the two readings of a parameter text.

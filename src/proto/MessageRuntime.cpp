@@ -105,6 +105,14 @@ const pb::FieldDescriptor* payloadField(const pb::Descriptor* envelope) {
                : nullptr;
 }
 
+// The field when it is a singular number, boolean or enum, else nullptr.
+const pb::FieldDescriptor* numericType(const pb::FieldDescriptor* field) {
+    const bool numeric = field != nullptr && !field->is_repeated() &&
+                         field->cpp_type() != pb::FieldDescriptor::CPPTYPE_STRING &&
+                         field->cpp_type() != pb::FieldDescriptor::CPPTYPE_MESSAGE;
+    return numeric ? field : nullptr;
+}
+
 }  // namespace
 
 MessageRuntime::MessageRuntime() : factory_(&pool_) {}
@@ -242,7 +250,8 @@ MessageRuntime::TypeEntry* MessageRuntime::findEntry(std::string_view typeName) 
     if (descriptor == nullptr) {
         return nullptr;
     }
-    const TypeEntry entry{descriptor, factory_.GetPrototype(descriptor), payloadField(descriptor)};
+    const TypeEntry entry{descriptor, factory_.GetPrototype(descriptor), payloadField(descriptor),
+                          descriptor->FindFieldByName("type")};
     return &types_.emplace(std::string(typeName), entry).first->second;
 }
 
@@ -325,15 +334,15 @@ Outcome<Value> MessageRuntime::decode(std::string_view typeName, std::string_vie
 Outcome<MessageRuntime::Envelope> MessageRuntime::decodeEnvelope(std::string_view envelopeType,
                                                                  std::string_view bytes) {
     if (const TypeEntry* entry = findEntry(envelopeType)) {
-        CapturedBytes payload{entry->payload, std::nullopt};
-        if (std::optional<Value> direct =
-                decodeWireDirect(entry->descriptor, bytes, payload.field ? &payload : nullptr)) {
+        CapturedField fields[] = {{entry->payload, {}, {}}, {numericType(entry->type), {}, {}}};
+        if (std::optional<Value> rest = decodeWireDirect(entry->descriptor, bytes, fields)) {
             Envelope envelope;
-            if (const auto type = direct->find("type"); type != direct->end()) {
+            envelope.type = std::move(fields[1].value);
+            if (const auto type = rest->find("type"); type != rest->end()) {
                 envelope.type = std::move(*type);
             }
-            envelope.payload = payload.view;
-            envelope.declaresPayload = payload.field != nullptr;
+            envelope.payload = fields[0].view;
+            envelope.declaresPayload = entry->payload != nullptr;
             return {std::move(envelope), {}};
         }
     }

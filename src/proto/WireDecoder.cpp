@@ -196,7 +196,7 @@ Value textValue(const pb::FieldDescriptor* field, std::string_view content) {
 }
 
 bool readMessage(const pb::Descriptor* type, std::string_view bytes, Value::object_t& out,
-                 int depth, CapturedBytes* captured);
+                 int depth, std::span<CapturedField> captured);
 
 // Reads a sub-message into `slot`, merging into what it holds already.
 bool readSubMessage(WireCursor& in, const pb::FieldDescriptor* field, Value& slot, int depth) {
@@ -208,7 +208,7 @@ bool readSubMessage(WireCursor& in, const pb::FieldDescriptor* field, Value& slo
         slot = Value::object();
     }
     return readMessage(field->message_type(), bytes, slot.get_ref<Value::object_t&>(), depth + 1,
-                       nullptr);
+                       {});
 }
 
 // The list of a repeated field in the value, made when its first element arrives.
@@ -294,20 +294,46 @@ bool readSingular(WireCursor& in, const pb::FieldDescriptor* field, WireType giv
     return true;
 }
 
-// Reads the captured field's content as a view.
-bool readCaptured(WireCursor& in, CapturedBytes& captured, WireType given) {
-    std::string_view content;
-    if (given != WireType::LengthDelimited || !readText(in, captured.field, content)) {
+// The captured entry of a field, or nullptr; only singular fields that are no message are
+// taken out.
+CapturedField* capturedEntry(std::span<CapturedField> captured, const pb::FieldDescriptor* field) {
+    for (CapturedField& entry : captured) {
+        if (entry.field == field && !field->is_repeated() &&
+            field->cpp_type() != pb::FieldDescriptor::CPPTYPE_MESSAGE) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+// Reads one occurrence of a captured field into its entry.
+bool readCaptured(WireCursor& in, CapturedField& captured, WireType given) {
+    const pb::FieldDescriptor* field = captured.field;
+    const WireType expected = wire::wireTypeOf(field);
+    if (given != expected) {
         return false;
     }
-    const bool set = !content.empty() || captured.field->has_presence();
-    captured.view = set ? std::optional<std::string_view>(content) : std::nullopt;
+    if (expected == WireType::LengthDelimited) {
+        std::string_view content;
+        if (!readText(in, field, content)) {
+            return false;
+        }
+        const bool set = !content.empty() || field->has_presence();
+        captured.view = set ? std::optional<std::string_view>(content) : std::nullopt;
+        return true;
+    }
+    Scalar scalar;
+    if (!readNumber(in, field, expected, scalar)) {
+        return false;
+    }
+    const bool set = !scalar.isDefault || field->has_presence();
+    captured.value = set ? std::optional<Value>(std::move(scalar.value)) : std::nullopt;
     return true;
 }
 
 // Reads the fields of a message of the type from its bytes into `out`.
 bool readMessage(const pb::Descriptor* type, std::string_view bytes, Value::object_t& out,
-                 int depth, CapturedBytes* captured) {
+                 int depth, std::span<CapturedField> captured) {
     if (type->file()->syntax() != pb::FileDescriptor::SYNTAX_PROTO3) {
         return false;
     }
@@ -333,8 +359,8 @@ bool readMessage(const pb::Descriptor* type, std::string_view bytes, Value::obje
             return false;
         }
         const auto given = static_cast<WireType>(wireType);
-        const bool read = captured != nullptr && field == captured->field
-                              ? readCaptured(in, *captured, given)
+        CapturedField* entry = captured.empty() ? nullptr : capturedEntry(captured, field);
+        const bool read = entry != nullptr       ? readCaptured(in, *entry, given)
                           : field->is_repeated() ? readRepeated(in, field, given, out, depth)
                                                  : readSingular(in, field, given, out, depth);
         if (!read) {
@@ -347,7 +373,7 @@ bool readMessage(const pb::Descriptor* type, std::string_view bytes, Value::obje
 }  // namespace
 
 std::optional<Value> decodeWireDirect(const pb::Descriptor* type, std::string_view bytes,
-                                      CapturedBytes* captured) {
+                                      std::span<CapturedField> captured) {
     if (bytes.size() > INT_MAX) {
         return std::nullopt;
     }

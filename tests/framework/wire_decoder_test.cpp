@@ -194,28 +194,35 @@ TEST_F(WireDecoderTest, DeepNestingGoesToTheLibrary) {
     EXPECT_TRUE(sameValue(*decoded.value, *libraryValue(tree, bytes)));
 }
 
-TEST_F(WireDecoderTest, CapturedPayloadIsAViewThatFollowsPresence) {
+TEST_F(WireDecoderTest, CapturedFieldsFollowPresenceAndLeaveTheValue) {
     const pb::Descriptor* envelope = type("nimbra.h5.send.tdx.NimbraH5To2dxMessage");
     ASSERT_NE(envelope, nullptr);
     const struct {
         std::string bytes;
         std::optional<std::string> payload;
+        std::optional<Value> type;
     } cases[] = {
-        {tag(1, 0) + varint(6) + delimited(2, "abc"), "abc"},
-        {delimited(2, "abc") + delimited(2, "de"), "de"},
-        {delimited(2, "abc") + delimited(2, ""), std::nullopt},
-        {tag(1, 0) + varint(6), std::nullopt},
+        {tag(1, 0) + varint(6) + delimited(2, "abc"), "abc", Value(6)},
+        {delimited(2, "abc") + delimited(2, "de"), "de", std::nullopt},
+        {delimited(2, "abc") + delimited(2, "") + tag(1, 0) + varint(6) + tag(1, 0) + varint(0),
+         std::nullopt, std::nullopt},
+        {tag(1, 0) + varint(6) + tag(9, 0) + varint(1), std::nullopt, Value(6)},
     };
     for (const auto& c : cases) {
-        CapturedBytes captured{envelope->FindFieldByName("payload"), std::nullopt};
-        const std::optional<Value> value = decodeWireDirect(envelope, c.bytes, &captured);
+        CapturedField captured[] = {{envelope->FindFieldByName("payload"), {}, {}},
+                                    {envelope->FindFieldByName("type"), {}, {}}};
+        const std::optional<Value> value = decodeWireDirect(envelope, c.bytes, captured);
         ASSERT_TRUE(value);
-        EXPECT_FALSE(value->contains("payload"));
-        EXPECT_EQ(captured.view, c.payload);
-        if (captured.view) {
-            EXPECT_GE(captured.view->data(), c.bytes.data());
-            EXPECT_LE(captured.view->data() + captured.view->size(),
+        EXPECT_EQ(*value, Value::object());
+        EXPECT_EQ(captured[0].view, c.payload);
+        if (captured[0].view) {
+            EXPECT_GE(captured[0].view->data(), c.bytes.data());
+            EXPECT_LE(captured[0].view->data() + captured[0].view->size(),
                       c.bytes.data() + c.bytes.size());
+        }
+        EXPECT_EQ(captured[1].value.has_value(), c.type.has_value());
+        if (captured[1].value && c.type) {
+            EXPECT_TRUE(sameValue(*captured[1].value, *c.type));
         }
     }
 }

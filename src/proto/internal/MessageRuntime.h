@@ -105,12 +105,14 @@ public:
     const google::protobuf::DescriptorPool& pool() const { return pool_; }
 
 private:
-    // A known type: its descriptor, the prototype that makes its messages, and its field
-    // `payload` when that is a singular bytes or string field (an envelope's).
+    // A known type: its descriptor, the prototype that makes its messages, its field
+    // `payload` when that is a singular bytes or string field and its field `type` (an
+    // envelope's).
     struct TypeEntry {
         const google::protobuf::Descriptor* descriptor = nullptr;
         const google::protobuf::Message* prototype = nullptr;
         const google::protobuf::FieldDescriptor* payload = nullptr;
+        const google::protobuf::FieldDescriptor* type = nullptr;
     };
     struct NameHash {
         using is_transparent = void;

@@ -11,6 +11,7 @@
 #endif
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include <google/protobuf/descriptor.h>
@@ -19,18 +20,20 @@
 
 namespace playdock {
 
-// One singular bytes or string field of the outermost message that is read as a view into
-// the input instead of becoming a member of the value. `view` is set when the field is set
-// (a proto3 field without presence is set when it is not empty), and points into the bytes
-// that were decoded.
-struct CapturedBytes {
+// A singular field of the outermost message that is taken out of the value: a bytes or
+// string field as a view into the decoded bytes, any other field that is no message as
+// its value. Either is set when the field is set (a proto3 field without presence when it
+// is not at its default). Other fields named here stay in the value.
+struct CapturedField {
     const google::protobuf::FieldDescriptor* field = nullptr;
     std::optional<std::string_view> view;
+    std::optional<Value> value;
 };
 
 // The message value of wire bytes of the message type, or nullopt when the bytes are left
-// to the library. With `captured`, that field is left out of the value and seen as a view.
+// to the library. The captured fields are left out of the value and set in `captured`.
 std::optional<Value> decodeWireDirect(const google::protobuf::Descriptor* type,
-                                      std::string_view bytes, CapturedBytes* captured = nullptr);
+                                      std::string_view bytes,
+                                      std::span<CapturedField> captured = {});
 
 }  // namespace playdock
