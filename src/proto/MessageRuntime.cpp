@@ -331,6 +331,21 @@ Outcome<Value> MessageRuntime::decode(std::string_view typeName, std::string_vie
     return {messageToValue(**parsed.value), {}};
 }
 
+std::string MessageRuntime::decodeInto(std::string_view typeName, std::string_view bytes,
+                                       Value& value) {
+    if (const TypeEntry* entry = findEntry(typeName)) {
+        if (decodeWireInto(entry->descriptor, bytes, value)) {
+            return {};
+        }
+    }
+    auto parsed = parse(typeName, bytes);
+    if (!parsed) {
+        return std::move(parsed.error);
+    }
+    value = messageToValue(**parsed.value);
+    return {};
+}
+
 Outcome<MessageRuntime::Envelope> MessageRuntime::decodeEnvelope(std::string_view envelopeType,
                                                                  std::string_view bytes) {
     if (const TypeEntry* entry = findEntry(envelopeType)) {

@@ -18,6 +18,7 @@
 #include "engine/ModuleRegistry.h"
 #include "proto/internal/Base64.h"
 #include "proto/internal/MessageRuntime.h"
+#include "proto/internal/UnpackInto.h"
 #include "proto/internal/WireDiagnostics.h"
 
 namespace playdock {
@@ -165,6 +166,15 @@ Value decodeBytes(std::string_view typeName, std::string_view bytes) {
         throw Error(decodeError(decoded.error, typeName, bytes));
     }
     return std::move(*decoded.value);
+}
+
+// Decodes bytes of the type into a value that an earlier message left; throws the
+// runtime's error.
+void decodeBytesInto(std::string_view typeName, std::string_view bytes, Value& value) {
+    const std::string error = runtime().decodeInto(typeName, bytes, value);
+    if (!error.empty()) {
+        throw Error(decodeError(error, typeName, bytes));
+    }
 }
 
 // The default of the envelope type's numeric `type` field, for envelopes that do not set it
@@ -362,6 +372,16 @@ Value unpack(const Value& envelope_type, const Value& inner_type, const Value& d
 std::optional<TypedMessage> unpack_by_type(const Value& envelope_type, const Value& enum_type,
                                            const EnumMapping& enumMapping, const Value& data,
                                            const Value& opts) {
+    TypedMessage message;
+    if (!unpackByTypeInto(envelope_type, enum_type, enumMapping, data, opts, message)) {
+        return std::nullopt;
+    }
+    return message;
+}
+
+bool unpackByTypeInto(const Value& envelope_type, const Value& enum_type,
+                      const EnumMapping& enumMapping, const Value& data, const Value& opts,
+                      TypedMessage& message) {
     const std::string& envelopeName = checkedTypeName(envelope_type);
     ScratchBytes scratch;
     const std::string_view bytes = inputBytes(envelopeName, data, opts, scratch);
@@ -382,10 +402,12 @@ std::optional<TypedMessage> unpack_by_type(const Value& envelope_type, const Val
     std::optional<std::string> innerType = enumMapping.innerTypeFor(typeNumber);
     if (!innerType) {
         cclog("ProtoCodec:unpack_by_type:无法根据 type 映射到内层类型名: %s", typeNumber);
-        return std::nullopt;
+        return false;
     }
-    Value inner = decodeBytes(*innerType, envelope.payload.value_or(std::string_view()));
-    return TypedMessage{std::move(inner), std::move(typeNumber), std::move(*innerType)};
+    decodeBytesInto(*innerType, envelope.payload.value_or(std::string_view()), message.data);
+    message.typeNumber = std::move(typeNumber);
+    message.typeName = std::move(*innerType);
+    return true;
 }
 
 }  // namespace playdock

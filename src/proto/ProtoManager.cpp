@@ -20,6 +20,7 @@
 #include "proto/ReceiveMessageType.h"
 #include "proto/SendMessageType.h"
 #include "proto/internal/ReceiveParameter.h"
+#include "proto/internal/UnpackInto.h"
 
 namespace playdock {
 
@@ -114,13 +115,36 @@ const Value& absentValue() {
 const Source& h5Source();
 const Source& nativeSource();
 
+// A typed message lent from a spare that the next message takes again, so a message of a
+// recurring type reuses the members, texts and lists of the one before (listeners borrow
+// the data only during their call); a message handled inside a listener finds the spare
+// taken and gets one of its own.
+class ScratchMessage {
+public:
+    ScratchMessage() : message_(std::move(spare())) {}
+    ~ScratchMessage() { spare() = std::move(message_); }
+    ScratchMessage(const ScratchMessage&) = delete;
+    ScratchMessage& operator=(const ScratchMessage&) = delete;
+
+    TypedMessage* operator->() { return &message_; }
+    TypedMessage& operator*() { return message_; }
+
+private:
+    static TypedMessage& spare() {
+        static TypedMessage message;
+        return message;
+    }
+
+    TypedMessage message_;
+};
+
 // Decodes, logs and dispatches one web-view or native envelope.
 void handleTypedMessage(ProtoManager& router, const Source& source, const Value* payload,
                         const Value* messageId) {
     const Value& data = payload != nullptr ? *payload : absentValue();
-    std::optional<TypedMessage> message =
-        unpack_by_type(source.envelopeType, source.enumType, source.types, data, base64Option());
-    if (!message) {
+    ScratchMessage message;
+    if (!unpackByTypeInto(source.envelopeType, source.enumType, source.types, data, base64Option(),
+                          *message)) {
         cclogWarn(source.failure);
         return;
     }

@@ -7,9 +7,11 @@
 // number 0 and every group are declined.
 #include "proto/internal/WireDecoder.h"
 
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "proto/internal/WireFormat.h"
 
@@ -195,11 +197,42 @@ Value textValue(const pb::FieldDescriptor* field, std::string_view content) {
     return Value(std::string(content));
 }
 
-bool readMessage(const pb::Descriptor* type, std::string_view bytes, Value::object_t& out,
-                 int depth, std::span<CapturedField> captured);
+// Where one occurrence of a message is read to. A tracked target is the first occurrence
+// of its message in a decode into a reused value: it notes the fields these bytes touch and
+// the members present, so that what an earlier decode left can be removed at the end, a
+// list is emptied before its first element and a sub-message read afresh. An untracked
+// target adds to what it holds, as a message that occurs again merges.
+struct Target {
+    Value::object_t& out;
+    bool tracked = false;
+    std::uint64_t touched = 0;
+    std::uint64_t present = 0;
 
-// Reads a sub-message into `slot`, merging into what it holds already.
-bool readSubMessage(WireCursor& in, const pb::FieldDescriptor* field, Value& slot, int depth) {
+    // The bit of a field in the masks.
+    static std::uint64_t bit(const pb::FieldDescriptor* field) {
+        return std::uint64_t{1} << field->index();
+    }
+    // Notes that the bytes touch the field; true the first time in a tracked target.
+    bool firstTouch(const pb::FieldDescriptor* field) {
+        const bool first = tracked && (touched & bit(field)) == 0;
+        touched |= bit(field);
+        return first;
+    }
+    // Notes whether the field's member is present now.
+    void setPresent(const pb::FieldDescriptor* field, bool isPresent) {
+        present = isPresent ? present | bit(field) : present & ~bit(field);
+    }
+};
+
+// Messages with more fields than the masks hold are read untracked into an emptied value.
+constexpr int kMaxTrackedFields = 64;
+
+bool readMessage(const pb::Descriptor* type, std::string_view bytes, Target& to, int depth,
+                 std::span<CapturedField> captured);
+
+// Reads a sub-message into `slot`: afresh (tracked) or merging into what it holds.
+bool readSubMessage(WireCursor& in, const pb::FieldDescriptor* field, Value& slot, int depth,
+                    bool afresh) {
     std::string_view bytes;
     if (depth >= kMaxDirectDepth || !in.delimited(bytes)) {
         return false;
@@ -207,33 +240,49 @@ bool readSubMessage(WireCursor& in, const pb::FieldDescriptor* field, Value& slo
     if (!slot.is_object()) {
         slot = Value::object();
     }
-    return readMessage(field->message_type(), bytes, slot.get_ref<Value::object_t&>(), depth + 1,
-                       {});
+    const pb::Descriptor* type = field->message_type();
+    auto& members = slot.get_ref<Value::object_t&>();
+    if (afresh && type->field_count() > kMaxTrackedFields) {
+        members.clear();
+        afresh = false;
+    }
+    Target sub{members, afresh};
+    return readMessage(type, bytes, sub, depth + 1, {});
 }
 
-// The list of a repeated field in the value, made when its first element arrives.
-Value::array_t& listOf(Value::object_t& out, const pb::FieldDescriptor* field) {
-    Value& list = out[field->name()];
+// The list of a repeated field in the value, emptied at the first touch of a tracked read.
+Value::array_t& listOf(Target& to, const pb::FieldDescriptor* field, bool first) {
+    Value& list = to.out[field->name()];
     if (!list.is_array()) {
         list = Value::array();
+    } else if (first) {
+        list.get_ref<Value::array_t&>().clear();
     }
     return list.get_ref<Value::array_t&>();
 }
 
+// Appends one element to the list of a repeated field.
+Value& appendTo(Target& to, const pb::FieldDescriptor* field, bool first) {
+    Value& element = listOf(to, field, first).emplace_back();
+    to.setPresent(field, true);
+    return element;
+}
+
 // Reads one occurrence of a repeated field: an element, or a packed run of numbers.
-bool readRepeated(WireCursor& in, const pb::FieldDescriptor* field, WireType given,
-                  Value::object_t& out, int depth) {
+bool readRepeated(WireCursor& in, const pb::FieldDescriptor* field, WireType given, Target& to,
+                  int depth) {
+    const bool first = to.firstTouch(field);
     const WireType expected = wire::wireTypeOf(field);
     if (field->cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE) {
         return given == expected &&
-               readSubMessage(in, field, listOf(out, field).emplace_back(), depth);
+               readSubMessage(in, field, appendTo(to, field, first), depth, false);
     }
     if (expected == WireType::LengthDelimited) {
         std::string_view content;
         if (given != expected || !readText(in, field, content)) {
             return false;
         }
-        listOf(out, field).push_back(textValue(field, content));
+        appendTo(to, field, first) = textValue(field, content);
         return true;
     }
     Scalar scalar;
@@ -241,57 +290,89 @@ bool readRepeated(WireCursor& in, const pb::FieldDescriptor* field, WireType giv
         if (!readNumber(in, field, expected, scalar)) {
             return false;
         }
-        listOf(out, field).push_back(std::move(scalar.value));
+        appendTo(to, field, first) = std::move(scalar.value);
         return true;
     }
     std::string_view packed;
     if (given != WireType::LengthDelimited || !in.delimited(packed)) {
         return false;
     }
+    if (first && !packed.empty()) {
+        listOf(to, field, true);
+    }
     WireCursor run(packed);
     while (!run.atEnd()) {
         if (!readNumber(run, field, expected, scalar)) {
             return false;
         }
-        listOf(out, field).push_back(std::move(scalar.value));
+        appendTo(to, field, false) = std::move(scalar.value);
     }
     return true;
 }
 
-// Stores a singular value, or removes the member when a field without presence ends at
-// its default.
-void store(Value::object_t& out, const pb::FieldDescriptor* field, Value value, bool isDefault) {
+// The member of a singular field, made when missing; nullptr (and the member removed) when a
+// field without presence ends at its default.
+Value* memberFor(Target& to, const pb::FieldDescriptor* field, bool isDefault) {
     if (isDefault && !field->has_presence()) {
-        out.erase(field->name());
+        to.out.erase(field->name());
+        to.setPresent(field, false);
+        return nullptr;
+    }
+    to.setPresent(field, true);
+    return &to.out.try_emplace(field->name()).first->second;
+}
+
+// Stores the content of a singular string or bytes field; a text reuses the member's text.
+void storeText(Target& to, const pb::FieldDescriptor* field, std::string_view content) {
+    Value* member = memberFor(to, field, content.empty());
+    if (member == nullptr) {
+        return;
+    }
+    if (field->type() == pb::FieldDescriptor::TYPE_STRING && member->is_string()) {
+        member->get_ref<std::string&>().assign(content);
     } else {
-        out.insert_or_assign(field->name(), std::move(value));
+        *member = textValue(field, content);
     }
 }
 
 // Reads one occurrence of a singular field.
-bool readSingular(WireCursor& in, const pb::FieldDescriptor* field, WireType given,
-                  Value::object_t& out, int depth) {
+bool readSingular(WireCursor& in, const pb::FieldDescriptor* field, WireType given, Target& to,
+                  int depth) {
+    const bool first = to.firstTouch(field);
     const WireType expected = wire::wireTypeOf(field);
     if (given != expected) {
         return false;
     }
     if (field->cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE) {
-        return readSubMessage(in, field, out[field->name()], depth);
+        to.setPresent(field, true);
+        return readSubMessage(in, field, to.out[field->name()], depth, first);
     }
     if (expected == WireType::LengthDelimited) {
         std::string_view content;
         if (!readText(in, field, content)) {
             return false;
         }
-        store(out, field, textValue(field, content), content.empty());
+        storeText(to, field, content);
         return true;
     }
     Scalar scalar;
     if (!readNumber(in, field, expected, scalar)) {
         return false;
     }
-    store(out, field, std::move(scalar.value), scalar.isDefault);
+    if (Value* member = memberFor(to, field, scalar.isDefault)) {
+        *member = std::move(scalar.value);
+    }
     return true;
+}
+
+// Removes the members that these bytes did not leave present (what an earlier decode
+// left, lists that stayed empty).
+void removeLeftovers(const pb::Descriptor* type, Target& to) {
+    for (auto it = to.out.begin(); it != to.out.end();) {
+        const pb::FieldDescriptor* field = type->FindFieldByName(it->first);
+        const bool keep = field != nullptr && (to.present & Target::bit(field)) != 0;
+        it = keep ? std::next(it) : to.out.erase(it);
+    }
 }
 
 // The captured entry of a field, or nullptr; only singular fields that are no message are
@@ -331,9 +412,9 @@ bool readCaptured(WireCursor& in, CapturedField& captured, WireType given) {
     return true;
 }
 
-// Reads the fields of a message of the type from its bytes into `out`.
-bool readMessage(const pb::Descriptor* type, std::string_view bytes, Value::object_t& out,
-                 int depth, std::span<CapturedField> captured) {
+// Reads the fields of a message of the type from its bytes into the target.
+bool readMessage(const pb::Descriptor* type, std::string_view bytes, Target& to, int depth,
+                 std::span<CapturedField> captured) {
     if (type->file()->syntax() != pb::FileDescriptor::SYNTAX_PROTO3) {
         return false;
     }
@@ -361,11 +442,14 @@ bool readMessage(const pb::Descriptor* type, std::string_view bytes, Value::obje
         const auto given = static_cast<WireType>(wireType);
         CapturedField* entry = captured.empty() ? nullptr : capturedEntry(captured, field);
         const bool read = entry != nullptr       ? readCaptured(in, *entry, given)
-                          : field->is_repeated() ? readRepeated(in, field, given, out, depth)
-                                                 : readSingular(in, field, given, out, depth);
+                          : field->is_repeated() ? readRepeated(in, field, given, to, depth)
+                                                 : readSingular(in, field, given, to, depth);
         if (!read) {
             return false;
         }
+    }
+    if (to.tracked && to.out.size() != static_cast<std::size_t>(std::popcount(to.present))) {
+        removeLeftovers(type, to);
     }
     return true;
 }
@@ -378,10 +462,27 @@ std::optional<Value> decodeWireDirect(const pb::Descriptor* type, std::string_vi
         return std::nullopt;
     }
     Value out = Value::object();
-    if (!readMessage(type, bytes, out.get_ref<Value::object_t&>(), 0, captured)) {
+    Target to{out.get_ref<Value::object_t&>()};
+    if (!readMessage(type, bytes, to, 0, captured)) {
         return std::nullopt;
     }
     return out;
+}
+
+bool decodeWireInto(const pb::Descriptor* type, std::string_view bytes, Value& value) {
+    if (bytes.size() > INT_MAX) {
+        return false;
+    }
+    if (!value.is_object()) {
+        value = Value::object();
+    }
+    auto& members = value.get_ref<Value::object_t&>();
+    const bool tracked = type->field_count() <= kMaxTrackedFields;
+    if (!tracked) {
+        members.clear();
+    }
+    Target to{members, tracked};
+    return readMessage(type, bytes, to, 0, {});
 }
 
 }  // namespace playdock

@@ -81,17 +81,19 @@ protected:
 
 struct Case {
     const char* what;
-    const char* type;
+    std::string type;
     std::string bytes;
     bool direct;  // whether the direct reader must take them
 };
 
-TEST_F(WireDecoderTest, GivesTheLibrarysValueOrDeclines) {
+// Byte strings of the test types: ordinary ones that the direct reader takes, and ones it
+// must leave to the library.
+std::vector<Case> wireCases() {
     const std::string s = "playdock.test.Scalars";
     const std::string l = "playdock.test.Lists";
-    const std::vector<Case> cases = {
-        {"empty", s.c_str(), "", true},
-        {"every scalar", s.c_str(),
+    return {
+        {"empty", s, "", true},
+        {"every scalar", s,
          tag(1, 0) + varint(static_cast<std::uint64_t>(-5)) + tag(2, 0) + varint(1ULL << 40) +
              tag(3, 0) + varint(4000000000ULL) + tag(4, 0) + varint(~0ULL) + tag(5, 0) + varint(7) +
              tag(6, 0) + varint(8) + tag(7, 5) + fixed(9, 4) + tag(8, 1) + fixed(10, 8) +
@@ -100,39 +102,38 @@ TEST_F(WireDecoderTest, GivesTheLibrarysValueOrDeclines) {
              varint(1) + delimited(14, "h\xC3\xA9") + delimited(15, "\x00\xFF") + tag(16, 0) +
              varint(static_cast<std::uint64_t>(-3)) + delimited(17, tag(1, 0) + varint(3)),
          true},
-        {"int32 from a 64-bit varint keeps the low bits", s.c_str(),
+        {"int32 from a 64-bit varint keeps the low bits", s,
          tag(1, 0) + varint(0x1'0000'0007ULL) + tag(3, 0) + varint(0x1'0000'0000ULL), true},
-        {"bool from a large varint", s.c_str(), tag(13, 0) + varint(300), true},
-        {"bool and enum beyond 32 bits", s.c_str(),
+        {"bool from a large varint", s, tag(13, 0) + varint(300), true},
+        {"bool and enum beyond 32 bits", s,
          tag(13, 0) + varint(1ULL << 32) + tag(16, 0) + varint((1ULL << 32) + 5), true},
-        {"a length in padded form", s.c_str(), tag(14, 2) + std::string("\x81\x80\x00", 3) + "a",
-         true},
-        {"enum value outside the enum", s.c_str(), tag(16, 0) + varint(77), true},
-        {"defaults on the wire are absent, the last value wins", s.c_str(),
+        {"a length in padded form", s, tag(14, 2) + std::string("\x81\x80\x00", 3) + "a", true},
+        {"enum value outside the enum", s, tag(16, 0) + varint(77), true},
+        {"defaults on the wire are absent, the last value wins", s,
          tag(1, 0) + varint(4) + tag(1, 0) + varint(0) + delimited(14, "x") + delimited(14, "") +
              tag(2, 0) + varint(0) + tag(13, 0) + varint(0),
          true},
-        {"negative zero is set", s.c_str(),
+        {"negative zero is set", s,
          tag(11, 5) + fixed(0x80000000, 4) + tag(12, 1) + fixed(1ULL << 63, 8), true},
-        {"a NaN keeps its bits", s.c_str(),
+        {"a NaN keeps its bits", s,
          tag(11, 5) + fixed(0x7FC00001, 4) + tag(12, 1) + fixed(0xFFF8000000000001ULL, 8), true},
-        {"explicit presence keeps a zero", s.c_str(), tag(18, 0) + varint(0), true},
-        {"an empty sub-message is present", s.c_str(), delimited(17, ""), true},
-        {"sub-messages merge", s.c_str(),
+        {"explicit presence keeps a zero", s, tag(18, 0) + varint(0), true},
+        {"an empty sub-message is present", s, delimited(17, ""), true},
+        {"sub-messages merge", s,
          delimited(17, tag(1, 0) + varint(3)) + delimited(17, delimited(2, "b")) +
              delimited(17, tag(1, 0) + varint(0)),
          true},
-        {"undeclared fields are skipped", s.c_str(),
+        {"undeclared fields are skipped", s,
          tag(90, 0) + varint(1) + tag(91, 1) + fixed(1, 8) + delimited(92, "zz") + tag(93, 5) +
              fixed(1, 4) + tag(1, 0) + varint(2),
          true},
-        {"packed and unpacked lists", l.c_str(),
+        {"packed and unpacked lists", l,
          delimited(1, varint(1) + varint(static_cast<std::uint64_t>(-2))) + tag(1, 0) + varint(3) +
              delimited(5, fixed(5, 8) + fixed(6, 8)) + delimited(6, fixed(0x3F800000, 4)) +
              tag(8, 0) + varint(0) + delimited(9, "a") + delimited(9, "") + delimited(10, "\x01") +
              delimited(11, varint(2)) + delimited(12, "") + delimited(12, tag(1, 0) + varint(9)),
          true},
-        {"an empty packed run adds no list", l.c_str(), delimited(1, ""), true},
+        {"an empty packed run adds no list", l, delimited(1, ""), true},
         {"nested trees", "playdock.test.Tree",
          delimited(2, delimited(1, "a") + delimited(3, delimited(1, "b"))) + delimited(2, ""),
          true},
@@ -142,25 +143,27 @@ TEST_F(WireDecoderTest, GivesTheLibrarysValueOrDeclines) {
              fixed(0x3FA00000, 4),
          true},
         // Declined: the library decides.
-        {"cut short", s.c_str(), tag(1, 0) + "\x80", false},
-        {"length beyond the end", s.c_str(), tag(14, 2) + varint(5) + "ab", false},
-        {"invalid UTF-8 in a string", s.c_str(), delimited(14, "\xC3"), false},
-        {"wrong wire type", s.c_str(), tag(1, 5) + fixed(1, 4), false},
-        {"field number 0", s.c_str(), tag(0, 0) + varint(1), false},
-        {"a length in nine bytes", s.c_str(),
-         tag(14, 2) + std::string(8, '\x80') + std::string(1, '\0'), false},
-        {"a tag in six bytes", s.c_str(), std::string("\x88\x80\x80\x80\x80\x00", 6) + varint(1),
+        {"cut short", s, tag(1, 0) + "\x80", false},
+        {"length beyond the end", s, tag(14, 2) + varint(5) + "ab", false},
+        {"invalid UTF-8 in a string", s, delimited(14, "\xC3"), false},
+        {"wrong wire type", s, tag(1, 5) + fixed(1, 4), false},
+        {"field number 0", s, tag(0, 0) + varint(1), false},
+        {"a length in nine bytes", s, tag(14, 2) + std::string(8, '\x80') + std::string(1, '\0'),
          false},
-        {"group", s.c_str(), tag(95, 3) + tag(95, 4), false},
-        {"stray end of group", s.c_str(), tag(95, 4), false},
-        {"varint of eleven bytes", s.c_str(), tag(1, 0) + std::string(10, '\x80') + "\x01", false},
-        {"tenth varint byte beyond 64 bits", s.c_str(), tag(4, 0) + std::string(9, '\xFF') + "\x02",
-         false},
+        {"a tag in six bytes", s, std::string("\x88\x80\x80\x80\x80\x00", 6) + varint(1), false},
+        {"group", s, tag(95, 3) + tag(95, 4), false},
+        {"stray end of group", s, tag(95, 4), false},
+        {"varint of eleven bytes", s, tag(1, 0) + std::string(10, '\x80') + "\x01", false},
+        {"tenth varint byte beyond 64 bits", s, tag(4, 0) + std::string(9, '\xFF') + "\x02", false},
         {"oneof member", "playdock.test.Choice", delimited(1, "n"), false},
         {"map entry", "playdock.test.Maps", delimited(1, delimited(1, "k") + tag(2, 0) + varint(1)),
          false},
         {"proto2 type", "playdock.test.legacy.Record", delimited(1, "k"), false},
     };
+}
+
+TEST_F(WireDecoderTest, GivesTheLibrarysValueOrDeclines) {
+    const std::vector<Case> cases = wireCases();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const pb::Descriptor* descriptor = type(c.type);
@@ -177,6 +180,29 @@ TEST_F(WireDecoderTest, GivesTheLibrarysValueOrDeclines) {
         EXPECT_EQ(decoded.value.has_value(), library.has_value());
         if (decoded && library) {
             EXPECT_TRUE(sameValue(*decoded.value, *library));
+        }
+    }
+}
+
+TEST_F(WireDecoderTest, AReusedValueEndsAsAFreshDecodeWouldGiveIt) {
+    std::vector<Case> cases = wireCases();
+    std::vector<Case> order = cases;
+    order.insert(order.end(), cases.rbegin(), cases.rend());
+    for (const Case& c : cases) {
+        order.push_back(c);
+        order.push_back(c);
+    }
+    Value scratch;
+    for (const Case& c : order) {
+        SCOPED_TRACE(c.what);
+        const pb::Descriptor* descriptor = type(c.type);
+        ASSERT_NE(descriptor, nullptr);
+        const std::optional<Value> fresh = decodeWireDirect(descriptor, c.bytes);
+        const bool reused = decodeWireInto(descriptor, c.bytes, scratch);
+        EXPECT_EQ(reused, fresh.has_value());
+        if (reused && fresh) {
+            EXPECT_TRUE(sameValue(scratch, *fresh))
+                << "reused " << scratch.dump() << "\nfresh " << fresh->dump();
         }
     }
 }

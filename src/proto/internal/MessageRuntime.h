@@ -82,6 +82,10 @@ public:
     Outcome<Value::binary_t> encode(std::string_view typeName, const Value& value);
     // The message value that wire-format bytes of the given type hold; no bytes give `{}`.
     Outcome<Value> decode(std::string_view typeName, std::string_view bytes);
+    // Decodes into a value that an earlier decode left, reusing what recurs; afterwards it
+    // holds what `decode` gives. An empty text on success, otherwise the error (the value
+    // then holds no defined message).
+    std::string decodeInto(std::string_view typeName, std::string_view bytes, Value& value);
 
     // The two fields of an envelope that the channel reads, decoded without building the
     // envelope's message value: `type` (absent when not set, which for a proto3 enum is

@@ -36,4 +36,9 @@ std::optional<Value> decodeWireDirect(const google::protobuf::Descriptor* type,
                                       std::string_view bytes,
                                       std::span<CapturedField> captured = {});
 
+// Decodes into a value that an earlier decode left, reusing its members, texts and lists
+// where the fields recur: afterwards the value is what decodeWireDirect gives. False when
+// the bytes are left to the library; the value then holds no defined message.
+bool decodeWireInto(const google::protobuf::Descriptor* type, std::string_view bytes, Value& value);
+
 }  // namespace playdock
