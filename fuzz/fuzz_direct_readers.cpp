@@ -2,8 +2,9 @@
 // references. The first byte picks the check:
 //   even  the rest is wire bytes of the shipped message type that the second byte picks: the
 //         direct wire reader must give the library's parse as a value (kinds of numbers
-//         included), or decline; it must never take bytes that the library rejects; and the
-//         envelope fields `type` and `payload` read from them must be the library's;
+//         included), or decline; it must never take bytes that the library rejects; decoding
+//         into the value that the previous input left must give the same; and the envelope
+//         fields `type` and `payload` read from them must be the library's;
 //   odd   the rest is a "receive_message" parameter text: simdjson's reading must equal the
 //         framework JSON reader's.
 // A difference aborts.
@@ -104,6 +105,11 @@ void checkWireBytes(const pb::Descriptor* type, std::string_view bytes) {
     const pb::LogSilencer quiet;
     const bool parsed = message->ParseFromArray(bytes.data(), static_cast<int>(bytes.size()));
     if (direct && (!parsed || !playdock::sameValue(*direct, playdock::messageToValue(*message)))) {
+        std::abort();
+    }
+    static Value reused;
+    if (playdock::decodeWireInto(type, bytes, reused) != direct.has_value() ||
+        (direct && !playdock::sameValue(reused, *direct))) {
         std::abort();
     }
     if (parsed) {
