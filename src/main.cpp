@@ -2,7 +2,8 @@
 // the global entry functions load, clean, reload and startGame.
 #include "main.h"
 
-#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,7 @@
 #include "game/GamePackages.h"
 #include "proto/ProtoManager.h"
 #include "scene/SceneDescription.h"
+#include "util/Clock.h"
 
 namespace playdock {
 
@@ -81,9 +83,7 @@ std::shared_ptr<BaseScene> lastShownScene() {
 
 // Seconds since the Unix epoch, whole.
 std::int64_t nowInSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
+    return static_cast<std::int64_t>(std::floor(epochSeconds()));
 }
 
 }  // namespace

@@ -288,6 +288,65 @@ PLAYDOCK_API playdock_status playdock_NCLEnterBackground(void); /* playdock_ente
 PLAYDOCK_API playdock_status playdock_NCLEnterForeground(void); /* playdock_enter_foreground */
 PLAYDOCK_API playdock_status playdock_NCLExitCocos(void);       /* playdock_exit */
 
+/* ---- The typed-message inspector, for tools ---------------------------------------- */
+
+/* Writes to *json the JSON record of a typed message text: a Base64 envelope, or a whole
+ * "receive_message" / "send_message" parameter or command text (a desktop console line
+ * too). direction ("source" for what the framework receives, "target" for what it sends),
+ * party ("native", "h5", "creator", "server") and inner (the inner message name within a
+ * target's package) may be NULL: they are then taken from the text (a Base64 envelope alone
+ * is a native source's). Needs the descriptor set "proto/all.pb" in the search paths;
+ * PLAYDOCK_ERROR, with the field and byte offset in the last error where the codec tells
+ * them, when the text does not decode. The text written stays valid until the next call. */
+PLAYDOCK_API playdock_status playdock_message_describe(const char* text, const char* direction,
+                                                       const char* party, const char* inner,
+                                                       const char** json);
+/* Writes to *json the "receive_message" parameter {"type", "payload"} that carries an inner
+ * message (its full type name and the JSON text of its value) from the source whose table
+ * has the type, or from `source` when not NULL. PLAYDOCK_ERROR, naming the field, when the
+ * value does not fit the type. The text written stays valid until the next call. */
+PLAYDOCK_API playdock_status playdock_message_encode(const char* type_name,
+                                                     const char* message_json, const char* source,
+                                                     const char** json);
+
+/* ---- Services a host without its own may borrow (the desktop runner plays the host) -- */
+
+/* The calendar clock: the framework reads the current date (seconds since the Unix epoch,
+ * fractions allowed) from this callback instead of the system clock, so that a replayed run
+ * writes the same dates. NULL restores the system clock. */
+typedef double (*playdock_clock_fn)(void* user_data);
+PLAYDOCK_API playdock_status playdock_set_clock(playdock_clock_fn clock, void* user_data);
+
+/* Operations of playdock_audio_control(); the *_ALL ones ignore the audio id. */
+typedef enum playdock_audio_operation {
+    PLAYDOCK_AUDIO_PAUSE = 0,
+    PLAYDOCK_AUDIO_RESUME = 1,
+    PLAYDOCK_AUDIO_STOP = 2,
+    PLAYDOCK_AUDIO_PAUSE_ALL = 3,
+    PLAYDOCK_AUDIO_RESUME_ALL = 4,
+    PLAYDOCK_AUDIO_STOP_ALL = 5
+} playdock_audio_operation;
+
+/* Called once when a sound started with playdock_audio_play() reaches its end (never for
+ * a stopped or looping one), from inside playdock_run_frame(), with its id and the path it
+ * was started with. */
+typedef void (*playdock_audio_finished_fn)(void* user_data, int audio_id, const char* path);
+PLAYDOCK_API playdock_status playdock_set_audio_finished(playdock_audio_finished_fn finished,
+                                                         void* user_data);
+/* Plays a sound file (a full path, or a name found through the search paths) with the
+ * engine's audio; its playback time moves with playdock_run_frame(). Writes its id to
+ * *audio_id; PLAYDOCK_ERROR when the file cannot be played. */
+PLAYDOCK_API playdock_status playdock_audio_play(const char* path, int loop, int* audio_id);
+/* The length of a sound file in seconds, written to *seconds; PLAYDOCK_ERROR when the file
+ * cannot be decoded. */
+PLAYDOCK_API playdock_status playdock_audio_file_duration(const char* path, double* seconds);
+/* Pauses, resumes or stops one sound or all of them (operation: a playdock_audio_operation
+ * value). An unknown id is no error: nothing happens. */
+PLAYDOCK_API playdock_status playdock_audio_control(int audio_id, int operation);
+/* Allows (nonzero) or forbids (0) the speaker output; timing and callbacks are the same
+ * either way. */
+PLAYDOCK_API playdock_status playdock_audio_set_output(int enabled);
+
 #ifdef __cplusplus
 }
 #endif

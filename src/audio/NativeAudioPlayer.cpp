@@ -6,7 +6,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <ctime>
 #include <utility>
 
 #include "bridge/NativeInterFace.h"
@@ -14,6 +13,7 @@
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/FileUtils.h"
+#include "util/Clock.h"
 
 namespace playdock {
 
@@ -50,7 +50,8 @@ NativeAudioPlayer::AudioId answerOf(std::optional<Value> answer) {
 
 // A one-off event key: "nativeAudioEvent_" with the epoch seconds and the counter.
 std::string eventKey(int counter) {
-    return "nativeAudioEvent_" + std::to_string(static_cast<long long>(std::time(nullptr))) + "_" +
+    return "nativeAudioEvent_" +
+           std::to_string(static_cast<long long>(std::floor(epochSeconds()))) + "_" +
            std::to_string(counter);
 }
 

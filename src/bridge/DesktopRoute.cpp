@@ -19,6 +19,14 @@ void printCommand(std::string_view call, std::string_view key,
     engine::Console::print(*line);
 }
 
+// Prints "executeCommand", a tab and the dictionary of a command carrying the record.
+void printRecordCommand(std::string_view key, RecordWriter record) {
+    ScratchText line;
+    line->append("executeCommand\t");
+    appendCommandDictionary(*line, key, record);
+    engine::Console::print(*line);
+}
+
 class DesktopRoute final : public HostRoute {
 public:
     // Prints "executeCommand\t{cmd, params}"; no answer.
@@ -33,6 +41,11 @@ public:
                                            std::optional<std::string_view> params) const override {
         printCommand("executeCommandWithReturn", key, params);
         return std::nullopt;
+    }
+
+    // Prints "executeCommand\t{cmd, params}" with the record written once, escaped in place.
+    void executeRecord(const std::string& key, RecordWriter record) const override {
+        printRecordCommand(key, record);
     }
 
     // Prints "ccprint\t<text>".

@@ -11,7 +11,10 @@
 
 #include "bridge/MessageCenter.h"
 #include "bridge/internal/BridgeModules.h"
+#include "core/CocosManager.h"
 #include "core/internal/CoreModules.h"
+#include "engine/Director.h"
+#include "engine/EventDispatcher.h"
 #include "util/internal/ScratchText.h"
 
 namespace playdock {
@@ -38,27 +41,51 @@ void printCommand(const std::string& key, const Value* params) {
     detail::printText(*line);
 }
 
-// Whether the key is "rtc_phonemes", the frequent command that is never printed.
+// The frequent command that is never printed.
+constexpr std::string_view kPhonemes = "rtc_phonemes";
+
+// Whether the key is "rtc_phonemes".
 bool isPhonemes(const std::string& key) {
-    constexpr std::string_view kPhonemes = "rtc_phonemes";
     return key.size() == kPhonemes.size() &&
            std::memcmp(key.data(), kPhonemes.data(), kPhonemes.size()) == 0;
 }
 
-// The plain handleCommand: prints the command and re-sends it as a custom event; a
-// command of one of the message center's handler keys runs its handler first.
-void plainHandleCommand(const std::string& key, const Value* params) {
-    if (!isPhonemes(key)) {
-        printCommand(key, params);
-    }
-    if (MessageCenter::hasHandler(key)) {
-        MessageCenter::deliverHostMessage(key, params);
-        return;
-    }
+// Whether sending "rtc_phonemes" would come to nothing: no dispatcher has a list of the
+// name, and the director and the launch's manager, which the send would otherwise build,
+// exist already.
+bool phonemesUnheard() {
+    return !engine::EventDispatcher::anyMayHaveCustomList(kPhonemes) &&
+           engine::Director::getInstanceIfCreated() != nullptr && CocosManager::isBuilt();
+}
+
+// Sends the command as the custom event of its key through the launch's event manager.
+void sendToListeners(const std::string& key, const Value* params) {
     if (EventManager* eventManager = currentEventManager()) {
         eventManager->sendEvent(key, params);
     }
 }
+
+// The plain handleCommand: prints the command and re-sends it as a custom event; a
+// command of one of the message center's handler keys runs its handler first.
+// "rtc_phonemes", no handler key, is not printed and often has no listener.
+void plainHandleCommand(const std::string& key, const Value* params) {
+    if (isPhonemes(key)) {
+        if (!phonemesUnheard()) {
+            sendToListeners(key, params);
+        }
+        return;
+    }
+    printCommand(key, params);
+    if (MessageCenter::hasHandler(key)) {
+        MessageCenter::deliverHostMessage(key, params);
+        return;
+    }
+    sendToListeners(key, params);
+}
+
+// Whether the bound handleCommand is the plain one; kept beside the binding so that a
+// command's first check reaches it without the binding's guard.
+constinit bool plainBound = true;
 
 // What the module's last loading bound the global functions to. A handler replaced while
 // a command runs is kept until the outermost command returns, so it never ends under the
@@ -78,12 +105,13 @@ Binding& binding() {
 }
 
 // Makes the handler current; the one it replaces is kept while a command runs.
-void bindHandler(std::unique_ptr<const CommandHandler> handler) {
+void bindHandler(std::unique_ptr<const CommandHandler> handler, bool plain) {
     Binding& current = binding();
     if (current.running > 0) {
         current.replaced.push_back(std::move(current.handleCommand));
     }
     current.handleCommand = std::move(handler);
+    plainBound = plain;
 }
 
 // Counts one running command; the last one to return lets the replaced handlers go.
@@ -103,6 +131,14 @@ private:
     Binding& current_;
 };
 
+// Runs the bound handleCommand, counted as a running command.
+[[gnu::noinline]] void runBoundHandler(const std::string& key, const Value* params) {
+    Binding& current = binding();
+    const CommandHandler& handler = *current.handleCommand;
+    const RunningCommand running(current);
+    handler(key, params);
+}
+
 // The event manager that the bridge took when it was loaded (loading it first if never).
 std::shared_ptr<EventManager> boundEventManager() {
     if (!binding().eventManager) {
@@ -116,7 +152,7 @@ std::shared_ptr<EventManager> boundEventManager() {
 engine::ModuleValue loadNativeInterFaceModule(const std::string&) {
     requireModule(kGlobalConfigModule);
     requireModule(kMessageCenterModule);
-    bindHandler(std::make_unique<const CommandHandler>(plainHandleCommand));
+    bindHandler(std::make_unique<const CommandHandler>(plainHandleCommand), true);
     binding().eventManager = eventManagerSource != nullptr ? eventManagerSource() : nullptr;
     return true;
 }
@@ -132,14 +168,14 @@ void registerBridgeModules(EventManagerSource eventManagers) {
 }
 
 void handleCommand(const std::string& key, const Value* params) {
-    Binding& current = binding();
-    const CommandHandler& handler = *current.handleCommand;
-    const RunningCommand running(current);
-    handler(key, params);
+    if (plainBound && isPhonemes(key) && phonemesUnheard()) {
+        return;
+    }
+    runBoundHandler(key, params);
 }
 
 void setHandleCommand(CommandHandler handler) {
-    bindHandler(std::make_unique<const CommandHandler>(std::move(handler)));
+    bindHandler(std::make_unique<const CommandHandler>(std::move(handler)), false);
 }
 
 const CommandHandler& getHandleCommand() {
@@ -171,6 +207,7 @@ void NCLMessage(std::string_view text) {
 
 void unbindNativeInterFace() {
     binding() = Binding();
+    plainBound = true;
 }
 
 }  // namespace playdock

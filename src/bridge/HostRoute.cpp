@@ -5,6 +5,7 @@
 
 #include "bridge/NativeInterFace.h"
 #include "engine/Platform.h"
+#include "util/internal/ScratchText.h"
 
 namespace playdock::bridge {
 
@@ -36,6 +37,22 @@ void appendCommandDictionary(std::string& out, std::string_view key,
         appendJsonString(*params, out);
     }
     out += '}';
+}
+
+void appendCommandDictionary(std::string& out, std::string_view key, RecordWriter record) {
+    out += "{\"cmd\":";
+    appendJsonString(key, out);
+    out += ",\"params\":\"";
+    JsonSink sink{out, true};
+    record(sink);
+    out += "\"}";
+}
+
+void HostRoute::executeRecord(const std::string& key, RecordWriter record) const {
+    ScratchText text;
+    JsonSink sink{*text};
+    record(sink);
+    execute(key, *text);
 }
 
 std::optional<Value> returnedAnswer(const std::string& key, bool ok, std::optional<Value> value) {

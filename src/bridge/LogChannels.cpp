@@ -1,19 +1,18 @@
 // The log channels: remote records ("cocos_clog") and offline records ("offline_log"),
 // each at one of the six levels.
 #include "bridge/NativeInterFace.h"
+#include "bridge/internal/HostRoute.h"
 #include "bridge/internal/LogRecord.h"
-#include "util/internal/ScratchText.h"
 
 namespace playdock {
 
 namespace {
 
-// Sends a log record with the command, written into a kept buffer.
-void sendLogRecord(const char* command, std::string_view level, const Value& message,
+// Sends a log record with the command, written where the host route carries it.
+void sendLogRecord(const std::string& command, std::string_view level, const Value& message,
                    const Value& requestData) {
-    ScratchText record;
-    appendLogRecord(*record, level, message, requestData);
-    executeCommand(command, *record);
+    bridge::hostRoute().executeRecord(
+        command, [&](JsonSink& sink) { appendLogRecord(sink, level, message, requestData); });
 }
 
 }  // namespace

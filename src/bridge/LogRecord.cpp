@@ -8,16 +8,16 @@ namespace playdock {
 namespace {
 
 // Appends one member of the log record: its name is "log.param." and the suffix.
-void appendParam(std::string& out, std::string_view suffix, const Value& item) {
-    out += ',';
-    appendJsonString(suffix, out, "log.param.");
-    out += ':';
-    appendJson(item, out);
+void appendParam(JsonSink& out, std::string_view suffix, const Value& item) {
+    out.syntax(",");
+    out.string(suffix, "log.param.");
+    out.syntax(":");
+    out.value(item);
 }
 
 // Appends the members of an object's entries, with the message in its place by name unless
 // an entry named "message" takes it.
-void appendObjectParams(std::string& out, const Value& message, const Value::object_t& entries) {
+void appendObjectParams(JsonSink& out, const Value& message, const Value::object_t& entries) {
     bool messageWritten = entries.contains("message");
     for (const auto& [key, item] : entries) {
         if (!messageWritten && key > "message") {
@@ -33,7 +33,7 @@ void appendObjectParams(std::string& out, const Value& message, const Value::obj
 
 // Appends the members of an array's items, numbered from 1 and in the order of their names
 // ("1", "10", "11", ..., "2"), then the message, whose name sorts after every number.
-void appendArrayParams(std::string& out, const Value& message, const Value::array_t& items) {
+void appendArrayParams(JsonSink& out, const Value& message, const Value::array_t& items) {
     const std::size_t count = items.size();
     std::size_t number = 1;
     char digits[24];
@@ -55,12 +55,12 @@ void appendArrayParams(std::string& out, const Value& message, const Value::arra
 
 }  // namespace
 
-void appendLogRecord(std::string& out, std::string_view level, const Value& message,
+void appendLogRecord(JsonSink out, std::string_view level, const Value& message,
                      const Value& requestData) {
     static const Value empty = "";
     const Value& shown = message.is_null() ? empty : message;
-    out += "{\"level\":";
-    appendJsonString(level, out);
+    out.syntax("{\"level\":");
+    out.string(level);
     if (requestData.is_object()) {
         appendObjectParams(out, shown, requestData.get_ref<const Value::object_t&>());
     } else if (requestData.is_array()) {
@@ -68,7 +68,12 @@ void appendLogRecord(std::string& out, std::string_view level, const Value& mess
     } else {
         appendParam(out, "message", shown);
     }
-    out += '}';
+    out.syntax("}");
+}
+
+void appendLogRecord(std::string& out, std::string_view level, const Value& message,
+                     const Value& requestData) {
+    appendLogRecord(JsonSink{out}, level, message, requestData);
 }
 
 std::string_view levelForMessage(const Value& message) {
@@ -104,12 +109,16 @@ void fillTelemetryBody(Value& body, const TelemetryLaunchState& state, bool useD
     }
 }
 
+void appendTelemetryRecord(JsonSink out, std::string_view url, const Value& body) {
+    out.syntax("{\"extras\":");
+    out.value(body);
+    out.syntax(",\"url\":");
+    out.string(url);
+    out.syntax("}");
+}
+
 void appendTelemetryRecord(std::string& out, std::string_view url, const Value& body) {
-    out += "{\"extras\":";
-    appendJson(body, out);
-    out += ",\"url\":";
-    appendJsonString(url, out);
-    out += '}';
+    appendTelemetryRecord(JsonSink{out}, url, body);
 }
 
 }  // namespace playdock

@@ -1,10 +1,10 @@
 // The telemetry channel: sensor records ("sensor_log") with the launch state, each echoed
 // as a remote log record, and the crash event's record.
 #include "bridge/NativeInterFace.h"
+#include "bridge/internal/HostRoute.h"
 #include "bridge/internal/LogRecord.h"
 #include "config.h"
 #include "core/GlobalConfig.h"
-#include "util/internal/ScratchText.h"
 
 namespace playdock {
 
@@ -30,11 +30,8 @@ void ccSensorCmd(std::optional<std::string_view> kind, Value* body, bool useDefa
     }
     const std::string url = telemetryUrl(*kind, globalConfig().ABROAD_VERSION);
     fillTelemetryBody(*body, telemetryLaunchState(), useDefaultParams);
-    {
-        ScratchText record;
-        appendTelemetryRecord(*record, url, *body);
-        executeCommand("sensor_log", *record);
-    }
+    bridge::hostRoute().executeRecord(
+        "sensor_log", [&](JsonSink& sink) { appendTelemetryRecord(sink, url, *body); });
     (*body)["event"] = url;
     const Value* eventName = member(*body, "event_name");
     cclogCmd(eventName != nullptr ? *eventName : Value("sensorMessage"), *body);

@@ -29,6 +29,10 @@ CocosManager& CocosManager::current() {
     return entry_.current();
 }
 
+bool CocosManager::isBuilt() {
+    return entry_.built();
+}
+
 void CocosManager::init() {
     _designResolutionSize = engine::Size(750, 1334);
     _autoScale = engine::ResolutionPolicy::FIXED_HEIGHT;

@@ -39,6 +39,8 @@ public:
     static std::shared_ptr<CocosManager> getInstance();
     // The same instance, without taking a share of it (for a use that ends before returning).
     static CocosManager& current();
+    // Whether the current launch's instance exists, so that current() builds nothing.
+    static bool isBuilt();
 
     CocosManager(const CocosManager&) = delete;
     CocosManager& operator=(const CocosManager&) = delete;

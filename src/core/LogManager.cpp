@@ -6,6 +6,7 @@
 #include "core/CocosManager.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
+#include "util/Clock.h"
 
 namespace playdock {
 
@@ -13,7 +14,7 @@ namespace {
 
 // The local date and time in the C library's "%c" form, followed by two spaces.
 std::string timeStamp() {
-    const std::time_t now = std::time(nullptr);
+    const auto now = static_cast<std::time_t>(epochSeconds());
     std::tm local{};
     localtime_r(&now, &local);
     char buffer[128];

@@ -19,6 +19,7 @@
 #include "proto/ProtoCodec.h"
 #include "proto/ReceiveMessageType.h"
 #include "proto/SendMessageType.h"
+#include "proto/internal/MessageParties.h"
 #include "proto/internal/ReceiveParameter.h"
 #include "proto/internal/UnpackInto.h"
 
@@ -111,9 +112,10 @@ const Value& absentValue() {
     return absent;
 }
 
-// The web-view and native sources (defined at the end of the file).
+// The web-view and native sources and the targets (defined at the end of the file).
 const Source& h5Source();
 const Source& nativeSource();
+const Target& targetOf(int type);
 
 // A typed message lent from a spare that the next message takes again, so a message of a
 // recurring type reuses the members, texts and lists of the one before (listeners borrow
@@ -301,34 +303,22 @@ void ProtoManager::handleMessageFromCreator(const Value* payload, const Value* m
 
 void ProtoManager::sendMessageToServer(const std::string& msgType, const Value& payloadData,
                                        const Value& payloadType) {
-    static const Target server{SendMessageType::SERVER, "nimbra.upward.cocos2dx",
-                               "nimbra.upward.cocos2dx.Nimbra2dxUpwardMessage",
-                               "ProtoManager:sendMessageToServer"};
-    sendEnvelope(*this, server, msgType, payloadData, payloadType);
+    sendEnvelope(*this, targetOf(SendMessageType::SERVER), msgType, payloadData, payloadType);
 }
 
 void ProtoManager::sendMessageToCreator(const std::string& msgType, const Value& payloadData,
                                         const Value& payloadType) {
-    static const Target creator{SendMessageType::CREATOR, "nimbra.creator.receive.tdx",
-                                "nimbra.creator.receive.tdx.Nimbra2dxToCreatorMessage",
-                                "ProtoManager:sendMessageToCreator"};
-    sendEnvelope(*this, creator, msgType, payloadData, payloadType);
+    sendEnvelope(*this, targetOf(SendMessageType::CREATOR), msgType, payloadData, payloadType);
 }
 
 void ProtoManager::sendMessageToH5(const std::string& msgType, const Value& payloadData,
                                    const Value& payloadType) {
-    static const Target h5{SendMessageType::H5, "nimbra.h5.receive.tdx",
-                           "nimbra.h5.receive.tdx.Nimbra2dxToH5Message",
-                           "ProtoManager:sendMessageToH5"};
-    sendEnvelope(*this, h5, msgType, payloadData, payloadType);
+    sendEnvelope(*this, targetOf(SendMessageType::H5), msgType, payloadData, payloadType);
 }
 
 void ProtoManager::sendMessageToNative(const std::string& msgType, const Value& payloadData,
                                        const Value& payloadType) {
-    static const Target native{SendMessageType::NATIVE, "nimbra.tdx.send.native",
-                               "nimbra.tdx.send.native.Nimbra2dxToNativeMessage",
-                               "ProtoManager:sendMessageToNative"};
-    sendEnvelope(*this, native, msgType, payloadData, payloadType);
+    sendEnvelope(*this, targetOf(SendMessageType::NATIVE), msgType, payloadData, payloadType);
 }
 
 void ProtoManager::sendJsonMessageToServer(const Value& payloadData,
@@ -391,6 +381,52 @@ const Source& nativeSource() {
     return source;
 }
 
+// The target of a "type" of "send_message"; the server's for any other number.
+const Target& targetOf(int type) {
+    static const Target targets[] = {
+        {SendMessageType::NATIVE, "nimbra.tdx.send.native",
+         "nimbra.tdx.send.native.Nimbra2dxToNativeMessage", "ProtoManager:sendMessageToNative"},
+        {SendMessageType::H5, "nimbra.h5.receive.tdx", "nimbra.h5.receive.tdx.Nimbra2dxToH5Message",
+         "ProtoManager:sendMessageToH5"},
+        {SendMessageType::CREATOR, "nimbra.creator.receive.tdx",
+         "nimbra.creator.receive.tdx.Nimbra2dxToCreatorMessage",
+         "ProtoManager:sendMessageToCreator"},
+        {SendMessageType::SERVER, "nimbra.upward.cocos2dx",
+         "nimbra.upward.cocos2dx.Nimbra2dxUpwardMessage", "ProtoManager:sendMessageToServer"},
+    };
+    for (const Target& target : targets) {
+        if (target.type == type) {
+            return target;
+        }
+    }
+    return targets[3];
+}
+
 }  // namespace
+
+const std::vector<MessageParty>& messageParties() {
+    static const EnumTable noTypes;
+    static const std::vector<MessageParty> parties = [] {
+        std::vector<MessageParty> list = {
+            {"native", true, ReceiveMessageType::NATIVE, kNativePackage,
+             nativeSource().envelopeType.get<std::string>(), nativeSource().types},
+            {"h5", true, ReceiveMessageType::H5, kH5Package,
+             h5Source().envelopeType.get<std::string>(), h5Source().types},
+            {"creator", true, ReceiveMessageType::CREATOR, kCreatorPackage,
+             fullName(kCreatorPackage, "NimbraCreatorTo2dxMessage"), noTypes},
+        };
+        for (const auto& [name, type] :
+             {std::pair<const char*, int>{"native", SendMessageType::NATIVE},
+              {"h5", SendMessageType::H5},
+              {"creator", SendMessageType::CREATOR},
+              {"server", SendMessageType::SERVER}}) {
+            const Target& target = targetOf(type);
+            list.push_back({name, false, type, target.package,
+                            target.envelopeType.get<std::string>(), noTypes});
+        }
+        return list;
+    }();
+    return parties;
+}
 
 }  // namespace playdock

@@ -107,6 +107,40 @@ std::string_view escapeOf(char c, char (&buffer)[6]) {
     return {buffer, sizeof buffer};
 }
 
+// Appends the escape of one ASCII character of a JSON string; inside another string the
+// escape's own backslash and quote are escaped once more.
+template <bool InsideString>
+void appendEscape(char c, std::string& out) {
+    char buffer[6];
+    const std::string_view escape = escapeOf(c, buffer);
+    if constexpr (InsideString) {
+        for (const char part : escape) {
+            if (part == '\\' || part == '"') {
+                out += '\\';
+            }
+            out += part;
+        }
+    } else {
+        out.append(escape);
+    }
+}
+
+// Appends JSON text, which holds no control character (and no invalid UTF-8), its quotes
+// and backslashes escaped when it goes inside a string.
+template <bool InsideString>
+void appendSyntax(std::string_view text, std::string& out) {
+    if constexpr (InsideString) {
+        for (const char c : text) {
+            if (c == '\\' || c == '"') {
+                out += '\\';
+            }
+            out += c;
+        }
+    } else {
+        out.append(text);
+    }
+}
+
 // Whether any of the eight bytes of a word may need an escape in a JSON string or is not
 // ASCII. A byte next to one that does may be reported too; the caller looks at each byte.
 bool mayBeSpecial(std::uint64_t word) {
@@ -145,12 +179,12 @@ std::size_t plainRun(std::string_view text, std::size_t index) {
 // escapes copied whole, every character from U+0080 up as it is. False, with nothing appended, when
 // the text is not valid UTF-8 (checked from its first byte above 0x7F on, so ASCII texts are read
 // once).
+template <bool InsideString>
 bool writeValidString(std::string_view text, std::string& out, std::string_view plainPrefix) {
     const std::size_t outStart = out.size();
-    out.reserve(out.size() + plainPrefix.size() + text.size() + 2);
-    out += '"';
+    out.reserve(out.size() + plainPrefix.size() + text.size() + 4);
+    appendSyntax<InsideString>("\"", out);
     out += plainPrefix;
-    char buffer[6];
     bool checked = false;
     for (std::size_t index = 0; index < text.size(); ++index) {
         const std::size_t run = plainRun(text, index);
@@ -160,7 +194,7 @@ bool writeValidString(std::string_view text, std::string& out, std::string_view 
             break;
         }
         if (static_cast<unsigned char>(text[index]) < 0x80) {
-            out.append(escapeOf(text[index], buffer));
+            appendEscape<InsideString>(text[index], out);
         } else if (checked || (checked = isValidUtf8(text.substr(index)))) {
             out += text[index];
         } else {
@@ -168,8 +202,22 @@ bool writeValidString(std::string_view text, std::string& out, std::string_view 
             return false;
         }
     }
-    out += '"';
+    appendSyntax<InsideString>("\"", out);
     return true;
+}
+
+// Appends a text as a JSON string; a text that is not valid UTF-8 is written by the
+// library with its invalid bytes replaced.
+template <bool InsideString>
+void writeString(std::string_view text, std::string& out, std::string_view plainPrefix) {
+    if (writeValidString<InsideString>(text, out, plainPrefix)) {
+        return;
+    }
+    std::string whole(plainPrefix);
+    whole += text;
+    const std::string replaced =
+        Value(std::move(whole)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    appendSyntax<InsideString>(replaced, out);
 }
 
 // Appends a whole number, as the library writes it.
@@ -180,7 +228,9 @@ void writeInteger(Number number, std::string& out) {
     out.append(digits, end);
 }
 
-// Appends the JSON text of a value, with every empty array or object as "{}".
+// Appends the JSON text of a value, with every empty array or object as "{}"; inside a
+// string, escaped as it stands there.
+template <bool InsideString>
 void writeValue(const Value& value, std::string& out) {
     if ((value.is_array() || value.is_object()) && value.empty()) {
         out += "{}";
@@ -188,7 +238,7 @@ void writeValue(const Value& value, std::string& out) {
         char separator = '[';
         for (const Value& item : value) {
             out += separator;
-            writeValue(item, out);
+            writeValue<InsideString>(item, out);
             separator = ',';
         }
         out += ']';
@@ -196,36 +246,56 @@ void writeValue(const Value& value, std::string& out) {
         char separator = '{';
         for (const auto& [key, item] : value.get_ref<const Value::object_t&>()) {
             out += separator;
-            appendJsonString(key, out);
+            writeString<InsideString>(key, out, {});
             out += ':';
-            writeValue(item, out);
+            writeValue<InsideString>(item, out);
             separator = ',';
         }
         out += '}';
     } else if (value.is_string()) {
-        appendJsonString(value.get_ref<const std::string&>(), out);
+        writeString<InsideString>(value.get_ref<const std::string&>(), out, {});
     } else if (value.is_number_unsigned()) {
         writeInteger(value.get<std::uint64_t>(), out);
     } else if (value.is_number_integer()) {
         writeInteger(value.get<std::int64_t>(), out);
     } else {
-        out += value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        appendSyntax<InsideString>(
+            value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), out);
     }
 }
 
 }  // namespace
 
 void appendJsonString(std::string_view text, std::string& out, std::string_view plainPrefix) {
-    if (!writeValidString(text, out, plainPrefix)) {
-        std::string whole(plainPrefix);
-        whole += text;
-        out +=
-            Value(std::move(whole)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    }
+    writeString<false>(text, out, plainPrefix);
 }
 
 void appendJson(const Value& value, std::string& out) {
-    writeValue(value, out);
+    writeValue<false>(value, out);
+}
+
+void JsonSink::syntax(std::string_view text) {
+    if (insideString) {
+        appendSyntax<true>(text, out);
+    } else {
+        out += text;
+    }
+}
+
+void JsonSink::string(std::string_view text, std::string_view plainPrefix) {
+    if (insideString) {
+        writeString<true>(text, out, plainPrefix);
+    } else {
+        writeString<false>(text, out, plainPrefix);
+    }
+}
+
+void JsonSink::value(const Value& value) {
+    if (insideString) {
+        writeValue<true>(value, out);
+    } else {
+        writeValue<false>(value, out);
+    }
 }
 
 void appendTextOf(const Value* value, std::string& out) {
@@ -238,7 +308,7 @@ void appendTextOf(const Value* value, std::string& out) {
     } else if (value->is_number_float()) {
         out += numberText(value->get<double>());
     } else {
-        writeValue(*value, out);
+        writeValue<false>(*value, out);
     }
 }
 

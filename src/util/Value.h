@@ -49,6 +49,22 @@ void appendJsonString(std::string_view text, std::string& out, std::string_view 
 // Appends the text of a value, as textOf gives it.
 void appendTextOf(const Value* value, std::string& out);
 
+// Where a JSON record is written: as it is, or as it stands escaped inside a JSON string
+// (a record that travels as the text of another record's member), in one pass either way.
+// Inside a string, the sink writes exactly the bytes that appendJsonString would give for
+// the record's plain text, less the enclosing quotes.
+struct JsonSink {
+    std::string& out;
+    bool insideString = false;
+
+    // Appends JSON punctuation and names that need no escape of their own.
+    void syntax(std::string_view text);
+    // Appends a text as a JSON string, as appendJsonString does.
+    void string(std::string_view text, std::string_view plainPrefix = {});
+    // Appends the JSON text of a value, as appendJson does.
+    void value(const Value& value);
+};
+
 // The deepest nesting of arrays and objects that the readers accept. Deeper text is
 // rejected as malformed, so no value that came from outside is deep enough to exhaust the
 // stack of the recursive writers.

@@ -3,10 +3,13 @@
 // swallowing, and layers that block the touches below them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/Button.h"
+#include "engine/Font.h"
+#include "engine/Label.h"
 #include "engine/Layer.h"
 #include "visual_test_util.h"
 
@@ -275,6 +278,29 @@ TEST_F(ButtonTest, CallbackMayRemoveTheButton) {
     EXPECT_TRUE(watch.expired());
     tap(50, 40);
     EXPECT_EQ(events.size(), 3u);
+}
+
+TEST_F(ButtonTest, TitleTakesItsFontFileOrFallsBackToTheSystemFont) {
+    const auto sans = engine::FontCache::getInstance()->findSystemFontFile("DejaVu Sans");
+    ASSERT_TRUE(sans.has_value());
+    std::filesystem::copy_file(sans->path, folder.folder() + "title.ttf");
+    struct Case {
+        const char* fontName;
+        const char* fontFile;  // the title's TrueType file; "" for a system font
+    };
+    const Case cases[] = {{"title.ttf", "title.ttf"}, {"absent.ttf", ""}, {"DejaVu Sans", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fontName);
+        auto button = Button::create(normal);
+        button->setTitleFontName(c.fontName);
+        button->setTitleFontSize(20);
+        button->setTitleText("Play");
+        const engine::Label* title = button->getTitleRenderer();
+        ASSERT_NE(title, nullptr);
+        EXPECT_TRUE(title->hasFont());
+        EXPECT_EQ(title->usesTrueTypeFile() ? title->getTTFConfig().fontFilePath : "", c.fontFile);
+        EXPECT_GT(title->getContentSize().width, 20);
+    }
 }
 
 }  // namespace

@@ -132,6 +132,31 @@ TEST_F(EventDispatcherTest, RemovingEverythingDuringADispatchStopsItThere) {
     EXPECT_FALSE(dispatcher().hasCustomEventListener("e"));
 }
 
+// Senders skip an event when no dispatcher of the process may have its name: the answer
+// must stay "maybe" while any dispatcher keeps a list of it, across the lists' erasure
+// (also inside a dispatch) and the destruction of another dispatcher.
+TEST_F(EventDispatcherTest, NoDispatcherHasANameOnlyOnceEveryListOfItIsGone) {
+    const std::string name = "process_wide_name";
+    const bool before = EventDispatcher::anyMayHaveCustomList(name);
+    auto other = std::make_unique<EventDispatcher>();
+    other->addCustomEventListener(name, [](EventCustom*) {});
+    std::shared_ptr<EventListenerCustom> mine;
+    mine = dispatcher().addCustomEventListener(name, [&](EventCustom*) {
+        journal.add("heard");
+        dispatcher().removeEventListener(mine.get());
+    });
+    other.reset();
+    EXPECT_TRUE(EventDispatcher::anyMayHaveCustomList(name));
+    dispatcher().dispatchCustomEvent(name);
+    EXPECT_THAT(journal.entries, ElementsAre("heard"));
+    EXPECT_EQ(EventDispatcher::anyMayHaveCustomList(name), before);
+
+    dispatcher().addCustomEventListener(name, [](EventCustom*) {});
+    EXPECT_TRUE(EventDispatcher::anyMayHaveCustomList(name));
+    dispatcher().removeCustomEventListeners(name);
+    EXPECT_EQ(EventDispatcher::anyMayHaveCustomList(name), before);
+}
+
 TEST_F(EventDispatcherTest, NestedDispatchOfTheSameEventWorks) {
     int depth = 0;
     dispatcher().addCustomEventListener("e", [&](EventCustom*) {

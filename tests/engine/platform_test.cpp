@@ -1,5 +1,7 @@
 // Platform services: the target platform, the console sink, the collector tuning, and the
 // checks the Java and Objective-C bridges make before and after the host is called.
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,65 @@ TEST_F(BridgeTest, ObjCArgumentIsADictionaryOrNothing) {
     const auto failed = ObjCBridge::callStaticMethod("CocosView", "end");
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(failed.value, std::nullopt);
+}
+
+TEST_F(BridgeTest, EachFailedCallLeavesOneLineNamingIt) {
+    struct Case {
+        const char* name;
+        std::function<bool()> call;
+        bool ok;
+        const char* line;  // nullptr: the call leaves no line
+    };
+    const auto throwing = [](const auto&) -> JavaCallResult { throw std::runtime_error("boom"); };
+    const Case cases[] = {
+        {"no host", [] { return JavaBridge::callStaticMethod("a/B", "m", "()V").ok; }, false,
+         nullptr},
+        {"success",
+         [this] {
+             installJava({true, std::nullopt, std::nullopt});
+             return JavaBridge::callStaticMethod("a/B", "m", "()V").ok;
+         },
+         true, nullptr},
+        {"host failure",
+         [this] {
+             installJava({});
+             return JavaBridge::callStaticMethod("a/B", "m", "()V").ok;
+         },
+         false, "engine: Java call a/B.m failed in the host\n"},
+        {"host throws",
+         [&throwing] {
+             JavaBridge::setImplementation(throwing);
+             return JavaBridge::callStaticMethod("a/B", "m", "()V").ok;
+         },
+         false, "engine: Java call a/B.m threw in the host: boom\n"},
+        {"arguments that do not fit",
+         [this] {
+             installJava({true, std::nullopt, std::nullopt});
+             return JavaBridge::callStaticMethod("a/B", "m", "(I)V", {"5"}).ok;
+         },
+         false, "engine: Java call a/B.m(I)V refused: the arguments do not fit the signature\n"},
+        {"objective-c failure",
+         [] {
+             ObjCBridge::setImplementation([](const ObjCCall&) { return ObjCCallResult{}; });
+             return ObjCBridge::callStaticMethod("CocosView", "end").ok;
+         },
+         false, "engine: Objective-C call CocosView.end failed in the host\n"},
+        {"objective-c throws",
+         [] {
+             ObjCBridge::setImplementation([](const ObjCCall&) -> ObjCCallResult { throw 7; });
+             return ObjCBridge::callStaticMethod("CocosView", "end").ok;
+         },
+         false, "engine: Objective-C call CocosView.end threw in the host: an unknown exception\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        const bool ok = c.call();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(errors, c.line != nullptr ? c.line : "");
+        TearDown();
+    }
 }
 
 TEST_F(BridgeTest, ImplementationMayReplaceItselfDuringACall) {

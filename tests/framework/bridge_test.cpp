@@ -155,6 +155,40 @@ TEST_F(BridgeTest, HandleCommandPrintsAndDispatchesTheParameterUncopied) {
                             "native -> lua command: nobody_listens, params: {\"x\":1}"));
 }
 
+// "rtc_phonemes" without a listener returns before the handler runs; that shortcut must
+// not bypass a replaced handler, miss a listener added later, or skip building the
+// launch's manager that the send would build.
+TEST_F(BridgeTest, PhonemesWithoutAListenerStillReachWhatWouldHearThem) {
+    const Value parameter = "[1,2]";
+    handleCommand("rtc_phonemes", &parameter);
+
+    std::vector<const Value*> received;
+    auto eventManager = CocosManager::getInstance()->getEventManager();
+    auto listener = eventManager->registerEvent(
+        "rtc_phonemes", [&](const Value* data) { received.push_back(data); });
+    handleCommand("rtc_phonemes", &parameter);
+    eventManager->removeListener(listener);
+    handleCommand("rtc_phonemes", &parameter);
+    EXPECT_THAT(received, ElementsAre(&parameter));
+
+    std::vector<std::string> hooked;
+    const CommandHandler plain = getHandleCommand();
+    setHandleCommand([&](const std::string& key, const Value* params) {
+        hooked.push_back(key);
+        plain(key, params);
+    });
+    handleCommand("rtc_phonemes", &parameter);
+    EXPECT_THAT(hooked, ElementsAre("rtc_phonemes"));
+
+    clearLoadedModules();
+    requireModule(kNativeInterFaceModule);
+    clearLoadedModules();
+    ASSERT_FALSE(CocosManager::isBuilt());
+    handleCommand("rtc_phonemes", &parameter);
+    EXPECT_TRUE(CocosManager::isBuilt());
+    EXPECT_TRUE(host.printed().empty());
+}
+
 TEST_F(BridgeTest, ReplacedHandleCommandIsReachedByEveryEntryUntilTheBridgeLoadsAgain) {
     std::vector<std::string> hooked;
     const CommandHandler plain = getHandleCommand();

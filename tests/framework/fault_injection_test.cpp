@@ -1,20 +1,29 @@
 // Faults injected one at a time: host calls that fail or throw, an Objective-C class that
-// is missing, a writable folder that cannot be written, a missing resource. No fault may
-// let an exception out; each one in the framework's own work leaves a line on the error
-// stream or the console saying what failed; and the framework keeps working: the next log
-// record reaches a healthy host exactly once.
+// is missing, a writable folder that cannot be written or is full, a missing resource, and
+// memory running out while a picture is decoded. No fault may let an exception out; each
+// one leaves exactly one line on the error stream or the console saying what failed; the
+// work that failed succeeds once the fault is gone; and the framework keeps working: the
+// next log record reaches a healthy host exactly once.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "CoreFixture.h"
+#include "TempDir.h"
 #include "bridge/NativeInterFace.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
+#include "engine/GLView.h"
+#include "engine/Image.h"
 #include "engine/RenderTexture.h"
 #include "engine/Sprite.h"
+#include "engine/TextureCache.h"
+#include "game/BaseScene.h"
+#include "game/GameManager.h"
 
 namespace playdock {
 namespace {
@@ -22,59 +31,196 @@ namespace {
 using engine::TargetPlatform;
 using testsupport::FakeHost;
 using testsupport::HostAnswer;
+using testsupport::HostCall;
+using testsupport::TempDir;
 
 struct FaultCase {
     const char* name;
     TargetPlatform platform;
+    // Sets the fault up, on the faulty host or in the engine.
     std::function<void(FakeHost&)> inject;
-    std::function<void()> act;
-    // A text the error stream or the console lines must hold; nullptr where the fault is
-    // the host itself, which has no channel left to be told on.
-    const char* expectedLine;
+    // The work the fault disturbs, with its checks under the fault.
+    std::function<void(FakeHost&)> act;
+    // The text the one line about the fault holds, on the error stream or the console.
+    std::string expectedLine;
+    // The same work once the fault is gone, with its checks; empty where the next log
+    // record is the work.
+    std::function<void()> retry;
 };
 
-// Sends one remote log record, the traffic every fault case disturbs.
-void sendRecord() {
+// A manager that shows no scene of its own.
+class QuietManager : public GameManager {
+public:
+    using GameManager::GameManager;
+
+    void onCreate() override { _cleanPath = "Faults"; }
+};
+
+// A scene with nothing but the base's own overlays.
+class PlainScene : public BaseScene {
+public:
+    using BaseScene::BaseScene;
+};
+
+// Sends one remote log record; the faulty host was asked once, not again.
+void sendRecord(FakeHost& faulty) {
     cclogInfo("record under fault");
+    EXPECT_EQ(faulty.payloadsOf("cocos_clog").size(), 1u) << faulty.describe();
 }
 
-// The texts a fault left: the error stream and the console lines of the faulty host.
+// The texts a fault left: the error stream, and the console lines and printed texts of the
+// faulty host.
 std::string linesOf(const std::string& stderrText, const FakeHost& host) {
     std::string text = stderrText;
     for (const auto& line : host.consoleLines()) {
         text += line + "\n";
     }
+    for (const auto& printed : host.printed()) {
+        text += printed + "\n";
+    }
     return text;
 }
 
-class FaultInjection : public CoreFixture {};
+// How many lines of a text hold a part.
+int linesHolding(const std::string& text, const std::string& part) {
+    int count = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end;
+        count += text.substr(start, end - start).find(part) != std::string::npos ? 1 : 0;
+        start = end + 1;
+    }
+    return count;
+}
 
-TEST_F(FaultInjection, EachFaultIsReportedAndTheNextCallWorks) {
+// A writable path whose parent is a regular file: nothing can be created below it, not
+// even by the superuser.
+std::string pathUnderAFile(const TempDir& folder) {
+    return folder.write("blocker", "a file where a folder goes") + "/";
+}
+
+// Saves a small render texture; whether it was saved.
+bool saveTexture(const std::string& fileName) {
+    return engine::RenderTexture::create(8, 8)->saveToFile(fileName);
+}
+
+class FaultInjection : public CoreFixture {
+protected:
+    FaultInjection() {
+        engine::Director::getInstance()->setOpenGLView(
+            engine::GLView::create("faults", engine::Size(64, 64)));
+        engine::Image picture;
+        picture.initWithSize(4, 4, engine::Color4B(10, 200, 30, 255));
+        picture.saveToPNG(resources.folder() + "square.png");
+        engine::FileUtils::getInstance()->setSearchPaths({resources.folder()});
+    }
+
+    ~FaultInjection() override { engine::Image::setDecodeMemoryLimit(engine::Image::kMaxByteSize); }
+
+    // A scene of the base class under a manager, made once.
+    std::shared_ptr<BaseScene> scene() {
+        if (!scene_) {
+            const auto record = std::make_shared<Value>(Value::object());
+            manager_ = GameManager::create<QuietManager>(record);
+            scene_ = BaseScene::create<PlainScene>(manager_, record);
+        }
+        return scene_;
+    }
+
+    TempDir resources;
+    TempDir writable;
+
+private:
+    std::shared_ptr<GameManager> manager_;
+    std::shared_ptr<BaseScene> scene_;
+};
+
+TEST_F(FaultInjection, EachFaultIsReportedOnceAndTheNextCallWorks) {
     const std::string unwritable = "/proc/playdock-not-writable/";
+    const std::string underAFile = pathUnderAFile(writable);
+    const std::string snapshot = underAFile + "CocosSnapshot/screenshot.png";
+    const std::string healthyFolder = writable.folder();
+    const auto saveIntoHealthyFolder = [&healthyFolder] {
+        engine::FileUtils::getInstance()->setWritablePath(healthyFolder);
+        EXPECT_TRUE(saveTexture("CocosSnapshot/screenshot.png"));
+        EXPECT_TRUE(std::filesystem::exists(healthyFolder + "CocosSnapshot/screenshot.png"));
+    };
     const FaultCase cases[] = {
-        {"java call fails", TargetPlatform::Android,
-         [](FakeHost& host) { host.fail("executeCommand"); }, sendRecord, nullptr},
-        {"java call throws", TargetPlatform::Android,
+        {"java call fails",
+         TargetPlatform::Android,
+         [](FakeHost& host) { host.fail("receiveLuaMessage"); },
+         sendRecord,
+         "CocosV2NativeInterface.receiveLuaMessage failed in the host",
+         {}},
+        {"java call throws",
+         TargetPlatform::Android,
          [](FakeHost& host) {
-             host.answer("executeCommand", [](const testsupport::HostCall&) -> HostAnswer {
+             host.answer("receiveLuaMessage", [](const HostCall&) -> HostAnswer {
                  throw std::runtime_error("java.lang.IllegalStateException");
              });
          },
-         sendRecord, nullptr},
-        {"objc class missing", TargetPlatform::IPhone,
-         [](FakeHost& host) { host.fail("executeCommand"); }, sendRecord, nullptr},
-        {"render texture into an unwritable folder", TargetPlatform::Android,
+         sendRecord,
+         "receiveLuaMessage threw in the host: java.lang.IllegalStateException",
+         {}},
+        {"objc class missing",
+         TargetPlatform::IPhone,
+         [](FakeHost& host) {
+             host.answer("executeCommand", [](const HostCall& call) {
+                 return call.className == "CocosView" ? HostAnswer::failure() : HostAnswer{};
+             });
+         },
+         sendRecord,
+         "Objective-C call CocosView.executeCommand failed in the host",
+         {}},
+        {"render texture into a folder that cannot be made", TargetPlatform::Android,
          [&unwritable](FakeHost&) {
              engine::FileUtils::getInstance()->setWritablePath(unwritable);
          },
-         [] {
-             auto texture = engine::RenderTexture::create(8, 8);
-             EXPECT_FALSE(texture->saveToFile("CocosSnapshot/screenshot.png"));
+         [](FakeHost&) { EXPECT_FALSE(saveTexture("CocosSnapshot/screenshot.png")); },
+         "cannot create the folder /proc/playdock-not-writable/CocosSnapshot",
+         saveIntoHealthyFolder},
+        {"render texture under a regular file", TargetPlatform::Android,
+         [&underAFile](FakeHost&) {
+             engine::FileUtils::getInstance()->setWritablePath(underAFile);
          },
-         "CocosSnapshot"},
-        {"missing picture", TargetPlatform::Android, [](FakeHost&) {},
-         [] { EXPECT_EQ(engine::Sprite::create("no/such/picture.png"), nullptr); },
-         "no/such/picture.png"},
+         [](FakeHost&) { EXPECT_FALSE(saveTexture("CocosSnapshot/screenshot.png")); },
+         "cannot create the folder", saveIntoHealthyFolder},
+        {"render texture onto a full disk", TargetPlatform::Android,
+         [](FakeHost&) { engine::FileUtils::getInstance()->setWritablePath("/dev/"); },
+         [](FakeHost&) { EXPECT_FALSE(saveTexture("full")); },
+         "RenderTexture: cannot write /dev/full", saveIntoHealthyFolder},
+        {"snapshot under a regular file", TargetPlatform::Android,
+         [this, &underAFile](FakeHost&) {
+             scene();
+             engine::FileUtils::getInstance()->setWritablePath(underAFile);
+         },
+         [this](FakeHost&) {
+             scene()->onSnapshotAndSave({});
+             EXPECT_FALSE(scene()->isScreenshotUnderWay());
+         },
+         "snapshotAndSaveFailure: " + snapshot,
+         [this, &healthyFolder] {
+             engine::FileUtils::getInstance()->setWritablePath(healthyFolder);
+             scene()->onSnapshotAndSave({});
+             EXPECT_TRUE(scene()->isScreenshotUnderWay());
+             EXPECT_TRUE(std::filesystem::exists(healthyFolder + "CocosSnapshot/screenshot.png"));
+         }},
+        {"missing picture",
+         TargetPlatform::Android,
+         [](FakeHost&) {},
+         [](FakeHost&) { EXPECT_EQ(engine::Sprite::create("no/such/picture.png"), nullptr); },
+         "cannot load the image \"no/such/picture.png\"",
+         {}},
+        {"memory runs out while a picture is decoded", TargetPlatform::Android,
+         [](FakeHost&) { engine::Image::setDecodeMemoryLimit(4 * 4 * 4 - 1); },
+         [](FakeHost&) { EXPECT_EQ(engine::Sprite::create("square.png"), nullptr); },
+         "Image: out of memory for the pixels of a 4 x 4 picture",
+         [] {
+             const auto sprite = engine::Sprite::create("square.png");
+             ASSERT_NE(sprite, nullptr);
+             EXPECT_EQ(sprite->getContentSize().width, 4);
+         }},
     };
     for (const FaultCase& fault : cases) {
         SCOPED_TRACE(fault.name);
@@ -82,14 +228,16 @@ TEST_F(FaultInjection, EachFaultIsReportedAndTheNextCallWorks) {
             FakeHost faulty(fault.platform);
             fault.inject(faulty);
             testing::internal::CaptureStderr();
-            EXPECT_NO_THROW(fault.act());
-            const std::string errors = testing::internal::GetCapturedStderr();
-            if (fault.expectedLine != nullptr) {
-                EXPECT_NE(linesOf(errors, faulty).find(fault.expectedLine), std::string::npos)
-                    << linesOf(errors, faulty);
-            }
+            EXPECT_NO_THROW(fault.act(faulty));
+            const std::string lines = linesOf(testing::internal::GetCapturedStderr(), faulty);
+            EXPECT_EQ(linesHolding(lines, fault.expectedLine), 1) << lines;
         }
         engine::FileUtils::getInstance()->setWritablePath("");
+        engine::Image::setDecodeMemoryLimit(engine::Image::kMaxByteSize);
+        if (fault.retry) {
+            fault.retry();
+            engine::FileUtils::getInstance()->setWritablePath("");
+        }
         host.clear();
         host.setPlatform(fault.platform);
         cclogInfo(std::string("after ") + fault.name);

@@ -14,6 +14,7 @@
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/FileUtils.h"
+#include "util/Clock.h"
 
 namespace playdock {
 namespace {
@@ -224,6 +225,14 @@ TEST_F(NativeAudioPlayerTest, CompletionKeysCountPlaysWithinOneSecond) {
         EXPECT_LE(stamp, after);
     }
     EXPECT_EQ(host.payloadsOf("media_audio")[1]["playCompletionCallback"], "");
+}
+
+TEST_F(NativeAudioPlayerTest, CompletionKeysTakeTheirDateFromTheInstalledClock) {
+    setEpochClock([] { return 1704067200.75; });
+    player->playWithCallback("a.mp3", nullptr);
+    const std::string key = lastKey();
+    setEpochClock({});
+    EXPECT_EQ(key, "nativeAudioEvent_1704067200_1");
 }
 
 TEST_F(NativeAudioPlayerTest, CompletionCallsBackOnceWithThePayloadsFields) {

@@ -96,5 +96,37 @@ TEST(ValueWriter, AppendedTextOfEachKindMatchesTextOf) {
     EXPECT_EQ(absent, "nil");
 }
 
+// A record written inside a string must be exactly its plain text escaped as a JSON string,
+// for every kind of byte a text can hold (invalid UTF-8 replaced first) and every kind of
+// value, whatever the buffer held before.
+TEST(ValueWriter, RecordInsideAStringIsItsPlainTextEscaped) {
+    const Value values[] = {
+        "quote \" backslash \\ slash / del \x7f",
+        std::string("controls \b\f\n\r\t \x01\x1f and nul ") + '\0' + "!",
+        "\xe4\xb8\xad\xe6\x96\x87 Chinese \"mixed\" \n \xf0\x9f\x98\x80",
+        "ascii first, then invalid \xff\xfe bytes",
+        "overlong \xc0\xaf and surrogate \xed\xa0\x80",
+        {{"k\n\"", {1, -2, 2.5, 1e300, nullptr, true, "\xe2\x82\xac"}},
+         {"\xff", Value::array()},
+         {"empty", Value::object()},
+         {"inner", "{\"a\":\"b\\\\c\"}"}},
+    };
+    for (const Value& value : values) {
+        std::string plain;
+        appendJsonString(writeJson(value), plain);
+        std::string nested = "kept";
+        JsonSink sink{nested, true};
+        sink.value(value);
+        EXPECT_EQ(nested, "kept" + plain.substr(1, plain.size() - 2)) << plain;
+    }
+    std::string plain;
+    appendJsonString(writeJson(Value("log.param.k\"\xff")), plain);
+    std::string nested;
+    JsonSink sink{nested, true};
+    sink.syntax("{\"a\":");
+    sink.string("k\"\xff", "log.param.");
+    EXPECT_EQ(nested, "{\\\"a\\\":" + plain.substr(1, plain.size() - 2));
+}
+
 }  // namespace
 }  // namespace playdock

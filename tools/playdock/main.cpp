@@ -1,6 +1,7 @@
-// playdock: the desktop runner. `playdock run` starts the framework as a host would on the
-// desktop build, launches a game package and drives its frames, printing every host
-// command on the desktop route (console lines "executeCommand\t{...}").
+// playdock: the desktop runner. `playdock run` starts the framework as a host would,
+// launches a game package and drives its frames. It plays the host of one platform (the
+// scripted host: its route, its answers, a script's timed actions), prints every host call
+// and can record them as a transcript; with --window the frames show in a window.
 //
 // It works in the workspace folder: the folder that holds the common package (src/ and
 // res/) and the game package folders, and from which the relative folders of a launch
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -22,10 +24,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "HostScript.h"
+#include "MessageCommand.h"
 #include "SceneCommand.h"
 #include "Screenshot.h"
-#include "Taps.h"
-#include "TimedCommands.h"
+#include "ScriptedHost.h"
+#include "Transcript.h"
+#include "Window.h"
 #include "playdock/playdock.h"
 
 namespace {
@@ -43,6 +48,9 @@ enum ExitStatus {
     kModuleFailed = 6,
     kScreenshotFailed = 7,
     kLaunchFailed = 8,
+    kTranscriptDiffers = 9,
+    kHostScriptMalformed = 10,
+    kNoWindow = 11,
 };
 
 // The game package launched when neither --module nor --config is given.
@@ -56,8 +64,9 @@ constexpr double kFrameInterval = 1.0 / 30;
 
 constexpr const char* kUsageText =
     R"(usage: playdock run [--module NAME | --config FILE] [--seconds S] [--screenshot FILE.png]
-                    [--tap T:X,Y]...
-                    [--command T:KEY[:PARAM]]...
+                    [--host android|ios|desktop] [--host-script FILE]
+                    [--transcript FILE] [--expect FILE] [--window [--zoom F]]
+                    [--tap T:X,Y]... [--command T:KEY[:PARAM]]...
 
 Launches a game package on the desktop build, as a host would, and runs its frames.
   (no option)          the desktop debug launch: <module>/config.json of the workspace,
@@ -73,6 +82,28 @@ Launches a game package on the desktop build, as a host would, and runs its fram
   --command T:KEY[:PARAM]
                        send the host command KEY (with the parameter text PARAM, or
                        none) T seconds after the launch; may be given more than once
+  --host KIND          play the host of that platform: its route (Java static calls,
+                       Objective-C class calls, or the desktop console) and its answers
+                       (sounds played and completed, memory figures, report answers,
+                       network and image answers, query values); without --host and
+                       --host-script the desktop console runs and nothing answers
+  --host-script FILE   the host's script, JSON lines: timed actions ({"at": 1.0,
+                       "command": "cocos_pause"}, "tap", "touch", "key", "lifecycle",
+                       "message_center") and answer rules ({"on": "memory_info",
+                       "figures": {...}}, "returns", "reply", "when", "ignore");
+                       {"omit": [KEYS]} leaves commands out of the transcript and the
+                       printed calls; implies --host desktop when --host is not given.
+                       --tap and --command are shorthands of its timed lines
+  --transcript FILE    write every host call as one JSON line (simulated time, route,
+                       class, method, signature or selector, arguments, answer)
+  --expect FILE        compare the host calls with a stored transcript; the first
+                       difference is shown and the exit status is 9
+  --window             show the frames in a window of the frame size, in real time at
+                       the frame rate: the mouse gives touches, Esc and Backspace the
+                       back key, sound plays; closing the window ends the run. With
+                       --seconds, it ends after that many seconds; --screenshot then
+                       saves what the window shows
+  --zoom F             the window's size as a multiple of the frame size (default 1)
 
 The workspace holds the common package (src/, res/) and the game packages; relative
 folders in a launch configuration are taken from it. It is $PLAYDOCK_WORKSPACE, else
@@ -81,7 +112,9 @@ installed <prefix>/share/playdock.
 
 Exit status: 0 done, 1 no workspace, 2 usage, 3 configuration missing, 4 configuration
 malformed, 5 game module missing, 6 game module failed while it was created, 7 screenshot
-not saved, 8 the engine did not start or the launch failed otherwise.
+or transcript not saved, 8 the engine did not start or the launch failed otherwise, 9
+the host calls differ from the expected transcript, 10 host script unreadable or
+malformed, 11 no window (no display, or no SDL2).
 )";
 
 struct Options {
@@ -89,11 +122,17 @@ struct Options {
     std::optional<fs::path> configFile;
     std::optional<double> seconds;
     std::optional<fs::path> screenshot;
-    playdock::runner::TapSchedule taps;
+    std::optional<playdock_runner::HostKind> host;
+    std::optional<fs::path> hostScript;
+    std::optional<fs::path> transcript;
+    std::optional<fs::path> expect;
+    bool window = false;
+    std::optional<double> zoom;
+    // The timed lines of --tap and --command, in the order given.
+    std::vector<playdock_runner::TimedAction> shorthands;
 };
 
 volatile std::sig_atomic_t interrupted = 0;
-bool gameExited = false;
 
 // Ends the real-time loop at the next frame.
 void onInterrupt(int) {
@@ -127,6 +166,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     Options options;
     for (std::size_t index = 1; index < args.size(); ++index) {
         const std::string& option = args[index];
+        if (option == "--window") {
+            options.window = true;
+            continue;
+        }
         if (index + 1 >= args.size()) {
             error = "unknown option or missing value: '" + option + "'";
             return std::nullopt;
@@ -140,13 +183,29 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             options.seconds = secondsFrom(value);
         } else if (option == "--screenshot" && !value.empty()) {
             options.screenshot = fs::absolute(value);
-        } else if (option == "--tap" && options.taps.add(value)) {
-        } else if (option == "--command" && playdock_runner::commandSchedule().add(value)) {
-            // Scheduled for its time.
+        } else if (option == "--tap" && playdock_runner::tapShorthand(value)) {
+            options.shorthands.push_back(*playdock_runner::tapShorthand(value));
+        } else if (option == "--command" && playdock_runner::commandShorthand(value)) {
+            options.shorthands.push_back(*playdock_runner::commandShorthand(value));
+        } else if (option == "--host" && playdock_runner::hostKindNamed(value)) {
+            options.host = playdock_runner::hostKindNamed(value);
+        } else if (option == "--host-script" && !value.empty()) {
+            options.hostScript = fs::absolute(value);
+        } else if (option == "--transcript" && !value.empty()) {
+            options.transcript = fs::absolute(value);
+        } else if (option == "--expect" && !value.empty()) {
+            options.expect = fs::absolute(value);
+        } else if (option == "--zoom" && secondsFrom(value) && *secondsFrom(value) >= 0.1 &&
+                   *secondsFrom(value) <= 8) {
+            options.zoom = secondsFrom(value);
         } else {
             error = "bad option '" + option + " " + value + "'";
             return std::nullopt;
         }
+    }
+    if (options.zoom && !options.window) {
+        error = "--zoom needs --window";
+        return std::nullopt;
     }
     if (options.module && options.configFile) {
         error = "--module and --config exclude each other";
@@ -198,26 +257,9 @@ int sizeMember(const std::string& text, const char* key, int fallback) {
     return size > 0 && size < 16384 ? static_cast<int>(std::ceil(size)) : fallback;
 }
 
-// Prints each console line and notes the game's exit command.
-void printLine(void*, const char* text) {
-    const std::string_view line(text);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    constexpr std::string_view kCommandTag = "executeCommand\t";
-    if (line.starts_with(kCommandTag)) {
-        const nlohmann::json command =
-            nlohmann::json::parse(line.substr(kCommandTag.size()), nullptr, false);
-        gameExited = gameExited || (command.is_object() && command.value("cmd", "") == "exit_game");
-    }
-}
-
-// Starts the engine on the desktop route, with the configuration's frame size; false,
-// reported, when it does not start.
+// Starts the engine with the configuration's frame size (the host's route and callbacks
+// are installed before); false, reported, when it does not start.
 bool startEngine(const std::string& text) {
-    const char* const searchPaths[] = {"src/", "res/"};
-    playdock_set_console_line(printLine, nullptr);
-    playdock_set_target_platform(PLAYDOCK_PLATFORM_DESKTOP);
-    playdock_set_search_paths(searchPaths, 2);
     const playdock_status status = playdock_start(sizeMember(text, "width", kDefaultWidth),
                                                   sizeMember(text, "height", kDefaultHeight));
     if (status != PLAYDOCK_OK) {
@@ -230,17 +272,16 @@ bool startEngine(const std::string& text) {
 // Runs one frame of `dt` seconds after the commands due; an error escaping it has gone to
 // the crash handler, as in a host.
 void runFrame(double dt) {
-    playdock_runner::commandSchedule().beforeFrame(dt);
     playdock_run_frame(dt);
 }
 
 // Runs frames of the animation interval for the simulated seconds without drawing them;
 // the last one is drawn when it is to be saved.
-void runSimulated(double seconds, bool drawLast, playdock::runner::TapSchedule& taps) {
+void runSimulated(double seconds, bool drawLast, playdock_runner::ScriptedHost& host) {
     const long long frames = std::llround(seconds / kFrameInterval);
     long long frame = 0;
-    for (; frame < frames && !gameExited && !interrupted; ++frame) {
-        taps.sendDue(static_cast<double>(frame) * kFrameInterval);
+    for (; frame < frames && !host.gameExited() && !interrupted; ++frame) {
+        host.beforeFrame(static_cast<double>(frame) * kFrameInterval);
         playdock_set_drawing(drawLast && frame + 1 == frames ? 1 : 0);
         runFrame(kFrameInterval);
     }
@@ -252,15 +293,15 @@ void runSimulated(double seconds, bool drawLast, playdock::runner::TapSchedule& 
 }
 
 // Runs frames in real time until interrupted or until the game exits.
-void runRealTime(playdock::runner::TapSchedule& taps) {
+void runRealTime(playdock_runner::ScriptedHost& host) {
     using Clock = std::chrono::steady_clock;
     const auto interval =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameInterval));
     Clock::time_point last = Clock::now();
     const Clock::time_point start = last;
     Clock::time_point next = last;
-    while (!gameExited && !interrupted) {
-        taps.sendDue(std::chrono::duration<double>(Clock::now() - start).count());
+    while (!host.gameExited() && !interrupted) {
+        host.beforeFrame(std::chrono::duration<double>(Clock::now() - start).count());
         next += interval;
         std::this_thread::sleep_until(next);
         const Clock::time_point now = Clock::now();
@@ -303,6 +344,145 @@ int saveScreenshot(const fs::path& file) {
     return kDone;
 }
 
+// Runs frames of the animation interval in real time, each shown in the window, until the
+// window closes, the game exits, the run is interrupted or the seconds (when given) are
+// over; the exit status. The window opens at the first drawn frame, in its size.
+int runWindow(const Options& options, playdock_runner::ScriptedHost& host) {
+    using Clock = std::chrono::steady_clock;
+    const long long frames = options.seconds ? std::llround(*options.seconds / kFrameInterval) : -1;
+    const auto step =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameInterval));
+    Clock::time_point next = Clock::now();
+    std::unique_ptr<playdock_runner::Window> window;
+    std::vector<playdock_runner::HostAction> input;
+    playdock_frame_info frame{};
+    playdock_set_drawing(1);
+    for (long long count = 0; count != frames && !host.gameExited() && !interrupted; ++count) {
+        input.clear();
+        if (window && !window->takeInput(input)) {
+            break;
+        }
+        host.beforeFrame(static_cast<double>(count) * kFrameInterval);
+        for (const playdock_runner::HostAction& action : input) {
+            host.perform(action);
+        }
+        runFrame(kFrameInterval);
+        if (playdock_frame(&frame) != PLAYDOCK_OK) {
+            continue;
+        }
+        if (!window) {
+            std::string reason;
+            window = playdock_runner::Window::open(frame.width, frame.height,
+                                                   options.zoom.value_or(1.0), reason);
+            if (!window) {
+                complain("cannot open the window: " + reason);
+                return kNoWindow;
+            }
+        }
+        window->show(frame);
+        next += step;
+        std::this_thread::sleep_until(next);
+    }
+    if (!window) {
+        complain("no frame was drawn for the window");
+        return kNoWindow;
+    }
+    if (!options.screenshot) {
+        return kDone;
+    }
+    playdock_frame_info shown{};
+    const std::vector<unsigned char> pixels = window->readPixels(shown.width, shown.height);
+    shown.stride = shown.width * 4;
+    shown.pixels = pixels.data();
+    if (pixels.empty() || !playdock::runner::saveFrameToPNG(shown, options.screenshot->string())) {
+        complain("cannot save the screenshot " + options.screenshot->string());
+        return kScreenshotFailed;
+    }
+    std::printf("screenshot: %s (%dx%d)\n", options.screenshot->c_str(), shown.width, shown.height);
+    return kDone;
+}
+
+// The host script of the options with the shorthands added; nullopt, reported, when it
+// cannot be read or is malformed.
+std::optional<playdock_runner::HostScript> hostScriptOf(const Options& options) {
+    playdock_runner::HostScript script;
+    if (options.hostScript) {
+        const std::optional<std::string> text = readFile(*options.hostScript);
+        std::string error;
+        if (!text) {
+            complain("cannot read the host script " + options.hostScript->string());
+            return std::nullopt;
+        }
+        if (!script.addText(*text, error)) {
+            complain("host script " + options.hostScript->string() + ", " + error);
+            return std::nullopt;
+        }
+    }
+    for (const playdock_runner::TimedAction& timed : options.shorthands) {
+        script.addAction(timed);
+    }
+    return script;
+}
+
+// Makes the scripted host of the options; the exit status of the outcome.
+int makeHost(const Options& options, const fs::path& workspace,
+             std::optional<playdock_runner::ScriptedHost>& host) {
+    std::optional<playdock_runner::HostScript> script = hostScriptOf(options);
+    if (!script) {
+        return kHostScriptMalformed;
+    }
+    const bool answering = options.host || options.hostScript;
+    const fs::path scriptFolder =
+        options.hostScript ? options.hostScript->parent_path() : workspace;
+    host.emplace(options.host.value_or(playdock_runner::HostKind::Desktop), std::move(*script),
+                 workspace, scriptFolder, answering);
+    return kDone;
+}
+
+// Writes the transcript and compares it with the expected one, as the options say; the
+// exit status of the outcome.
+int finishTranscript(const Options& options, const playdock_runner::Transcript& transcript) {
+    if (options.transcript) {
+        std::ofstream out(*options.transcript, std::ios::binary);
+        out << transcript.text();
+        if (!out) {
+            complain("cannot write the transcript " + options.transcript->string());
+            return kScreenshotFailed;
+        }
+    }
+    if (!options.expect) {
+        return kDone;
+    }
+    const std::optional<std::string> expected = readFile(*options.expect);
+    if (!expected) {
+        complain("cannot read the expected transcript " + options.expect->string());
+        return kTranscriptDiffers;
+    }
+    if (const std::optional<std::string> difference =
+            playdock_runner::firstDifference(transcript.records(), *expected)) {
+        std::fprintf(stderr, "playdock: %s: %s", options.expect->c_str(), difference->c_str());
+        return kTranscriptDiffers;
+    }
+    return kDone;
+}
+
+// Changes into the workspace and puts its src/ and res/ on the search paths; false,
+// reported, when there is none.
+bool enterWorkspace() {
+    const std::optional<fs::path> workspace = findWorkspace();
+    std::error_code error;
+    if (workspace) {
+        fs::current_path(*workspace, error);
+    }
+    if (!workspace || error) {
+        complain("cannot find the workspace folder (set PLAYDOCK_WORKSPACE)");
+        return false;
+    }
+    const char* const searchPaths[] = {"src/", "res/"};
+    playdock_set_search_paths(searchPaths, 2);
+    return true;
+}
+
 // Reads the launch configuration of the options; nullopt, reported, when there is none.
 std::optional<std::string> configurationText(const Options& options, const fs::path& workspace) {
     const fs::path file = options.configFile.value_or(
@@ -318,34 +498,41 @@ std::optional<std::string> configurationText(const Options& options, const fs::p
 
 // The run command: workspace, configuration, start-up, launch, frames, screenshot.
 int run(Options& options) {
-    const std::optional<fs::path> workspace = findWorkspace();
-    std::error_code error;
-    if (workspace) {
-        fs::current_path(*workspace, error);
-    }
-    if (!workspace || error) {
-        complain("cannot find the workspace folder (set PLAYDOCK_WORKSPACE)");
+    if (!enterWorkspace()) {
         return kNoWorkspace;
     }
-    const std::optional<std::string> text = configurationText(options, *workspace);
+    const fs::path workspace = fs::current_path();
+    const std::optional<std::string> text = configurationText(options, workspace);
     if (!text) {
         return kConfigurationMissing;
     }
-    if (!startEngine(*text)) {
+    std::optional<playdock_runner::ScriptedHost> host;
+    if (const int made = makeHost(options, workspace, host); made != kDone) {
+        return made;
+    }
+    if (!host->install(options.seconds.has_value()) || !startEngine(*text)) {
         return kLaunchFailed;
     }
     const int launched = launch(*text);
     if (launched != kDone) {
         return launched;
     }
-    if (options.seconds) {
-        runSimulated(*options.seconds, options.screenshot.has_value(), options.taps);
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    int saved = kDone;
+    if (options.window) {
+        saved = runWindow(options, *host);
+    } else if (options.seconds) {
+        playdock_audio_set_output(0);
+        runSimulated(*options.seconds, options.screenshot.has_value(), *host);
     } else {
-        std::signal(SIGINT, onInterrupt);
-        std::signal(SIGTERM, onInterrupt);
-        runRealTime(options.taps);
+        runRealTime(*host);
     }
-    return options.screenshot ? saveScreenshot(*options.screenshot) : kDone;
+    if (!options.window && options.screenshot) {
+        saved = saveScreenshot(*options.screenshot);
+    }
+    const int compared = finishTranscript(options, host->transcript());
+    return saved != kDone ? saved : compared;
 }
 
 }  // namespace
@@ -357,7 +544,13 @@ int main(int argc, char** argv) {
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
         std::fputs(kUsageText, stdout);
         std::fputs(playdock_runner::kSceneUsageText, stdout);
+        std::fputs(playdock_runner::kMessageUsageText, stdout);
         return kDone;
+    }
+    if (!args.empty() && (args[0] == "decode" || args[0] == "encode")) {
+        const int status = playdock_runner::runMessageCommand(args, enterWorkspace);
+        playdock_shutdown();
+        return status;
     }
     if (!args.empty() && args[0] == "scene") {
         return playdock_runner::runSceneCommand(args);

@@ -71,7 +71,8 @@ private:
     void drawPart(Node& part, Renderer& renderer, const AffineTransform& worldTransform);
     // Gives a renderer the button's scale-9 settings.
     void configure(Scale9Sprite& image) const;
-    // The title label, made in the system font when needed.
+    // The title label, made when needed in the title font: a TrueType file when the name
+    // ends in ".ttf" and the file loads, else the system font of that name.
     Label& title();
 
     std::shared_ptr<Scale9Sprite> normal_;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -78,6 +79,12 @@ public:
     bool hasCustomEventListener(const std::string& eventName) const;
     // The registered listeners of all kinds.
     std::size_t getListenerCount() const;
+    // False when no dispatcher of the process has a custom list of that name (true does
+    // not say that one has): a sender may drop an event nobody can hear without reaching
+    // a dispatcher.
+    static bool anyMayHaveCustomList(std::string_view name) {
+        return liveNamesByBit_[nameFilterBit(name)] != 0;
+    }
 
 private:
     struct ListenerList {
@@ -98,7 +105,7 @@ private:
     void eraseCustomListIfUnused(const std::string& eventName);
     void addToNameFilter(const std::string& eventName);
     // The bit of a name in the filter of custom names: its length and first and last bytes.
-    static unsigned nameFilterBit(const std::string& name) {
+    static unsigned nameFilterBit(std::string_view name) {
         if (name.empty()) {
             return 0;
         }
@@ -128,6 +135,8 @@ private:
     // A bit per length and end bytes of each name in customLists_ (rebuilt when a list
     // goes): an event whose bit is clear has no list, and is dropped without hashing.
     std::uint64_t customNameFilter_[4] = {};
+    // The custom lists of every dispatcher, counted by the filter bit of their names.
+    static inline std::uint32_t liveNamesByBit_[256] = {};
     ListenerList keyboardList_;
     ListenerList touchList_;
     std::unordered_map<int, std::shared_ptr<Touch>> touches_;

@@ -172,11 +172,13 @@ public:
     void removeAllFonts();
 
 private:
-    // The fontconfig configuration the lookups use.
+    // The fontconfig configuration the lookups use; none until a lookup needs one.
     struct Fontconfig;
 
     FontCache();
 
+    // The fontconfig configuration, loaded at the first call.
+    Fontconfig& fontconfig();
     // Asks fontconfig for a font file with a glyph for the code point.
     std::optional<FontFile> findFileCovering(char32_t codepoint);
 

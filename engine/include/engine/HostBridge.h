@@ -1,8 +1,10 @@
 // Static-call bridges to the host application: Java static methods (Android, named by a
 // JNI signature) and Objective-C class methods (iOS, one dictionary argument). The bridge
 // checks each call and hands it to the installed implementation, which the host glue or
-// the fake host of the tests provides. Without an implementation every call fails, as a
-// call to a missing class would. Implementations must not throw.
+// the fake host of the tests provides. Without an implementation every call fails silently,
+// as a call to a missing class would. A call the host fails, one whose implementation
+// throws (the exception is caught and fails the call) and one refused for its arguments
+// each leave one warning line on stderr naming the call.
 #pragma once
 
 #include <functional>

@@ -27,6 +27,12 @@ public:
     // True when an image of this size may be held: both sides positive, within
     // kMaxDimension, and the byte size within kMaxByteSize.
     static bool isAcceptedSize(long long width, long long height);
+    // Sets the most pixel memory one decoding may take, in bytes (kMaxByteSize until set).
+    // A decoding that needs more fails as it does when memory runs out, with a warning
+    // line: a host on a small device keeps pictures smaller, and tests reach that path.
+    static void setDecodeMemoryLimit(std::size_t bytes);
+    // The pixel memory one decoding may take, in bytes.
+    static std::size_t getDecodeMemoryLimit();
 
     // Decodes a PNG file from a full path; false (image unchanged) on any failure.
     bool initWithImageFile(const std::string& path);

@@ -56,6 +56,8 @@ public:
     // be loaded.
     bool setTTFConfig(const TTFConfig& config);
     const TTFConfig& getTTFConfig() const { return ttfConfig_; }
+    // True when the text is set in a TrueType file rather than a system font.
+    bool usesTrueTypeFile() const { return usesTrueTypeFile_; }
     // Switches to a system font family (at the current system font size).
     void setSystemFontName(const std::string& family);
     const std::string& getSystemFontName() const { return systemFontName_; }

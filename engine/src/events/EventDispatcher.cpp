@@ -20,6 +20,9 @@ EventDispatcher::EventDispatcher() = default;
 
 EventDispatcher::~EventDispatcher() {
     removeAllEventListeners();
+    for (const auto& [name, list] : customLists_) {
+        --liveNamesByBit_[nameFilterBit(name)];
+    }
 }
 
 // ---- Registration --------------------------------------------------------------------
@@ -89,8 +92,12 @@ EventDispatcher::ListenerList& EventDispatcher::listFor(const EventListener& lis
             break;
     }
     const std::string& name = static_cast<const EventListenerCustom&>(listener).getEventName();
-    addToNameFilter(name);
-    return customLists_[name];
+    const auto [found, added] = customLists_.try_emplace(name);
+    if (added) {
+        addToNameFilter(name);
+        ++liveNamesByBit_[nameFilterBit(name)];
+    }
+    return found->second;
 }
 
 void EventDispatcher::addToNameFilter(const std::string& eventName) {
@@ -259,6 +266,7 @@ void EventDispatcher::eraseCustomListIfUnused(const std::string& eventName) {
     const ListenerList& list = found->second;
     if (list.dispatching == 0 && list.fixed.empty() && list.sceneGraph.empty() &&
         list.pending.empty()) {
+        --liveNamesByBit_[nameFilterBit(eventName)];
         customLists_.erase(found);
         std::fill(std::begin(customNameFilter_), std::end(customNameFilter_), 0);
         for (const auto& [name, kept] : customLists_) {
@@ -327,15 +335,18 @@ template <class Deliver>
 bool EventDispatcher::dispatchToList(ListenerList& list, Event& event, bool visibleOnly,
                                      Deliver deliver) {
     bool swept = false;
-    ++list.dispatching;
-    const detail::ScopeExit finish([this, &list, &event, &swept] {
-        event.currentTarget_ = nullptr;
-        if (--list.dispatching == 0 && (list.needsCompaction || !list.pending.empty())) {
-            swept = true;
-            compact(list);
-        }
-    });
-    deliverInOrder(list, event, visibleOnly, deliver);
+    {
+        // The block ends before the return, so the finishing sweep is counted in `swept`.
+        ++list.dispatching;
+        const detail::ScopeExit finish([this, &list, &event, &swept] {
+            event.currentTarget_ = nullptr;
+            if (--list.dispatching == 0 && (list.needsCompaction || !list.pending.empty())) {
+                swept = true;
+                compact(list);
+            }
+        });
+        deliverInOrder(list, event, visibleOnly, deliver);
+    }
     return swept;
 }
 

@@ -1,5 +1,7 @@
 // The font cache and the system font lookup through fontconfig: family names to font
-// files, and fallback fonts for code points a face lacks.
+// files, and fallback fonts for code points a face lacks. fontconfig reads its whole
+// configuration when it starts, so it starts only at the first lookup that needs it: text
+// in font files alone never loads it.
 #include <string>
 
 #include "FontLibraries.h"
@@ -17,7 +19,7 @@ const media::FontconfigApi& fc() {
 
 }  // namespace
 
-// The fontconfig configuration the cache queries, loaded once per cache.
+// The fontconfig configuration the cache queries, loaded at most once per cache.
 struct FontCache::Fontconfig {
     FcConfig* config =
         media::fontconfigApi() != nullptr ? fc().FcInitLoadConfigAndFonts() : nullptr;
@@ -73,7 +75,7 @@ std::optional<FontFile> matchFamily(FcConfig* config, const std::string& family)
 
 }  // namespace
 
-FontCache::FontCache() : fontconfig_(std::make_unique<Fontconfig>()) {}
+FontCache::FontCache() = default;
 
 FontCache::~FontCache() = default;
 
@@ -87,6 +89,13 @@ FontCache* FontCache::getInstance() {
 
 void FontCache::destroyInstance() {
     instanceSlot().reset();
+}
+
+FontCache::Fontconfig& FontCache::fontconfig() {
+    if (!fontconfig_) {
+        fontconfig_ = std::make_unique<Fontconfig>();
+    }
+    return *fontconfig_;
 }
 
 std::shared_ptr<Font> FontCache::getFont(const std::string& path, int pixelSize, int faceIndex) {
@@ -107,15 +116,16 @@ std::shared_ptr<Font> FontCache::getFont(const std::string& path, int pixelSize,
 }
 
 std::optional<FontFile> FontCache::findSystemFontFile(const std::string& family) {
-    if (fontconfig_->config == nullptr) {
+    FcConfig* config = fontconfig().config;
+    if (config == nullptr) {
         return std::nullopt;
     }
     if (const auto known = systemFontFiles_.find(family); known != systemFontFiles_.end()) {
         return known->second;
     }
-    std::optional<FontFile> found = matchFamily(fontconfig_->config, family);
+    std::optional<FontFile> found = matchFamily(config, family);
     if (!found) {
-        found = matchFamily(fontconfig_->config, "sans-serif");
+        found = matchFamily(config, "sans-serif");
     }
     systemFontFiles_.emplace(family, found);
     return found;
@@ -153,7 +163,7 @@ std::shared_ptr<Font> FontCache::getFallbackFont(char32_t codepoint, int pixelSi
 }
 
 std::optional<FontFile> FontCache::findFileCovering(char32_t codepoint) {
-    FcConfig* config = fontconfig_->config;
+    FcConfig* config = fontconfig().config;
     if (config == nullptr) {
         return std::nullopt;
     }

@@ -8,12 +8,14 @@
 
 #include <png.h>
 
+#include <atomic>
 #include <csetjmp>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <new>
 
+#include "EngineLog.h"
 #include "FileReading.h"
 
 namespace engine {
@@ -27,6 +29,9 @@ constexpr std::size_t kMaxFileSize = std::size_t{1} << 30;
 constexpr std::size_t kMaxDeflateRatio = 1032;
 // Bytes of zlib and chunk framing that may come on top of the deflate stream.
 constexpr std::size_t kFramingSlack = 64;
+
+// The most pixel memory one decoding may take.
+std::atomic<std::size_t> decodeMemoryLimit{Image::kMaxByteSize};
 
 // The bytes being decoded and how far the decoder has read.
 struct MemorySource {
@@ -146,12 +151,21 @@ bool readNextRow(PngReadState& state, std::uint8_t* row) {
     return true;
 }
 
+// Takes room for a pixel store of `bytes`; throws std::bad_alloc when memory runs out or the
+// decoding limit is lower.
+void takePixelMemory(std::vector<std::uint8_t>& pixels, std::size_t bytes) {
+    if (bytes > decodeMemoryLimit.load(std::memory_order_relaxed)) {
+        throw std::bad_alloc();
+    }
+    pixels.reserve(bytes);
+}
+
 // Decodes a non-interlaced image, growing the pixel store one row at a time inside its
 // reserved (untouched) capacity; false on any decoding error.
 bool readRowsAsTheyArrive(PngReadState& state, const PngLayout& layout,
                           std::vector<std::uint8_t>& pixels) {
     const std::size_t stride = std::size_t{layout.width} * 4;
-    pixels.reserve(stride * layout.height);
+    takePixelMemory(pixels, stride * layout.height);
     for (png_uint_32 row = 0; row < layout.height; ++row) {
         pixels.resize(pixels.size() + stride);
         if (!readNextRow(state, pixels.data() + row * stride)) {
@@ -165,6 +179,7 @@ bool readRowsAsTheyArrive(PngReadState& state, const PngLayout& layout,
 bool readInterlacedRows(PngReadState& state, const PngLayout& layout,
                         std::vector<std::uint8_t>& pixels) {
     const std::size_t stride = std::size_t{layout.width} * 4;
+    takePixelMemory(pixels, stride * layout.height);
     pixels.resize(stride * layout.height);
     for (int pass = 0; pass < layout.passes; ++pass) {
         for (png_uint_32 row = 0; row < layout.height; ++row) {
@@ -182,11 +197,21 @@ bool readPixels(PngReadState& state, const PngLayout& layout, std::vector<std::u
         return layout.passes > 1 ? readInterlacedRows(state, layout, pixels)
                                  : readRowsAsTheyArrive(state, layout, pixels);
     } catch (const std::bad_alloc&) {
+        detail::warn("Image: out of memory for the pixels of a " + std::to_string(layout.width) +
+                     " x " + std::to_string(layout.height) + " picture");
         return false;
     }
 }
 
 }  // namespace
+
+void Image::setDecodeMemoryLimit(std::size_t bytes) {
+    decodeMemoryLimit.store(bytes, std::memory_order_relaxed);
+}
+
+std::size_t Image::getDecodeMemoryLimit() {
+    return decodeMemoryLimit.load(std::memory_order_relaxed);
+}
 
 bool Image::isAcceptedSize(long long width, long long height) {
     if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension) {

@@ -1,9 +1,15 @@
 // The Java and Objective-C static-call bridges: argument checks, then the installed
 // implementation. A copy of the implementation runs, so it may reinstall itself safely.
+// A call that the host fails or throws from, or that is refused for its arguments, leaves
+// one warning line naming the call; without an implementation there is no host to fail,
+// and calls fail silently.
 #include "engine/HostBridge.h"
 
 #include <algorithm>
+#include <exception>
 #include <unordered_map>
+
+#include "EngineLog.h"
 
 namespace engine {
 
@@ -71,6 +77,58 @@ bool argumentsMatch(const JniSignature& signature, const std::vector<std::string
                        [](const std::string& type) { return type == kJavaString; });
 }
 
+// The text of what an implementation threw.
+std::string thrownText(const std::exception_ptr& thrown) {
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+        return "an unknown exception";
+    }
+}
+
+// Warns about a failed call: "<route> call <class>.<method> <what happened>".
+void warnFailedCall(std::string_view route, std::string_view className, std::string_view method,
+                    std::string_view what) {
+    std::string line;
+    line.append(route).append(" call ").append(className).append(".").append(method);
+    line.append(" ").append(what);
+    detail::warn(line);
+}
+
+// Runs the implementation on a call; a failure or a throw is warned about and fails the call.
+template <typename Result, typename Implementation, typename Call>
+Result runImplementation(const Implementation& implementation, const Call& call,
+                         std::string_view route) {
+    try {
+        Result result = implementation(call);
+        if (!result.ok) {
+            warnFailedCall(route, call.className, call.methodName, "failed in the host");
+        }
+        return result;
+    } catch (...) {
+        warnFailedCall(route, call.className, call.methodName,
+                       "threw in the host: " + thrownText(std::current_exception()));
+        return {};
+    }
+}
+
+// The reason the bridge refuses a Java call, nullptr when it may go to the host.
+const char* javaRefusal(const std::string& className, const std::string& methodName,
+                        const JniSignature* parsed, const std::vector<std::string>& args) {
+    if (className.empty() || methodName.empty()) {
+        return "refused: the class or method name is empty";
+    }
+    if (parsed == nullptr) {
+        return "refused: the signature is malformed";
+    }
+    if (!argumentsMatch(*parsed, args)) {
+        return "refused: the arguments do not fit the signature";
+    }
+    return nullptr;
+}
+
 // Keeps only the part of the result that the return type can carry.
 JavaCallResult shapedByReturnType(JavaCallResult result, const std::string& returnType) {
     if (!result.ok) {
@@ -128,15 +186,19 @@ std::string JavaCall::jniClassName() const {
 JavaCallResult JavaBridge::callStaticMethod(std::string className, std::string methodName,
                                             std::string signature, std::vector<std::string> args) {
     const Implementation implementation = javaImplementation();
+    if (!implementation) {
+        return {};
+    }
     const JniSignature* parsed = parsedSignature(signature);
-    if (!implementation || className.empty() || methodName.empty() || parsed == nullptr ||
-        !argumentsMatch(*parsed, args)) {
+    if (const char* refusal = javaRefusal(className, methodName, parsed, args)) {
+        warnFailedCall("Java", className, methodName + signature, refusal);
         return {};
     }
     const std::string returnType = parsed->returnType;
     JavaCall call{std::move(className), std::move(methodName), std::move(signature),
                   std::move(args)};
-    return shapedByReturnType(implementation(call), returnType);
+    return shapedByReturnType(runImplementation<JavaCallResult>(implementation, call, "Java"),
+                              returnType);
 }
 
 void JavaBridge::setImplementation(Implementation implementation) {
@@ -150,12 +212,21 @@ const JavaBridge::Implementation& JavaBridge::getImplementation() {
 ObjCCallResult ObjCBridge::callStaticMethod(std::string className, std::string methodName,
                                             const nlohmann::json& dictionary) {
     const Implementation implementation = objCImplementation();
-    if (!implementation || className.empty() || methodName.empty() ||
-        !(dictionary.is_object() || dictionary.is_null())) {
+    if (!implementation) {
+        return {};
+    }
+    if (className.empty() || methodName.empty()) {
+        warnFailedCall("Objective-C", className, methodName,
+                       "refused: the class or method name is empty");
+        return {};
+    }
+    if (!(dictionary.is_object() || dictionary.is_null())) {
+        warnFailedCall("Objective-C", className, methodName,
+                       "refused: the argument is no dictionary");
         return {};
     }
     ObjCCall call{std::move(className), std::move(methodName), dictionary};
-    ObjCCallResult result = implementation(call);
+    ObjCCallResult result = runImplementation<ObjCCallResult>(implementation, call, "Objective-C");
     if (!result.ok) {
         return {};
     }

@@ -115,7 +115,12 @@ void Button::setCapInsets(const Rect& capInsets) {
 
 Label& Button::title() {
     if (!title_) {
-        title_ = Label::createWithSystemFont("", titleFontName_, titleFontSize_);
+        if (titleFontName_.ends_with(".ttf")) {
+            title_ = Label::createWithTTF("", titleFontName_, titleFontSize_);
+        }
+        if (!title_) {
+            title_ = Label::createWithSystemFont("", titleFontName_, titleFontSize_);
+        }
         if (!title_) {
             title_ = Label::create();
         }
@@ -142,7 +147,11 @@ void Button::setTitleFontSize(float size) {
 
 void Button::setTitleFontName(const std::string& fontName) {
     titleFontName_ = fontName;
-    Label& label = title();
+    if (!title_) {
+        title();
+        return;
+    }
+    Label& label = *title_;
     if (fontName.ends_with(".ttf")) {
         label.setTTFConfig(TTFConfig(fontName, titleFontSize_));
     } else {

@@ -1,6 +1,6 @@
 // DemoIP's only scene. Its layout is the description DemoIP/res/MainScene.json: a sky
-// stretched over the screen, a grass strip along the bottom, a title in a TrueType font, a
-// subtitle in a system font, a scale-9 panel holding the clock, a start button, and four
+// stretched over the screen, a grass strip along the bottom, a title and a subtitle in the
+// package's TrueType fonts, a scale-9 panel holding the clock, a start button, and four
 // badges aligned to the screen's edges, so a wider screen shows the alignment. The code
 // adds a ball that swings across the grass, Pip the animated character, and runs the clock.
 #include <cstdio>

@@ -1,5 +1,7 @@
 // DemoIP's night scene: a dark sky with twinkling stars and a moon, drawn from colour
-// layers and a system-font title, and a button back to the main scene.
+// layers and a system-font title (the package's one text in a system font, so the system
+// font lookup starts when this scene opens, not at launch), and a button back to the main
+// scene.
 #include <array>
 
 #include "DemoIP.h"

@@ -10,7 +10,7 @@ namespace {
 constexpr float kFadeOutSeconds = 0.4f;
 constexpr float kButtonWidth = 220;
 constexpr float kButtonHeight = 72;
-constexpr const char* kFontFamily = "DejaVu Sans";
+constexpr const char* kButtonFont = "DemoIP/res/fonts/DejaVuSans.ttf";
 
 }  // namespace
 
@@ -52,7 +52,7 @@ std::shared_ptr<engine::ui::Button> addSceneButton(playdock::BaseScene& scene,
     button->setContentSize(engine::Size(kButtonWidth, kButtonHeight));
     button->setCascadeOpacityEnabled(true);
     button->setPosition(position);
-    button->setTitleFontName(kFontFamily);
+    button->setTitleFontName(kButtonFont);
     button->setTitleFontSize(36);
     button->setTitleText(title);
     button->addChild(

@@ -17,6 +17,24 @@
 
 namespace playdock::bridge {
 
+// A command's record, written into the sink it is handed; borrows the function it wraps,
+// which must outlive the call it is passed to.
+class RecordWriter {
+public:
+    template <typename Write>
+    RecordWriter(const Write& write)
+        : write_(&write), call_([](const void* function, JsonSink& sink) {
+              (*static_cast<const Write*>(function))(sink);
+          }) {}
+
+    // Writes the record into the sink.
+    void operator()(JsonSink& sink) const { call_(write_, sink); }
+
+private:
+    const void* write_;
+    void (*call_)(const void*, JsonSink&);
+};
+
 class HostRoute {
 public:
     virtual ~HostRoute() = default;
@@ -27,6 +45,9 @@ public:
     // Sends a command that the host answers; the answer, or nothing on failure.
     virtual std::optional<Value> executeWithReturn(
         const std::string& key, std::optional<std::string_view> params) const = 0;
+    // Sends a command whose parameter is the record's JSON text, as execute does; a route
+    // that carries the text inside other text writes the record there directly.
+    virtual void executeRecord(const std::string& key, RecordWriter record) const;
     // Shows one console line.
     virtual void print(std::string_view text) const = 0;
     // Tells the host's view that the game ends (before the "exit_game" command).
@@ -50,6 +71,8 @@ Value commandDictionary(const std::string& key, std::optional<std::string_view> 
 // Appends the JSON text of the command's dictionary, as writeJson writes it.
 void appendCommandDictionary(std::string& out, std::string_view key,
                              std::optional<std::string_view> params);
+// The same dictionary with the record's JSON text as its parameter.
+void appendCommandDictionary(std::string& out, std::string_view key, RecordWriter record);
 
 // Prints the outcome of a returnable call ("lua -> native success: cmd = …, ret = …" or
 // "… failed: …") and gives its answer, nothing on failure.

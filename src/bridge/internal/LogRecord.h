@@ -32,6 +32,9 @@ struct TelemetryLaunchState {
 // come in the order of their names, as writeJson writes a value.
 void appendLogRecord(std::string& out, std::string_view level, const Value& message,
                      const Value& requestData);
+// The same record, written into the sink.
+void appendLogRecord(JsonSink out, std::string_view level, const Value& message,
+                     const Value& requestData);
 
 // The level that cclogCmd gives a message: "ERROR" for the crash event's name, else "INFO".
 std::string_view levelForMessage(const Value& message);
@@ -47,5 +50,7 @@ void fillTelemetryBody(Value& body, const TelemetryLaunchState& state, bool useD
 
 // Appends the JSON text of the "sensor_log" record {"extras": body, "url": url}.
 void appendTelemetryRecord(std::string& out, std::string_view url, const Value& body);
+// The same record, written into the sink.
+void appendTelemetryRecord(JsonSink out, std::string_view url, const Value& body);
 
 }  // namespace playdock

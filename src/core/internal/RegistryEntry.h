@@ -49,6 +49,9 @@ public:
         return *held_->instance;
     }
 
+    // Whether the current launch's instance is built: current() would only return it.
+    bool built() const { return held_ != nullptr && held_->instance; }
+
     // The module's name in the registry.
     const char* name() const { return name_; }
 

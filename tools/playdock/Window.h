@@ -1,0 +1,45 @@
+// The runner's window (`playdock run --window`): an SDL2 window of the frame size times the
+// zoom that shows each drawn frame and turns the mouse into touches and Esc or Backspace
+// into the back key. SDL2 is not linked: its library is opened when a window is asked for,
+// so runs without a window never load it. Without SDL2 or without a display, opening fails
+// with the reason.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HostScript.h"
+#include "playdock/playdock.h"
+
+namespace playdock_runner {
+
+class Window {
+public:
+    // Opens a window for frames of width x height pixels shown `zoom` times as large;
+    // nullptr, with the reason, when SDL2 or the display is missing.
+    static std::unique_ptr<Window> open(int width, int height, double zoom, std::string& error);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Takes the input that arrived since the last call, as the host actions it stands for
+    // (touches in frame pixels, the back key); false once the window has been closed.
+    bool takeInput(std::vector<HostAction>& actions);
+    // Shows a frame, scaled by the zoom.
+    void show(const playdock_frame_info& frame);
+    // What the window shows now, as RGBA rows (top first) of width x height pixels; empty
+    // when it cannot be read.
+    std::vector<unsigned char> readPixels(int& width, int& height) const;
+
+private:
+    struct Handles;
+    explicit Window(std::unique_ptr<Handles> handles, double zoom);
+
+    std::unique_ptr<Handles> handles_;
+    double zoom_;
+    bool mouseDown_ = false;
+    int touchId_ = 0;
+};
+
+}  // namespace playdock_runner
