@@ -137,10 +137,9 @@ BENCHMARK(BM_UnpackByType);
 
 void BM_OfflineLogRecord(benchmark::State& state) {
     startOnce();
-    const Value parameter = parameterText();
+    const std::string parameter = parameterText().get<std::string>();
     for (auto _ : state) {
-        playdock::ccLocalLog(playdock::lineText("ProtoManager:delegate: cmd = %s, params = %s",
-                                                "receive_message", &parameter));
+        playdock::ccLocalLog("ProtoManager:delegate: cmd = receive_message, params = " + parameter);
     }
 }
 BENCHMARK(BM_OfflineLogRecord);

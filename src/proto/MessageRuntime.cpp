@@ -18,6 +18,7 @@
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/stubs/logging.h>
 
+#include "proto/internal/WireDecoder.h"
 #include "proto/internal/WireFormat.h"
 
 namespace playdock {
@@ -102,6 +103,14 @@ const pb::FieldDescriptor* payloadField(const pb::Descriptor* envelope) {
                    payload->cpp_type() == pb::FieldDescriptor::CPPTYPE_STRING
                ? payload
                : nullptr;
+}
+
+// The field when it is a singular number, boolean or enum, else nullptr.
+const pb::FieldDescriptor* numericType(const pb::FieldDescriptor* field) {
+    const bool numeric = field != nullptr && !field->is_repeated() &&
+                         field->cpp_type() != pb::FieldDescriptor::CPPTYPE_STRING &&
+                         field->cpp_type() != pb::FieldDescriptor::CPPTYPE_MESSAGE;
+    return numeric ? field : nullptr;
 }
 
 }  // namespace
@@ -241,7 +250,8 @@ MessageRuntime::TypeEntry* MessageRuntime::findEntry(std::string_view typeName) 
     if (descriptor == nullptr) {
         return nullptr;
     }
-    const TypeEntry entry{descriptor, factory_.GetPrototype(descriptor)};
+    const TypeEntry entry{descriptor, factory_.GetPrototype(descriptor), payloadField(descriptor),
+                          descriptor->FindFieldByName("type")};
     return &types_.emplace(std::string(typeName), entry).first->second;
 }
 
@@ -309,6 +319,11 @@ Outcome<std::unique_ptr<pb::Message>> MessageRuntime::parse(std::string_view typ
 }
 
 Outcome<Value> MessageRuntime::decode(std::string_view typeName, std::string_view bytes) {
+    if (const TypeEntry* entry = findEntry(typeName)) {
+        if (std::optional<Value> direct = decodeWireDirect(entry->descriptor, bytes)) {
+            return {std::move(direct), {}};
+        }
+    }
     auto parsed = parse(typeName, bytes);
     if (!parsed) {
         return {std::nullopt, std::move(parsed.error)};
@@ -316,8 +331,36 @@ Outcome<Value> MessageRuntime::decode(std::string_view typeName, std::string_vie
     return {messageToValue(**parsed.value), {}};
 }
 
+std::string MessageRuntime::decodeInto(std::string_view typeName, std::string_view bytes,
+                                       Value& value) {
+    if (const TypeEntry* entry = findEntry(typeName)) {
+        if (decodeWireInto(entry->descriptor, bytes, value)) {
+            return {};
+        }
+    }
+    auto parsed = parse(typeName, bytes);
+    if (!parsed) {
+        return std::move(parsed.error);
+    }
+    value = messageToValue(**parsed.value);
+    return {};
+}
+
 Outcome<MessageRuntime::Envelope> MessageRuntime::decodeEnvelope(std::string_view envelopeType,
                                                                  std::string_view bytes) {
+    if (const TypeEntry* entry = findEntry(envelopeType)) {
+        CapturedField fields[] = {{entry->payload, {}, {}}, {numericType(entry->type), {}, {}}};
+        if (std::optional<Value> rest = decodeWireDirect(entry->descriptor, bytes, fields)) {
+            Envelope envelope;
+            envelope.type = std::move(fields[1].value);
+            if (const auto type = rest->find("type"); type != rest->end()) {
+                envelope.type = std::move(*type);
+            }
+            envelope.payload = fields[0].view;
+            envelope.declaresPayload = entry->payload != nullptr;
+            return {std::move(envelope), {}};
+        }
+    }
     auto parsed = parse(envelopeType, bytes);
     if (!parsed) {
         return {std::nullopt, std::move(parsed.error)};
@@ -331,14 +374,16 @@ Outcome<MessageRuntime::Envelope> MessageRuntime::decodeEnvelope(std::string_vie
     const pb::FieldDescriptor* payload = payloadField(descriptor);
     envelope.declaresPayload = payload != nullptr;
     if (payload != nullptr && message.GetReflection()->HasField(message, payload)) {
-        envelope.payload = message.GetReflection()->GetString(message, payload);
+        envelope.storage =
+            std::make_unique<std::string>(message.GetReflection()->GetString(message, payload));
+        envelope.payload = *envelope.storage;
     }
     return {std::move(envelope), {}};
 }
 
 bool MessageRuntime::declaresPayload(std::string_view envelopeType) {
-    const pb::Descriptor* descriptor = findMessageType(envelopeType);
-    return descriptor != nullptr && payloadField(descriptor) != nullptr;
+    const TypeEntry* entry = findEntry(envelopeType);
+    return entry != nullptr && entry->payload != nullptr;
 }
 
 }  // namespace playdock

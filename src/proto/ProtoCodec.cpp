@@ -18,6 +18,7 @@
 #include "engine/ModuleRegistry.h"
 #include "proto/internal/Base64.h"
 #include "proto/internal/MessageRuntime.h"
+#include "proto/internal/UnpackInto.h"
 #include "proto/internal/WireDiagnostics.h"
 
 namespace playdock {
@@ -117,9 +118,31 @@ bool wantsBase64(const Value& opts) {
     return truthy(member(opts, "base64"));
 }
 
-// The bytes to decode: `data` itself, or its Base64 decoding when the options ask for it.
-// The decoded bytes live in a buffer that the next call reuses.
-std::string_view inputBytes(std::string_view typeName, const Value& data, const Value& opts) {
+// A byte buffer lent from a spare that the next call takes again, so decoding allocates
+// only while the buffer grows; a nested call (from a log line's host or a mapping function)
+// finds the spare taken and gets a buffer of its own.
+class ScratchBytes {
+public:
+    ScratchBytes() : bytes_(std::move(spare())) {}
+    ~ScratchBytes() { spare() = std::move(bytes_); }
+    ScratchBytes(const ScratchBytes&) = delete;
+    ScratchBytes& operator=(const ScratchBytes&) = delete;
+
+    std::string& bytes() { return bytes_; }
+
+private:
+    static std::string& spare() {
+        static std::string bytes;
+        return bytes;
+    }
+
+    std::string bytes_;
+};
+
+// The bytes to decode: `data` itself, or its Base64 decoding (into `scratch`) when the
+// options ask for it.
+std::string_view inputBytes(std::string_view typeName, const Value& data, const Value& opts,
+                            ScratchBytes& scratch) {
     const std::optional<std::string_view> given = byteString(data);
     if (!given) {
         throw Error("data 必须为字符串");
@@ -130,11 +153,10 @@ std::string_view inputBytes(std::string_view typeName, const Value& data, const 
     if (!codecState().base64Available) {
         throw Error("未安装 base64 模块，无法处理 Base64 输入");
     }
-    static std::string decoded;
-    if (!base64DecodeInto(*given, decoded)) {
+    if (!base64DecodeInto(*given, scratch.bytes())) {
         throw Error(base64Error(typeName, *given));
     }
-    return decoded;
+    return scratch.bytes();
 }
 
 // The message value of bytes of the type; throws the runtime's error.
@@ -144,6 +166,15 @@ Value decodeBytes(std::string_view typeName, std::string_view bytes) {
         throw Error(decodeError(decoded.error, typeName, bytes));
     }
     return std::move(*decoded.value);
+}
+
+// Decodes bytes of the type into a value that an earlier message left; throws the
+// runtime's error.
+void decodeBytesInto(std::string_view typeName, std::string_view bytes, Value& value) {
+    const std::string error = runtime().decodeInto(typeName, bytes, value);
+    if (!error.empty()) {
+        throw Error(decodeError(error, typeName, bytes));
+    }
 }
 
 // The default of the envelope type's numeric `type` field, for envelopes that do not set it
@@ -310,7 +341,8 @@ Value encode(const Value& type_name, const Value& message, const Value& opts) {
 
 Value decode(const Value& type_name, const Value& data, const Value& opts) {
     const std::string& typeName = checkedTypeName(type_name);
-    return decodeBytes(typeName, inputBytes(typeName, data, opts));
+    ScratchBytes scratch;
+    return decodeBytes(typeName, inputBytes(typeName, data, opts, scratch));
 }
 
 Value pack(const Value& envelope_type, const Value& inner_type, const Value& inner_table,
@@ -340,8 +372,19 @@ Value unpack(const Value& envelope_type, const Value& inner_type, const Value& d
 std::optional<TypedMessage> unpack_by_type(const Value& envelope_type, const Value& enum_type,
                                            const EnumMapping& enumMapping, const Value& data,
                                            const Value& opts) {
+    TypedMessage message;
+    if (!unpackByTypeInto(envelope_type, enum_type, enumMapping, data, opts, message)) {
+        return std::nullopt;
+    }
+    return message;
+}
+
+bool unpackByTypeInto(const Value& envelope_type, const Value& enum_type,
+                      const EnumMapping& enumMapping, const Value& data, const Value& opts,
+                      TypedMessage& message) {
     const std::string& envelopeName = checkedTypeName(envelope_type);
-    const std::string_view bytes = inputBytes(envelopeName, data, opts);
+    ScratchBytes scratch;
+    const std::string_view bytes = inputBytes(envelopeName, data, opts, scratch);
     Outcome<MessageRuntime::Envelope> decoded = runtime().decodeEnvelope(envelopeName, bytes);
     if (!decoded) {
         throw Error(decodeError(decoded.error, envelopeName, bytes));
@@ -359,10 +402,12 @@ std::optional<TypedMessage> unpack_by_type(const Value& envelope_type, const Val
     std::optional<std::string> innerType = enumMapping.innerTypeFor(typeNumber);
     if (!innerType) {
         cclog("ProtoCodec:unpack_by_type:无法根据 type 映射到内层类型名: %s", typeNumber);
-        return std::nullopt;
+        return false;
     }
-    Value inner = decodeBytes(*innerType, envelope.payload ? *envelope.payload : std::string());
-    return TypedMessage{std::move(inner), std::move(typeNumber), std::move(*innerType)};
+    decodeBytesInto(*innerType, envelope.payload.value_or(std::string_view()), message.data);
+    message.typeNumber = std::move(typeNumber);
+    message.typeName = std::move(*innerType);
+    return true;
 }
 
 }  // namespace playdock

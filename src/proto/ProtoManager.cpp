@@ -20,12 +20,15 @@
 #include "proto/ReceiveMessageType.h"
 #include "proto/SendMessageType.h"
 #include "proto/internal/MessageParties.h"
+#include "proto/internal/ReceiveParameter.h"
+#include "proto/internal/UnpackInto.h"
 
 namespace playdock {
 
 namespace {
 
 // An inbound source: its envelope and type enum, its table and its handler's log texts.
+// The offline record is "<offlineRecord><message id>, typeName = <type name>".
 struct Source {
     Value envelopeType;
     Value enumType;
@@ -34,6 +37,12 @@ struct Source {
     std::string offlineRecord;
     std::string remoteMessage;
 };
+
+// The two texts of a delegate line: "<prefix>cmd = %s, params = %s".
+constexpr std::string_view kReceiveLine = "ProtoManager:delegate: cmd = ";
+constexpr std::string_view kDelegateLine = "ProtoManager:delegate native -> lua: cmd = ";
+constexpr std::string_view kParamsPiece = ", params = ";
+constexpr std::string_view kTypeNamePiece = ", typeName = ";
 
 // An outbound target: its "type", package, envelope and the sender's log message.
 struct Target {
@@ -60,6 +69,28 @@ const Value& base64Option() {
     return option;
 }
 
+// Appends the text of a value, as "%s" fills it in.
+void appendText(std::string& line, const Value* value) {
+    if (value != nullptr && value->is_string()) {
+        line += value->get_ref<const std::string&>();
+    } else {
+        line += textOf(value);
+    }
+}
+
+// The line "<prefix><first><piece><second>": a format of two "%s" filled in.
+std::string filledLine(std::string_view prefix, std::string_view first, std::string_view piece,
+                       const Value* second) {
+    std::string line;
+    line.reserve(prefix.size() + first.size() + piece.size() +
+                 (second != nullptr && second->is_string()
+                      ? second->get_ref<const std::string&>().size()
+                      : 8));
+    line.append(prefix).append(first).append(piece);
+    appendText(line, second);
+    return line;
+}
+
 // Whether the inner type's receipt goes to the offline log only.
 bool isHighFrequency(std::string_view typeName) {
     const auto& types = ProtoManager::HIGH_FREQ_MESSAGE_TYPES;
@@ -75,18 +106,6 @@ Value messageIdRecord(const Value* messageId) {
     return record;
 }
 
-// The "receive_message" parameter as JSON: a text is parsed (discarded when it is no
-// JSON); a value that arrived decoded is taken as it is.
-Value decodedParameter(const Value* params) {
-    if (params == nullptr) {
-        return Value(Value::value_t::discarded);
-    }
-    if (params->is_string()) {
-        return readJsonOrDiscarded(params->get_ref<const std::string&>());
-    }
-    return *params;
-}
-
 // The value that stands for an absent payload in the codec's argument checks.
 const Value& absentValue() {
     static const Value absent;
@@ -98,18 +117,44 @@ const Source& h5Source();
 const Source& nativeSource();
 const Target& targetOf(int type);
 
+// A typed message lent from a spare that the next message takes again, so a message of a
+// recurring type reuses the members, texts and lists of the one before (listeners borrow
+// the data only during their call); a message handled inside a listener finds the spare
+// taken and gets one of its own.
+class ScratchMessage {
+public:
+    ScratchMessage() : message_(std::move(spare())) {}
+    ~ScratchMessage() { spare() = std::move(message_); }
+    ScratchMessage(const ScratchMessage&) = delete;
+    ScratchMessage& operator=(const ScratchMessage&) = delete;
+
+    TypedMessage* operator->() { return &message_; }
+    TypedMessage& operator*() { return message_; }
+
+private:
+    static TypedMessage& spare() {
+        static TypedMessage message;
+        return message;
+    }
+
+    TypedMessage message_;
+};
+
 // Decodes, logs and dispatches one web-view or native envelope.
 void handleTypedMessage(ProtoManager& router, const Source& source, const Value* payload,
                         const Value* messageId) {
     const Value& data = payload != nullptr ? *payload : absentValue();
-    std::optional<TypedMessage> message =
-        unpack_by_type(source.envelopeType, source.enumType, source.types, data, base64Option());
-    if (!message) {
+    ScratchMessage message;
+    if (!unpackByTypeInto(source.envelopeType, source.enumType, source.types, data, base64Option(),
+                          *message)) {
         cclogWarn(source.failure);
         return;
     }
     if (isHighFrequency(message->typeName)) {
-        ccLocalLog(lineText(source.offlineRecord.c_str(), messageId, message->typeName));
+        std::string line = source.offlineRecord;
+        appendText(line, messageId);
+        line.append(kTypeNamePiece).append(message->typeName);
+        ccLocalLog(std::move(line));
     } else {
         Value request = messageIdRecord(messageId);
         request["typeName"] = message->typeName;
@@ -193,13 +238,12 @@ void ProtoManager::sendEvent(const std::string& name, const Value* userData) {
 
 void ProtoManager::delegate(const std::string& key, const Value* params) {
     if (key == "receive_message") {
-        ccLocalLog(lineText("ProtoManager:delegate: cmd = %s, params = %s", key, params));
+        ccLocalLog(filledLine(kReceiveLine, key, kParamsPiece, params));
         protectedCall([this, params] { receiveMessage(params); });
         return;
     }
     if (key != "rtc_phonemes") {
-        cclogInfo(
-            lineText("ProtoManager:delegate native -> lua: cmd = %s, params = %s", key, params));
+        cclogInfo(filledLine(kDelegateLine, key, kParamsPiece, params));
     }
     if (_handleCommand) {
         _handleCommand(key, params);
@@ -207,14 +251,14 @@ void ProtoManager::delegate(const std::string& key, const Value* params) {
 }
 
 void ProtoManager::receiveMessage(const Value* params) {
-    const Value decoded = decodedParameter(params);
-    if (decoded.is_discarded() || !truthy(&decoded)) {
+    const ReceiveParameter parameter = readReceiveParameter(params);
+    if (!parameter.decoded) {
         cclogWarn("ProtoManager:json.decode failed: " + textOf(params));
         return;
     }
-    const Value* type = member(decoded, "type");
-    const Value* payload = member(decoded, "payload");
-    const Value* messageId = member(decoded, "messageId");
+    const Value* type = parameter.type ? &*parameter.type : nullptr;
+    const Value* payload = parameter.payload ? &*parameter.payload : nullptr;
+    const Value* messageId = parameter.messageId ? &*parameter.messageId : nullptr;
     const double source = type != nullptr && type->is_number() ? type->get<double>() : -1;
     if (source == ReceiveMessageType::H5) {
         handleMessageFromH5(payload, messageId);
@@ -308,7 +352,7 @@ const Source& h5Source() {
             {7, fullName(kH5Package, "H5To2dxThinkResponseMessage")},
         },
         "ProtoManager:handleMessageFromH5:unpack_by_type failed",
-        "ProtoManager:handleMessageFromH5: messageId = %s, typeName = %s",
+        "ProtoManager:handleMessageFromH5: messageId = ",
         "ProtoManager:handleMessageFromH5",
     };
     return source;
@@ -331,7 +375,7 @@ const Source& nativeSource() {
             {9, fullName(kNativePackage, "NativeTo2dxThreePanelLayoutMessage")},
         },
         "ProtoManager:handleMessageFromNative:unpack_by_type failed",
-        "ProtoManager:handleMessageFromNative: messageId = %s, typeName = %s",
+        "ProtoManager:handleMessageFromNative: messageId = ",
         "ProtoManager:handleMessageFromNative",
     };
     return source;

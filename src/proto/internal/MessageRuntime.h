@@ -82,16 +82,23 @@ public:
     Outcome<Value::binary_t> encode(std::string_view typeName, const Value& value);
     // The message value that wire-format bytes of the given type hold; no bytes give `{}`.
     Outcome<Value> decode(std::string_view typeName, std::string_view bytes);
+    // Decodes into a value that an earlier decode left, reusing what recurs; afterwards it
+    // holds what `decode` gives. An empty text on success, otherwise the error (the value
+    // then holds no defined message).
+    std::string decodeInto(std::string_view typeName, std::string_view bytes, Value& value);
 
     // The two fields of an envelope that the channel reads, decoded without building the
     // envelope's message value: `type` (absent when not set, which for a proto3 enum is
     // number 0) and `payload` (absent when not set or not a singular bytes or string field).
     // An envelope type whose `payload` is such a field declares a payload: an unset one holds
     // an inner message whose fields are all at their defaults, which the wire leaves out.
+    // The payload is a view into the decoded bytes, or into `storage` when the library
+    // parsed the envelope; it lives as long as both.
     struct Envelope {
         std::optional<Value> type;
-        std::optional<std::string> payload;
+        std::optional<std::string_view> payload;
         bool declaresPayload = false;
+        std::unique_ptr<std::string> storage;
     };
     // Whether the message type has a singular bytes or string field named `payload`.
     bool declaresPayload(std::string_view envelopeType);
@@ -102,10 +109,14 @@ public:
     const google::protobuf::DescriptorPool& pool() const { return pool_; }
 
 private:
-    // A known type: its descriptor and the prototype that makes its messages.
+    // A known type: its descriptor, the prototype that makes its messages, its field
+    // `payload` when that is a singular bytes or string field and its field `type` (an
+    // envelope's).
     struct TypeEntry {
         const google::protobuf::Descriptor* descriptor = nullptr;
         const google::protobuf::Message* prototype = nullptr;
+        const google::protobuf::FieldDescriptor* payload = nullptr;
+        const google::protobuf::FieldDescriptor* type = nullptr;
     };
     struct NameHash {
         using is_transparent = void;
