@@ -166,21 +166,90 @@ TEST(SkeletonBadDataTest, BadBinaryFailsWithAReason) {
     }
 }
 
-TEST(SkeletonBadDataTest, EveryTruncationOfRealBinaryDataFails) {
-    const std::string file = media_test::readFile(skeleton_test::dataFile("arm.skel"));
-    const Bytes whole(file.begin(), file.end());
-    ASSERT_NE(readBinarySkeleton(whole).model, nullptr);
-    for (std::size_t length = 0; length < whole.size(); ++length) {
-        const Bytes part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
-        const auto result = readBinarySkeleton(part);
-        ASSERT_EQ(result.model, nullptr) << length;
-        ASSERT_FALSE(result.error.empty()) << length;
+// Version 4.0 binary data of one bone and one animation whose slot, bone and constraint
+// timelines are `timelines`; no attachment timelines, draw order or events follow.
+Bytes newerAnimation(const Bytes& timelines) {
+    Bytes bytes(8, 0);
+    bytes.insert(bytes.end(), {7, '4', '.', '0', '.', '6', '4'});
+    bytes.insert(bytes.end(), 16, 0);
+    bytes.insert(bytes.end(), {0, 0, 1});
+    appendBone(bytes, 'a', -1);
+    bytes.insert(bytes.end(), {0, 0, 0, 0, 0, 0, 0, 1, 2, 'x', 1});
+    bytes.insert(bytes.end(), timelines.begin(), timelines.end());
+    bytes.insert(bytes.end(), {0, 0, 0});
+    return bytes;
+}
+
+TEST(SkeletonBadDataTest, BadNewerBinaryTimelinesFailWithAReason) {
+    // Keys of a rotation timeline of the bone: no slot timelines, one bone with one
+    // timeline of type 0, then the key count, Bézier count and keys.
+    const auto rotation = [](const Bytes& keys) {
+        Bytes bytes = {0, 1, 0, 1, 0};
+        bytes.insert(bytes.end(), keys.begin(), keys.end());
+        bytes.insert(bytes.end(), {0, 0, 0});
+        return bytes;
+    };
+    const Bytes one = {0x3F, 0x80, 0, 0};
+    const Bytes zero = {0, 0, 0, 0};
+    const auto keys = [&](std::initializer_list<Bytes> parts) {
+        Bytes bytes;
+        for (const Bytes& part : parts) {
+            bytes.insert(bytes.end(), part.begin(), part.end());
+        }
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"an unknown bone timeline", newerAnimation({0, 1, 0, 1, 10, 1, 0}),
+         "unknown bone timeline type 10"},
+        {"a timeline without keys", newerAnimation(rotation({0, 0})), "has no keys"},
+        {"a key count larger than the data",
+         newerAnimation(rotation({0xFF, 0xFF, 0xFF, 0xFF, 0x07, 0})), "larger than the data"},
+        {"an unknown curve", newerAnimation(rotation(keys({{2, 0}, zero, zero, one, zero, {7}}))),
+         "unknown curve type"},
+        {"keys out of order", newerAnimation(rotation(keys({{2, 0}, one, zero, zero, zero, {0}}))),
+         "in order"},
+        {"a Bézier cut short",
+         newerAnimation(rotation(keys({{2, 1}, zero, zero, one, zero, {2}, zero}))), "ends early"},
+        {"keys of a constraint that does not exist", newerAnimation({0, 0, 1, 0, 1, 0, 0, 0, 0}),
+         "an IK constraint index 0 is out of range"},
+        {"an unknown slot timeline on a missing slot", newerAnimation({1, 0, 1, 9}),
+         "a timeline's slot index 0 is out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = readBinarySkeleton(c.bytes);
+        EXPECT_EQ(result.model, nullptr);
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
     }
-    Bytes flipped = whole;
-    for (std::size_t at = 0; at < flipped.size(); ++at) {
-        flipped[at] ^= 0xFF;
-        readBinarySkeleton(flipped);
-        flipped[at] ^= 0xFF;
+    const auto sound =
+        readBinarySkeleton(newerAnimation(rotation(keys({{2, 0}, zero, zero, one, one, {1}}))));
+    ASSERT_NE(sound.model, nullptr) << sound.error;
+    EXPECT_EQ(sound.model->animations[0].duration, 1) << "the base is sound";
+}
+
+TEST(SkeletonBadDataTest, EveryTruncationOfRealBinaryDataFails) {
+    for (const char* name : {"arm.skel", "arm-v4.skel", "arm-v41.skel"}) {
+        SCOPED_TRACE(name);
+        const std::string file = media_test::readFile(skeleton_test::dataFile(name));
+        const Bytes whole(file.begin(), file.end());
+        ASSERT_NE(readBinarySkeleton(whole).model, nullptr);
+        for (std::size_t length = 0; length < whole.size(); ++length) {
+            const Bytes part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+            const auto result = readBinarySkeleton(part);
+            ASSERT_EQ(result.model, nullptr) << length;
+            ASSERT_FALSE(result.error.empty()) << length;
+        }
+        Bytes flipped = whole;
+        for (std::size_t at = 0; at < flipped.size(); ++at) {
+            flipped[at] ^= 0xFF;
+            readBinarySkeleton(flipped);
+            flipped[at] ^= 0xFF;
+        }
     }
 }
 

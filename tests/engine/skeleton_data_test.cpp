@@ -140,6 +140,15 @@ Bytes olderBinary(const std::string& hash, const std::string& version, const Byt
     return bytes;
 }
 
+// Binary data in the newer layout: an eight-byte hash and the version, then `rest`.
+Bytes newerBinary(const Bytes& hash, const std::string& version, const Bytes& rest) {
+    Bytes bytes = hash;
+    bytes.push_back(static_cast<std::uint8_t>(version.size() + 1));
+    bytes.insert(bytes.end(), version.begin(), version.end());
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    return bytes;
+}
+
 // What follows the header of an empty skeleton: bounds (four big-endian floats), no
 // extras, then empty lists of strings, bones, slots, three kinds of constraints, the
 // default skin, skins, events and animations.
@@ -158,16 +167,35 @@ TEST_F(SkeletonDataTest, BinaryHeadersAreCheckedForTheSupportedVersion) {
     EXPECT_FALSE(fromBytes->hasAnimation("walk"));
     EXPECT_EQ(fromBytes->getModel()->x, 100) << "0x42C80000 is 100";
 
-    Bytes newer = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 7, '4', '.', '1', '.', '1', '7'};
-    newer.insert(newer.end(), kEmptyBody.begin(), kEmptyBody.end());
+    const Bytes hash = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+    const auto newer = newerBinary(hash, "4.1.17", kEmptyBody);
+    const auto fromNewer = SkeletonData::createWithBinaryData(newer, atlas);
+    ASSERT_NE(fromNewer, nullptr);
+    EXPECT_EQ(fromNewer->getHash(), "0123456789abcdef");
+    EXPECT_EQ(fromNewer->getVersion(), "4.1.17");
+    EXPECT_EQ(fromNewer->getModel()->x, 100);
+    const auto unhashed =
+        SkeletonData::createWithBinaryData(newerBinary(Bytes(8, 0), "4.0.64", kEmptyBody), atlas);
+    ASSERT_NE(unhashed, nullptr);
+    EXPECT_EQ(unhashed->getHash(), "") << "a zero hash is none";
+
+    struct Refused {
+        Bytes bytes;
+        const char* reason;
+    };
+    const Refused refused[] = {
+        {newerBinary(hash, "4.2.43", kEmptyBody), "version 4.2.43 is not supported"},
+        {olderBinary("h", "3.7.94", kEmptyBody), "version 3.7.94 is not supported"},
+        {olderBinary("h", "4.0.64", kEmptyBody), "4.0.64 has the older header"},
+        {newerBinary(hash, "3.8.99", kEmptyBody), "3.8.99 has the newer header"},
+    };
     std::string error;
-    const std::string path = folder.write("hero.skel", std::string(newer.begin(), newer.end()));
-    EXPECT_EQ(SkeletonData::createWithBinaryFile(path, atlas, 1, &error), nullptr);
-    EXPECT_NE(error.find("version 4.1.17 is not supported"), std::string::npos) << error;
-    EXPECT_EQ(SkeletonData::createWithBinaryData(olderBinary("h", "3.7.94", kEmptyBody), atlas, 1,
-                                                 &error),
-              nullptr);
-    EXPECT_NE(error.find("3.7.94"), std::string::npos) << error;
+    for (const Refused& c : refused) {
+        const std::string path =
+            folder.write("hero.skel", std::string(c.bytes.begin(), c.bytes.end()));
+        EXPECT_EQ(SkeletonData::createWithBinaryFile(path, atlas, 1, &error), nullptr);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
 }
 
 TEST_F(SkeletonDataTest, UnreadableBinaryHeadersAreRejected) {

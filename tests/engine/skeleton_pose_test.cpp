@@ -1,8 +1,9 @@
 // Skeleton poses: bone world positions and rotations of the arm at chosen times against
 // values worked out by hand, slot colours, attachment switches, deformed and weighted
-// mesh vertices, the draw order, mixing, and the same pose from all three data forms.
+// mesh vertices, the draw order, mixing, and the same pose from every data form.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -135,7 +136,7 @@ TEST_F(SkeletonPoseTest, EveryDataFormGivesTheSamePoseAtEveryTime) {
         for (float time = 0; time <= 2.0f; time += 0.05f) {
             SCOPED_TRACE(std::string(animation) + " at " + std::to_string(time));
             const auto reference = posed(kArmForms[0], animation, time);
-            for (const ArmForm& form : {kArmForms[1], kArmForms[2]}) {
+            for (const ArmForm& form : std::span(kArmForms).subspan(1)) {
                 SCOPED_TRACE(form.name);
                 const auto other = posed(form, animation, time);
                 const auto& first = reference->getSkeleton();

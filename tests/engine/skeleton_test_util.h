@@ -1,5 +1,5 @@
 // Helpers shared by the skeleton tests: the hand-made arm skeleton of tests/data/skeleton
-// copied into a test's search folder, in each of its three forms, and pose read-back.
+// copied into a test's search folder, in each of its forms, and pose read-back.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,7 +16,8 @@
 
 namespace skeleton_test {
 
-// The arm's data forms: older JSON layout, newer JSON layout, binary.
+// The arm's data forms: older JSON layout, newer JSON layout, and binary data of the
+// 3.8, 4.0 and 4.1 layouts.
 struct ArmForm {
     const char* name;
     const char* skeleton;
@@ -28,6 +29,8 @@ inline constexpr ArmForm kArmForms[] = {
     {"older JSON", "arm-v3.json", "arm.atlas", false},
     {"newer JSON", "arm-v4.json", "arm-v4.atlas", false},
     {"binary", "arm.skel", "arm.atlas", true},
+    {"4.0 binary", "arm-v4.skel", "arm-v4.atlas", true},
+    {"4.1 binary", "arm-v41.skel", "arm-v4.atlas", true},
 };
 
 // The full path of a file of the shipped skeleton test data.

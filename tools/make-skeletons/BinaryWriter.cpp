@@ -1,5 +1,6 @@
 // The binary skeleton writer: the body first, collecting the strings it refers to, then
-// the header and the string table in front of it.
+// the header and the string table in front of it. Models read from version 4.0 or 4.1
+// data are written in that version's layout, all others in the 3.8 layout.
 #include "BinaryWriter.h"
 
 #include <algorithm>
@@ -64,9 +65,24 @@ std::uint32_t rgba(const Color& color) {
            channel(color.a);
 }
 
+// The eight bytes of a hash given as sixteen hexadecimal digits; zero for any other text.
+std::uint64_t hashBits(const std::string& hash) {
+    if (hash.size() != 16 || hash.find_first_not_of("0123456789abcdef") != std::string::npos) {
+        return 0;
+    }
+    return std::stoull(hash, nullptr, 16);
+}
+
 class Writer {
 public:
-    explicit Writer(const SkeletonModel& model) : model_(model) {}
+    explicit Writer(const SkeletonModel& model)
+        : model_(model),
+          newer_(model.version.starts_with("4.")),
+          sequences_(model.version.starts_with("4.1.")) {
+        if (newer_ && !model.version.starts_with("4.0.") && !sequences_) {
+            throw WriteError("version " + model.version + " has no binary form here");
+        }
+    }
 
     std::vector<std::uint8_t> write() {
         writeBones();
@@ -81,8 +97,15 @@ public:
             writeAnimation(animation);
         }
         ByteWriter out;
-        out.string(model_.hash);
-        out.string(std::string("3.8.99"));
+        if (newer_) {
+            const std::uint64_t hash = hashBits(model_.hash);
+            out.int32(static_cast<std::uint32_t>(hash >> 32));
+            out.int32(static_cast<std::uint32_t>(hash));
+            out.string(model_.version);
+        } else {
+            out.string(model_.hash);
+            out.string(std::string("3.8.99"));
+        }
         out.number(model_.x);
         out.number(model_.y);
         out.number(model_.width);
@@ -174,6 +197,7 @@ private:
                     body_.number(value);
                 }
                 body_.int32(rgba(attachment.color));
+                writeNoSequence();
                 break;
             case AttachmentType::BoundingBox:
                 body_.byte(1);
@@ -195,6 +219,7 @@ private:
                 }
                 writeVertices(attachment.vertices);
                 body_.varint(attachment.hullLength / 2);
+                writeNoSequence();
                 break;
             case AttachmentType::Path:
                 body_.byte(4);
@@ -218,6 +243,13 @@ private:
                 body_.varint(attachment.vertices.count);
                 writeVertices(attachment.vertices);
                 break;
+        }
+    }
+
+    // The flag of a version 4.1 region or mesh that has no image sequence.
+    void writeNoSequence() {
+        if (sequences_) {
+            body_.boolean(false);
         }
     }
 
@@ -314,16 +346,107 @@ private:
     }
 
     // The binary code of a bone timeline's property set.
-    static int boneTimelineCode(const ValueTimeline& timeline) {
+    int boneTimelineCode(const ValueTimeline& timeline) const {
         using P = Property;
-        const std::vector<std::vector<Property>> kinds = {
-            {P::Rotate}, {P::X, P::Y}, {P::ScaleX, P::ScaleY}, {P::ShearX, P::ShearY}};
+        const std::vector<std::vector<Property>> kinds =
+            newer_ ? std::vector<std::vector<Property>>{{P::Rotate},
+                                                        {P::X, P::Y},
+                                                        {P::X},
+                                                        {P::Y},
+                                                        {P::ScaleX, P::ScaleY},
+                                                        {P::ScaleX},
+                                                        {P::ScaleY},
+                                                        {P::ShearX, P::ShearY},
+                                                        {P::ShearX},
+                                                        {P::ShearY}}
+                   : std::vector<std::vector<Property>>{
+                         {P::Rotate}, {P::X, P::Y}, {P::ScaleX, P::ScaleY}, {P::ShearX, P::ShearY}};
         for (std::size_t code = 0; code < kinds.size(); ++code) {
             if (timeline.properties == kinds[code]) {
                 return static_cast<int>(code);
             }
         }
         throw WriteError("a bone timeline of single channels has no binary form");
+    }
+
+    // The version 4 code of a colour timeline: all four channels, red to blue, or alpha.
+    static std::uint8_t colorTimelineCode4(const ValueTimeline& timeline) {
+        switch (timeline.properties.size()) {
+            case 4:
+                return 1;
+            case 3:
+                return 2;
+            default:
+                return 5;
+        }
+    }
+
+    // The version 4 form of one channel's curve from a key to the next: Bézier points in
+    // (time, value); a linear channel becomes the straight Bézier.
+    void writeBezier4(const Curve& curve, float time0, float time1, float from, float to) {
+        const float span = time1 - time0;
+        if (curve.type == Curve::Type::Stepped) {
+            throw WriteError("a key mixes stepped and Bézier channels");
+        }
+        const bool straight = curve.type == Curve::Type::Linear;
+        body_.number(time0 + (straight ? 1.0f / 3 : curve.x1) * span);
+        body_.number(straight ? from + (to - from) / 3 : curve.y1);
+        body_.number(time0 + (straight ? 2.0f / 3 : curve.x2) * span);
+        body_.number(straight ? from + (to - from) * 2 / 3 : curve.y2);
+    }
+
+    // The version 4 curve after key `key`: linear or stepped for every channel, else a
+    // Bézier per channel.
+    void writeCurve4(const std::vector<Curve>& curves, const std::vector<float>& values,
+                     const std::vector<float>& times, std::size_t channels, std::size_t key) {
+        const auto first = curves.begin() + static_cast<std::ptrdiff_t>(key * channels);
+        const auto last = first + static_cast<std::ptrdiff_t>(channels);
+        for (const Curve::Type type : {Curve::Type::Linear, Curve::Type::Stepped}) {
+            if (std::all_of(first, last, [&](const Curve& curve) { return curve.type == type; })) {
+                body_.byte(type == Curve::Type::Stepped ? 1 : 0);
+                return;
+            }
+        }
+        body_.byte(2);
+        for (std::size_t channel = 0; channel < channels; ++channel) {
+            writeBezier4(curves[key * channels + channel], times[key], times[key + 1],
+                         values[key * channels + channel], values[(key + 1) * channels + channel]);
+        }
+    }
+
+    // The count of Bézier curves of a version 4 timeline: a channel's for each key with one.
+    static std::size_t bezierCount(const std::vector<Curve>& curves, std::size_t channels) {
+        std::size_t keys = 0;
+        for (std::size_t at = 0; at + channels <= curves.size(); at += channels) {
+            const auto first = curves.begin() + static_cast<std::ptrdiff_t>(at);
+            keys +=
+                std::any_of(first, first + static_cast<std::ptrdiff_t>(channels),
+                            [](const Curve& curve) { return curve.type == Curve::Type::Bezier; });
+        }
+        return keys * channels;
+    }
+
+    // Version 4 keys: counts of keys and Bézier curves, then per key its time and values
+    // (colour channels as bytes), the curve from the key before following the values.
+    void writeKeys4(const ValueTimeline& timeline, bool color) {
+        const std::size_t channels = timeline.properties.size();
+        body_.size(timeline.times.size());
+        body_.size(bezierCount(timeline.curves, channels));
+        for (std::size_t key = 0; key < timeline.times.size(); ++key) {
+            body_.number(timeline.times[key]);
+            for (std::size_t channel = 0; channel < channels; ++channel) {
+                const float value = timeline.values[key * channels + channel];
+                if (color) {
+                    body_.byte(static_cast<std::uint8_t>(
+                        std::lround(std::clamp(value, 0.0f, 1.0f) * 255)));
+                } else {
+                    body_.number(value);
+                }
+            }
+            if (key > 0) {
+                writeCurve4(timeline.curves, timeline.values, timeline.times, channels, key - 1);
+            }
+        }
     }
 
     void writeSlotTimelines(const Animation& animation) {
@@ -335,7 +458,7 @@ private:
         }
         for (const ValueTimeline& timeline : animation.values) {
             if (!timeline.isBoneTimeline()) {
-                if (timeline.properties.size() != 4) {
+                if (!newer_ && timeline.properties.size() != 4) {
                     throw WriteError(
                         "a colour timeline without all four channels has no binary form");
                 }
@@ -355,8 +478,13 @@ private:
                 }
             }
             for (const ValueTimeline* timeline : timelines.second) {
-                body_.byte(1);
-                writeValueKeys(*timeline, true);
+                if (newer_) {
+                    body_.byte(colorTimelineCode4(*timeline));
+                    writeKeys4(*timeline, true);
+                } else {
+                    body_.byte(1);
+                    writeValueKeys(*timeline, true);
+                }
             }
         }
     }
@@ -374,7 +502,11 @@ private:
             body_.size(timelines.size());
             for (const ValueTimeline* timeline : timelines) {
                 body_.byte(static_cast<std::uint8_t>(boneTimelineCode(*timeline)));
-                writeValueKeys(*timeline, false);
+                if (newer_) {
+                    writeKeys4(*timeline, false);
+                } else {
+                    writeValueKeys(*timeline, false);
+                }
             }
         }
     }
@@ -407,16 +539,14 @@ private:
                 body_.size(timelines.size());
                 for (const auto& [name, timeline] : timelines) {
                     stringRef(name);
+                    if (newer_) {
+                        writeDeformKeys4(*timeline);
+                        continue;
+                    }
                     body_.size(timeline->times.size());
                     for (std::size_t key = 0; key < timeline->times.size(); ++key) {
                         body_.number(timeline->times[key]);
-                        body_.size(timeline->deltas[key].size());
-                        if (!timeline->deltas[key].empty()) {
-                            body_.varint(timeline->offsets[key]);
-                            for (const float value : timeline->deltas[key]) {
-                                body_.number(value);
-                            }
-                        }
+                        writeDeformOffsets(*timeline, key);
                         if (key + 1 < timeline->times.size()) {
                             const std::vector<float> shares = {0, 1};
                             writeCurve({timeline->curves[key]}, shares, 1, 0);
@@ -424,6 +554,36 @@ private:
                     }
                 }
             }
+        }
+    }
+
+    // The offsets a deform key moves: their count, and when there are any the first one
+    // and the values.
+    void writeDeformOffsets(const DeformTimeline& timeline, std::size_t key) {
+        body_.size(timeline.deltas[key].size());
+        if (!timeline.deltas[key].empty()) {
+            body_.varint(timeline.offsets[key]);
+            for (const float value : timeline.deltas[key]) {
+                body_.number(value);
+            }
+        }
+    }
+
+    // Version 4 deform keys (typed from 4.1): counts of keys and Bézier curves, then per
+    // key its time, the curve from the key before, and its offsets.
+    void writeDeformKeys4(const DeformTimeline& timeline) {
+        if (sequences_) {
+            body_.byte(0);
+        }
+        body_.size(timeline.times.size());
+        body_.size(bezierCount(timeline.curves, 1));
+        for (std::size_t key = 0; key < timeline.times.size(); ++key) {
+            body_.number(timeline.times[key]);
+            if (key > 0) {
+                writeCurve4({timeline.curves[key - 1]}, {0, 1},
+                            {timeline.times[key - 1], timeline.times[key]}, 1, 0);
+            }
+            writeDeformOffsets(timeline, key);
         }
     }
 
@@ -472,6 +632,11 @@ private:
 
     void writeAnimation(const Animation& animation) {
         body_.string(animation.name);
+        if (newer_) {
+            body_.size(animation.values.size() + animation.attachments.size() +
+                       animation.deforms.size() + (animation.drawOrder ? 1 : 0) +
+                       (animation.events.empty() ? 0 : 1));
+        }
         writeSlotTimelines(animation);
         writeBoneTimelines(animation);
         body_.varint(0);
@@ -483,6 +648,8 @@ private:
     }
 
     const SkeletonModel& model_;
+    bool newer_;
+    bool sequences_;
     ByteWriter body_;
     std::vector<std::string> strings_;
     std::map<std::string, std::size_t> stringIndex_;

@@ -1,7 +1,9 @@
-// Writes a skeleton model as editor version 3.8 binary data, the layout the engine's
-// binary reader reads. Only what that layout can hold converts: bone timelines of
-// rotate, translate, scale and shear pairs, slot colours of four channels, and curves
-// that one share curve describes for every channel of a key.
+// Writes a skeleton model as binary data: in the 4.0 or 4.1 layout for a model read from
+// data of that version, else in the 3.8 layout, the layouts the engine's binary reader
+// reads. Only what the layout can hold converts: in 3.8, bone timelines of rotate,
+// translate, scale and shear pairs, slot colours of four channels, and curves that one
+// share curve describes for every channel of a key; in 4.x, keys whose channels are not
+// partly stepped and partly Bézier.
 #pragma once
 
 #include <cstdint>

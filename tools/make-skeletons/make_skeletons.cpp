@@ -1,10 +1,15 @@
 // make-skeletons: writes the binary skeleton data and the atlas pages shipped with the
 // engine's tests and DemoIP.
-//   make-skeletons binary <skeleton.json> <skeleton.skel>   the JSON data as binary data
+//   make-skeletons binary <skeleton.json> <skeleton.skel> [version]
+//                                                           the JSON data as binary data,
+//                                                           in the layout of the version
+//                                                           given instead of the data's
 //   make-skeletons arm-page <arm.png>                       the test arm's page
 //   make-skeletons character-page <character.png>           DemoIP's character page
 // The shipped files come from build/default/tools/make-skeletons/make-skeletons with the
-// paths under tests/data/skeleton/ and examples/DemoIP/res/character/.
+// paths under tests/data/skeleton/ and examples/DemoIP/res/character/: arm.skel from
+// arm-v3.json, arm-v4.skel from arm-v4.json, and arm-v41.skel from arm-v4.json with the
+// version 4.1.24.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -16,8 +21,10 @@
 
 namespace {
 
-// Converts a JSON skeleton file to a binary one; the process exit status.
-int writeBinaryFile(const std::string& input, const std::string& output) {
+// Converts a JSON skeleton file to a binary one, written as data of `version` unless that
+// is empty; the process exit status.
+int writeBinaryFile(const std::string& input, const std::string& output,
+                    const std::string& version) {
     std::ifstream file(input, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(file)),
                            std::istreambuf_iterator<char>());
@@ -26,8 +33,12 @@ int writeBinaryFile(const std::string& input, const std::string& output) {
         std::fprintf(stderr, "make-skeletons: %s: %s\n", input.c_str(), result.error.c_str());
         return 1;
     }
+    engine::skeleton::SkeletonModel model = *result.model;
+    if (!version.empty()) {
+        model.version = version;
+    }
     try {
-        const std::vector<std::uint8_t> bytes = makeskeletons::writeBinary(*result.model);
+        const std::vector<std::uint8_t> bytes = makeskeletons::writeBinary(model);
         std::ofstream out(output, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
@@ -55,8 +66,8 @@ int savePage(const engine::Image& page, const std::string& output) {
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "binary" && argc == 4) {
-        return writeBinaryFile(argv[2], argv[3]);
+    if (command == "binary" && (argc == 4 || argc == 5)) {
+        return writeBinaryFile(argv[2], argv[3], argc == 5 ? argv[4] : "");
     }
     if (command == "arm-page" && argc == 3) {
         return savePage(makeskeletons::armPage(), argv[2]);
@@ -65,7 +76,7 @@ int main(int argc, char** argv) {
         return savePage(makeskeletons::characterPage(), argv[2]);
     }
     std::fprintf(stderr,
-                 "usage: make-skeletons binary <skeleton.json> <skeleton.skel>\n"
+                 "usage: make-skeletons binary <skeleton.json> <skeleton.skel> [version]\n"
                  "       make-skeletons arm-page <arm.png>\n"
                  "       make-skeletons character-page <character.png>\n");
     return 2;

@@ -1,8 +1,12 @@
-// The binary skeleton reader for editor version 3.8 data: big-endian floats and 32-bit
-// colours, variable-length integers (7 bits a byte, low bits first), strings as a length
-// plus one (0 for none) and their bytes, and a table of strings that attachment, skin
-// and event names refer to by index. Constraints and their timelines are read past and
-// ignored. Every count is checked against the bytes left before anything is allocated.
+// The binary skeleton reader for editor version 3.8, 4.0 and 4.1 data: big-endian floats
+// and 32-bit colours, variable-length integers (7 bits a byte, low bits first), strings as
+// a length plus one (0 for none) and their bytes, and a table of strings that attachment,
+// skin and event names refer to by index. Version 3.8 data starts with a hash string and
+// keys values with curves given as shares; version 4 data starts with an eight-byte hash,
+// splits bone timelines per channel, keys colours as bytes and gives Bézier points per
+// channel in time and value; 4.1 adds image sequences (read past) to regions and meshes.
+// Constraints and their timelines are read past and ignored. Every count is checked
+// against the bytes left before anything is allocated.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -29,6 +33,12 @@ enum AttachmentCode : std::uint8_t {
 enum SlotTimelineCode : std::uint8_t { kAttachmentKeys, kColorKeys, kTwoColorKeys };
 enum BoneTimelineCode : std::uint8_t { kRotateKeys, kTranslateKeys, kScaleKeys, kShearKeys };
 enum CurveCode : std::uint8_t { kLinearCurve, kSteppedCurve, kBezierCurve };
+enum SlotTimelineCode4 : std::uint8_t { kAttachment4, kRgba4, kRgb4, kRgba24, kRgb24, kAlpha4 };
+enum PathTimelineCode4 : std::uint8_t { kPathPosition4, kPathSpacing4, kPathMix4 };
+enum AttachmentTimelineCode4 : std::uint8_t { kDeform4, kSequence4 };
+
+// The layouts of binary data, by editor version.
+enum class Layout { V38, V40, V41 };
 
 // Reads values from the bytes in order; every read past the end is a FormatError.
 class ByteReader {
@@ -212,27 +222,32 @@ private:
         } catch (const FormatError&) {
             version.reset();
         }
-        if (!version || !looksLikeVersion(*version)) {
+        if (version && looksLikeVersion(*version)) {
+            layout_ = layoutOf(*version);
+            input_ = older;
+            if (layout_ != Layout::V38) {
+                fail("binary data of editor version " + *version + " has the older header");
+            }
+        } else {
             ByteReader newer(bytes);
             try {
-                newer.hash64();
-                const auto newerVersion = newer.string();
-                if (newerVersion && looksLikeVersion(*newerVersion)) {
-                    fail("binary data of editor version " + *newerVersion +
-                         " is not supported; version 3.8 binary or JSON data is");
-                }
-            } catch (const FormatError& error) {
-                if (std::string(error.what()).starts_with("binary data of editor")) {
-                    throw;
-                }
+                hash = newer.hash64();
+                version = newer.string();
+            } catch (const FormatError&) {
+                version.reset();
             }
-            fail("the data is not binary skeleton data");
+            if (!version || !looksLikeVersion(*version)) {
+                fail("the data is not binary skeleton data");
+            }
+            layout_ = layoutOf(*version);
+            input_ = newer;
+            if (layout_ == Layout::V38) {
+                fail("binary data of editor version " + *version + " has the newer header");
+            }
+            if (hash == std::string(16, '0')) {
+                hash.reset();
+            }
         }
-        if (!version->starts_with("3.8")) {
-            fail("binary data of editor version " + *version +
-                 " is not supported; version 3.8 binary or JSON data is");
-        }
-        input_ = older;
         model_.hash = hash.value_or("");
         model_.version = *version;
         model_.x = input_.number() * scale_;
@@ -245,6 +260,21 @@ private:
             model_.imagesPath = input_.string().value_or("");
             input_.string();
         }
+    }
+
+    // The layout of data of an editor version; fails for versions it does not read.
+    static Layout layoutOf(const std::string& version) {
+        if (version.starts_with("3.8.")) {
+            return Layout::V38;
+        }
+        if (version.starts_with("4.0.")) {
+            return Layout::V40;
+        }
+        if (version.starts_with("4.1.")) {
+            return Layout::V41;
+        }
+        fail("binary data of editor version " + version +
+             " is not supported; version 3.8, 4.0 or 4.1 binary or JSON data is");
     }
 
     // The table of strings that later records refer to by index.
@@ -319,8 +349,9 @@ private:
 
     // IK, transform and path constraints: read past, as they are not applied.
     void skipConstraints() {
-        const std::size_t ik = input_.count();
-        for (std::size_t i = 0; i < ik; ++i) {
+        const bool newer = layout_ != Layout::V38;
+        ikCount_ = input_.count();
+        for (std::size_t i = 0; i < ikCount_; ++i) {
             input_.string();
             input_.varint();
             input_.boolean();
@@ -332,8 +363,8 @@ private:
                 input_.boolean();
             }
         }
-        const std::size_t transforms = input_.count();
-        for (std::size_t i = 0; i < transforms; ++i) {
+        transformCount_ = input_.count();
+        for (std::size_t i = 0; i < transformCount_; ++i) {
             input_.string();
             input_.varint();
             input_.boolean();
@@ -341,10 +372,11 @@ private:
             input_.index(model_.bones.size(), "a constraint's target");
             input_.boolean();
             input_.boolean();
-            input_.numbers(10, 1);
+            // Six offsets, then four mixes (six from version 4).
+            input_.numbers(newer ? 12 : 10, 1);
         }
-        const std::size_t paths = input_.count();
-        for (std::size_t i = 0; i < paths; ++i) {
+        pathCount_ = input_.count();
+        for (std::size_t i = 0; i < pathCount_; ++i) {
             input_.string();
             input_.varint();
             input_.boolean();
@@ -353,7 +385,8 @@ private:
             for (int mode = 0; mode < 3; ++mode) {
                 input_.varint();
             }
-            input_.numbers(5, 1);
+            // Offset, position, spacing, then two mixes (three from version 4).
+            input_.numbers(newer ? 6 : 5, 1);
         }
     }
 
@@ -449,6 +482,7 @@ private:
                 attachment.width = input_.number() * scale_;
                 attachment.height = input_.number() * scale_;
                 attachment.color = colorOf(input_.int32());
+                skipSequence();
                 break;
             case kBoundingBox:
             case kClipping:
@@ -470,6 +504,7 @@ private:
                 auto skin = stringRef();
                 auto parent = stringRef();
                 input_.boolean();
+                skipSequence();
                 if (nonessential_) {
                     attachment.width = input_.number() * scale_;
                     attachment.height = input_.number() * scale_;
@@ -507,6 +542,16 @@ private:
         return index;
     }
 
+    // Reads past the image sequence a version 4.1 region or mesh may have: a flag, then
+    // the image count, first index, digits and setup index.
+    void skipSequence() {
+        if (layout_ == Layout::V41 && input_.boolean()) {
+            for (int field = 0; field < 4; ++field) {
+                input_.varint();
+            }
+        }
+    }
+
     // Skips the editor colour that data with nonessential fields carries.
     void skipNonessentialColor() {
         if (nonessential_) {
@@ -524,6 +569,7 @@ private:
         mesh.triangles = readShorts();
         mesh.vertices = readVertices(count);
         mesh.hullLength = input_.varint() * 2;
+        skipSequence();
         if (nonessential_) {
             readShorts();
             mesh.width = input_.number() * scale_;
@@ -738,15 +784,9 @@ private:
 
     // The deform keys of one mesh attachment of a skin slot.
     void readDeform(int skin, int slot, Animation& animation) {
-        const std::string name = stringRef().value_or("");
-        const auto& entries = model_.skins[static_cast<std::size_t>(skin)].entries;
-        const auto found = entries.find(std::pair<int, std::string_view>(slot, name));
-        if (found == entries.end()) {
-            fail("deform keys for the unknown attachment " + inQuotes(name));
-        }
         DeformTimeline timeline;
         timeline.slot = slot;
-        timeline.attachment = found->second;
+        timeline.attachment = skinAttachment(skin, slot);
         const std::size_t keys = input_.count(5);
         for (std::size_t key = 0; key < keys; ++key) {
             timeline.times.push_back(input_.number());
@@ -805,14 +845,273 @@ private:
         }
     }
 
-    // One animation with all its timelines.
+    // How the keys of a version 4 curve timeline are laid out: the values per key (numbers
+    // times a scale, or colour channels as bytes), the leading ones the model keeps, and the
+    // flag bytes that follow each key's values.
+    struct KeyShape {
+        std::vector<Property> kept;
+        std::size_t channels = 1;
+        float scale = 1;
+        bool bytes = false;
+        std::size_t flags = 0;
+    };
+
+    // The curve from a key to the next in version 4 data: a code, and for a Bézier the
+    // points of every channel in (time, value); the kept channels' curves are added.
+    void readCurve4(const KeyShape& shape, float time0, float time1, std::vector<Curve>& out) {
+        const std::size_t kept = shape.kept.size();
+        switch (input_.byte()) {
+            case kLinearCurve:
+                out.insert(out.end(), kept, Curve{});
+                return;
+            case kSteppedCurve:
+                out.insert(out.end(), kept, Curve{Curve::Type::Stepped});
+                return;
+            case kBezierCurve:
+                for (std::size_t channel = 0; channel < shape.channels; ++channel) {
+                    const float x1 = input_.number();
+                    const float y1 = input_.number() * shape.scale;
+                    const float x2 = input_.number();
+                    const float y2 = input_.number() * shape.scale;
+                    if (channel < kept) {
+                        out.push_back(absoluteBezier(x1, y1, x2, y2, time0, time1));
+                    }
+                }
+                return;
+            default:
+                fail("unknown curve type");
+        }
+    }
+
+    // A version 4 curve timeline: its key count, the count of Bézier curves (a size hint,
+    // read past), then per key its time, values and flags, with the curve from the key
+    // before coming after this key's values.
+    ValueTimeline readKeys4(int target, const KeyShape& shape) {
+        const std::size_t keyBytes = 4 + shape.channels * (shape.bytes ? 1 : 4) + shape.flags;
+        const std::size_t keys = input_.count(keyBytes);
+        input_.varint();
+        if (keys == 0) {
+            fail("a timeline has no keys");
+        }
+        ValueTimeline timeline;
+        timeline.target = target;
+        timeline.properties = shape.kept;
+        for (std::size_t key = 0; key < keys; ++key) {
+            const float time = input_.number();
+            for (std::size_t channel = 0; channel < shape.channels; ++channel) {
+                const float value = shape.bytes ? static_cast<float>(input_.byte()) / 255.0f
+                                                : input_.number() * shape.scale;
+                if (channel < shape.kept.size()) {
+                    timeline.values.push_back(value);
+                }
+            }
+            if (key > 0) {
+                readCurve4(shape, timeline.times.back(), time, timeline.curves);
+            }
+            for (std::size_t flag = 0; flag < shape.flags; ++flag) {
+                input_.byte();
+            }
+            timeline.times.push_back(time);
+        }
+        timeline.curves.insert(timeline.curves.end(), shape.kept.size(), Curve{});
+        return timeline;
+    }
+
+    // A version 4 animation's slot timelines: attachment keys, and colour keys of all four
+    // channels, of red, green and blue, of alpha, or of a light and a dark colour (the dark
+    // one read past).
+    void readSlotTimelines4(Animation& animation) {
+        using P = Property;
+        const std::size_t slots = input_.count();
+        for (std::size_t i = 0; i < slots; ++i) {
+            const int slot = input_.index(model_.slots.size(), "a timeline's slot");
+            const std::size_t timelines = input_.count();
+            for (std::size_t j = 0; j < timelines; ++j) {
+                const std::uint8_t type = input_.byte();
+                if (type == kAttachment4) {
+                    AttachmentTimeline timeline;
+                    timeline.slot = slot;
+                    const std::size_t keys = input_.count(5);
+                    for (std::size_t key = 0; key < keys; ++key) {
+                        timeline.times.push_back(input_.number());
+                        timeline.names.push_back(stringRef());
+                    }
+                    animation.attachments.push_back(std::move(timeline));
+                    continue;
+                }
+                KeyShape shape;
+                shape.bytes = true;
+                switch (type) {
+                    case kRgba4:
+                    case kRgba24:
+                        shape.kept = {P::Red, P::Green, P::Blue, P::Alpha};
+                        shape.channels = type == kRgba4 ? 4 : 7;
+                        break;
+                    case kRgb4:
+                    case kRgb24:
+                        shape.kept = {P::Red, P::Green, P::Blue};
+                        shape.channels = type == kRgb4 ? 3 : 6;
+                        break;
+                    case kAlpha4:
+                        shape.kept = {P::Alpha};
+                        break;
+                    default:
+                        fail("unknown slot timeline type " + std::to_string(type));
+                }
+                animation.values.push_back(readKeys4(slot, shape));
+            }
+        }
+    }
+
+    // A version 4 animation's bone timelines: rotation, and translation, scale and shear
+    // of both axes or of one.
+    void readBoneTimelines4(Animation& animation) {
+        using P = Property;
+        static const std::vector<Property> kKinds[] = {
+            {P::Rotate}, {P::X, P::Y},           {P::X},
+            {P::Y},      {P::ScaleX, P::ScaleY}, {P::ScaleX},
+            {P::ScaleY}, {P::ShearX, P::ShearY}, {P::ShearX},
+            {P::ShearY}};
+        const std::size_t bones = input_.count();
+        for (std::size_t i = 0; i < bones; ++i) {
+            const int bone = input_.index(model_.bones.size(), "a timeline's bone");
+            const std::size_t timelines = input_.count();
+            for (std::size_t j = 0; j < timelines; ++j) {
+                const std::uint8_t type = input_.byte();
+                if (type >= std::size(kKinds)) {
+                    fail("unknown bone timeline type " + std::to_string(type));
+                }
+                KeyShape shape;
+                shape.kept = kKinds[type];
+                shape.channels = shape.kept.size();
+                const Property first = shape.kept.front();
+                shape.scale = first == P::X || first == P::Y ? scale_ : 1.0f;
+                animation.values.push_back(readKeys4(bone, shape));
+            }
+        }
+    }
+
+    // A version 4 animation's constraint timelines: read past, with their constraints'
+    // indices checked.
+    void skipConstraintTimelines4() {
+        const std::size_t ik = input_.count();
+        for (std::size_t i = 0; i < ik; ++i) {
+            input_.index(ikCount_, "an IK constraint");
+            readKeys4(0, KeyShape{{}, 2, 1, false, 3});
+        }
+        const std::size_t transforms = input_.count();
+        for (std::size_t i = 0; i < transforms; ++i) {
+            input_.index(transformCount_, "a transform constraint");
+            readKeys4(0, KeyShape{{}, 6});
+        }
+        const std::size_t paths = input_.count();
+        for (std::size_t i = 0; i < paths; ++i) {
+            input_.index(pathCount_, "a path constraint");
+            const std::size_t timelines = input_.count();
+            for (std::size_t j = 0; j < timelines; ++j) {
+                const std::uint8_t type = input_.byte();
+                if (type > kPathMix4) {
+                    fail("unknown path constraint timeline type " + std::to_string(type));
+                }
+                readKeys4(0, KeyShape{{}, type == kPathMix4 ? 3u : 1u});
+            }
+        }
+    }
+
+    // A version 4 animation's attachment timelines by skin, slot and attachment: deform
+    // keys, and (from 4.1, each with its type) image sequence keys, read past.
+    void readAttachmentTimelines4(Animation& animation) {
+        const std::size_t skins = input_.count();
+        for (std::size_t i = 0; i < skins; ++i) {
+            const int skin = input_.index(model_.skins.size(), "a deform timeline's skin");
+            const std::size_t slots = input_.count();
+            for (std::size_t j = 0; j < slots; ++j) {
+                const int slot = input_.index(model_.slots.size(), "a deform timeline's slot");
+                const std::size_t attachments = input_.count();
+                for (std::size_t k = 0; k < attachments; ++k) {
+                    const int attachment = skinAttachment(skin, slot);
+                    const std::uint8_t type =
+                        layout_ == Layout::V41 ? input_.byte() : std::uint8_t{kDeform4};
+                    if (type == kDeform4) {
+                        readDeform4(slot, attachment, animation);
+                    } else if (type == kSequence4) {
+                        skipSequenceKeys();
+                    } else {
+                        fail("unknown attachment timeline type " + std::to_string(type));
+                    }
+                }
+            }
+        }
+    }
+
+    // The attachment of a skin slot whose name comes next.
+    int skinAttachment(int skin, int slot) {
+        const std::string name = stringRef().value_or("");
+        const auto& entries = model_.skins[static_cast<std::size_t>(skin)].entries;
+        const auto found = entries.find(std::pair<int, std::string_view>(slot, name));
+        if (found == entries.end()) {
+            fail("deform keys for the unknown attachment " + inQuotes(name));
+        }
+        return found->second;
+    }
+
+    // Version 4 deform keys: the key count, the Bézier count, then per key its time and
+    // offsets (a count, and when there are any the first position and the values), with
+    // the curve from the key before after the time of the next.
+    void readDeform4(int slot, int attachment, Animation& animation) {
+        const std::size_t keys = input_.count(5);
+        input_.varint();
+        if (keys == 0) {
+            fail("a timeline has no keys");
+        }
+        DeformTimeline timeline;
+        timeline.slot = slot;
+        timeline.attachment = attachment;
+        const KeyShape share{{Property::Alpha}};
+        float time = input_.number();
+        for (std::size_t key = 0;; ++key) {
+            timeline.times.push_back(time);
+            const std::size_t length = input_.count(4);
+            timeline.offsets.push_back(length == 0 ? 0 : input_.varint());
+            timeline.deltas.push_back(input_.numbers(length, scale_));
+            if (key + 1 == keys) {
+                break;
+            }
+            const float next = input_.number();
+            readCurve4(share, time, next, timeline.curves);
+            time = next;
+        }
+        timeline.curves.emplace_back();
+        animation.deforms.push_back(std::move(timeline));
+    }
+
+    // Image sequence keys (time, mode and index, delay): read past.
+    void skipSequenceKeys() {
+        const std::size_t keys = input_.count(12);
+        for (std::size_t key = 0; key < keys; ++key) {
+            input_.number();
+            input_.int32();
+            input_.number();
+        }
+    }
+
+    // One animation with all its timelines; version 4 data gives a count of timelines
+    // (a size hint, read past) after the name.
     void readAnimation() {
         Animation animation;
         animation.name = input_.string().value_or("");
-        readSlotTimelines(animation);
-        readBoneTimelines(animation);
-        skipConstraintTimelines();
-        readDeformTimelines(animation);
+        if (layout_ == Layout::V38) {
+            readSlotTimelines(animation);
+            readBoneTimelines(animation);
+            skipConstraintTimelines();
+            readDeformTimelines(animation);
+        } else {
+            input_.varint();
+            readSlotTimelines4(animation);
+            readBoneTimelines4(animation);
+            skipConstraintTimelines4();
+            readAttachmentTimelines4(animation);
+        }
         readDrawOrder(animation);
         readEventKeys(animation);
         model_.animations.push_back(std::move(animation));
@@ -820,7 +1119,11 @@ private:
 
     ByteReader input_;
     float scale_;
+    Layout layout_ = Layout::V38;
     bool nonessential_ = false;
+    std::size_t ikCount_ = 0;
+    std::size_t transformCount_ = 0;
+    std::size_t pathCount_ = 0;
     SkeletonModel model_;
     std::vector<std::string> strings_;
     std::vector<LinkedMesh> linkedMeshes_;

@@ -1,9 +1,10 @@
 // Readers of skeleton data into a model: the JSON data of editor versions 3 and 4 (skins
 // as a map of skin name to slots, or as a list of named skins; timeline keys and curves
 // of either version, chosen by the version in the skeleton header and by the shape of
-// the data) and the binary data of editor version 3.8. Input is never trusted: counts,
-// indices, sizes and the bone tree are checked, a failure names what is wrong, and what
-// a reader allocates stays proportional to the input's size.
+// the data) and the binary data of editor versions 3.8, 4.0 and 4.1 (the layout chosen
+// by the version in the header). Input is never trusted: counts, indices, sizes and the
+// bone tree are checked, a failure names what is wrong, and what a reader allocates
+// stays proportional to the input's size.
 #pragma once
 
 #include <cstdint>
