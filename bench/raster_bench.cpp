@@ -54,8 +54,10 @@ std::vector<Sprite> makeScene() {
     return sprites;
 }
 
-void drawFrame(benchmark::State& state, Sampling sampling, bool vectorLoops = true) {
+void drawFrame(benchmark::State& state, Sampling sampling, bool vectorLoops = true,
+               bool wideLoops = true) {
     raster::setVectorLoopsEnabled(vectorLoops);
+    raster::setWideVectorLoopsEnabled(wideLoops);
     FrameBuffer buffer(kWidth, kHeight);
     const std::vector<Sprite> sprites = makeScene();
     for (auto _ : state) {
@@ -70,6 +72,7 @@ void drawFrame(benchmark::State& state, Sampling sampling, bool vectorLoops = tr
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     raster::setVectorLoopsEnabled(true);
+    raster::setWideVectorLoopsEnabled(true);
 }
 
 void BM_FrameOf200SpritesBilinear(benchmark::State& state) {
@@ -81,6 +84,16 @@ void BM_FrameOf200SpritesNearest(benchmark::State& state) {
     drawFrame(state, Sampling::Nearest);
 }
 BENCHMARK(BM_FrameOf200SpritesNearest)->Unit(benchmark::kMillisecond);
+
+void BM_FrameOf200SpritesBilinearPortableVectors(benchmark::State& state) {
+    drawFrame(state, Sampling::Bilinear, true, false);
+}
+BENCHMARK(BM_FrameOf200SpritesBilinearPortableVectors)->Unit(benchmark::kMillisecond);
+
+void BM_FrameOf200SpritesNearestPortableVectors(benchmark::State& state) {
+    drawFrame(state, Sampling::Nearest, true, false);
+}
+BENCHMARK(BM_FrameOf200SpritesNearestPortableVectors)->Unit(benchmark::kMillisecond);
 
 void BM_FrameOf200SpritesBilinearScalarLoop(benchmark::State& state) {
     drawFrame(state, Sampling::Bilinear, false);
