@@ -9,7 +9,8 @@
 // Textured runs take a faster road through their interior: the pixels whose samples all
 // lie inside the region are found in advance (the coordinates are linear along the run),
 // read without clamping, and blended four at a time in vector lanes (eight at a time for
-// nearest sampling on processors with the wide kernels of RasterWide.cpp). The clamped
+// nearest sampling, in wider lanes for bilinear, on processors with the wide kernels of
+// RasterWide.cpp). The clamped
 // loop still draws the ends of each run, and all roads give the same pixels to the bit.
 #include "engine/Raster.h"
 
@@ -642,20 +643,22 @@ void shadeBilinearInterior(const InteriorRun& run, const TexelSource& source,
     }
 }
 
-// Draws the leading pixels of a nearest interior run with the wide kernel when it may
-// run, and returns the part of the run left to draw.
-template <Modulation modulation>
-InteriorRun shadeNearestWide(const InteriorRun& run, const TexelSource& source,
-                             const Modulator& modulator) {
+// Draws the leading pixels of an interior run with the wide kernel when it may run, and
+// returns the part of the run left to draw.
+template <Sampling sampling, Modulation modulation>
+InteriorRun shadeWide(const InteriorRun& run, const TexelSource& source,
+                      const Modulator& modulator) {
     if (!wideLoopsEnabled()) {
         return run;
     }
     const std::uint16_t factors[4] = {modulator.factors[0], modulator.factors[1],
                                       modulator.factors[2], modulator.factors[3]};
-    const int drawn =
-        wide::shadeNearest({run.row + run.begin, run.end - run.begin, run.sourceX, run.sourceY,
-                            run.stepX, run.stepY, source.pixels, source.stride},
-                           modulation == Modulation::None ? nullptr : factors);
+    const wide::InteriorRun wideRun{run.row + run.begin, run.end - run.begin, run.sourceX,
+                                    run.sourceY,         run.stepX,           run.stepY,
+                                    source.pixels,       source.stride};
+    const std::uint16_t* scale = modulation == Modulation::None ? nullptr : factors;
+    const int drawn = sampling == Sampling::Nearest ? wide::shadeNearest(wideRun, scale)
+                                                    : wide::shadeBilinear(wideRun, scale);
     InteriorRun rest = run;
     rest.begin += drawn;
     rest.sourceX += static_cast<std::uint32_t>(drawn) * run.stepX;
@@ -667,9 +670,7 @@ InteriorRun shadeNearestWide(const InteriorRun& run, const TexelSource& source,
 template <Sampling sampling, Modulation modulation>
 void shadeInterior(const InteriorRun& whole, const TexelSource& source,
                    const Modulator& modulator) {
-    const InteriorRun run = sampling == Sampling::Nearest
-                                ? shadeNearestWide<modulation>(whole, source, modulator)
-                                : whole;
+    const InteriorRun run = shadeWide<sampling, modulation>(whole, source, modulator);
     const auto shade = [&]<RunShape shape>() {
         if constexpr (sampling == Sampling::Nearest) {
             shadeNearestInterior<modulation, shape>(run, source, modulator);

@@ -9,9 +9,9 @@
 
 namespace engine::raster::wide {
 
-// The unclamped interior of one nearest-sampled run: every sample lies inside the texels,
-// its 16.16 source coordinates below 2^31, followed in 32 bits.
-struct NearestRun {
+// The unclamped interior of one run: every sample (nearest texel, or bilinear 2 x 2 block)
+// lies inside the texels, its 16.16 source coordinates below 2^31, followed in 32 bits.
+struct InteriorRun {
     // The run's first buffer pixel and its length in pixels.
     std::uint32_t* pixels;
     int count;
@@ -29,6 +29,9 @@ bool isSupported();
 // Draws the leading pixels of a run in groups of eight and returns how many it drew
 // (0 when the kernels are not supported). `factors` scales each texel's red, green, blue
 // and alpha by factor / 256 before blending; nullptr leaves the texels as they are.
-int shadeNearest(const NearestRun& run, const std::uint16_t* factors);
+int shadeNearest(const InteriorRun& run, const std::uint16_t* factors);
+
+// The same for bilinear sampling, in groups of four.
+int shadeBilinear(const InteriorRun& run, const std::uint16_t* factors);
 
 }  // namespace engine::raster::wide
