@@ -413,9 +413,21 @@ struct QuadShading {
     PixelRange unclampedY;
 };
 
-// The part of a run whose samples need no clamping, as buffer x positions.
+// Whether a coordinate lies in a range.
+inline bool isWithin(std::int64_t coordinate, const PixelRange& range) {
+    return coordinate >= range.begin && coordinate < range.end;
+}
+
+// The part of a run whose samples need no clamping, as buffer x positions. The coordinates
+// are linear along the run, so when both ends need no clamping the whole run needs none.
 PixelRange unclampedPart(const Span& span, const QuadShading& quad) {
     const std::int64_t length = span.end - span.begin;
+    const std::int64_t lastX = span.sourceX + (length - 1) * span.stepX;
+    const std::int64_t lastY = span.sourceY + (length - 1) * span.stepY;
+    if (isWithin(span.sourceX, quad.unclampedX) && isWithin(lastX, quad.unclampedX) &&
+        isWithin(span.sourceY, quad.unclampedY) && isWithin(lastY, quad.unclampedY)) {
+        return {span.begin, span.end};
+    }
     const PixelRange alongX =
         stepsWithin(span.sourceX, span.stepX, quad.unclampedX.begin, quad.unclampedX.end, length);
     const PixelRange alongY =
