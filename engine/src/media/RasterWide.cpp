@@ -172,6 +172,16 @@ PLAYDOCK_WIDE_KERNEL inline void splitPairs(__m256i pairs, __m256i& left, __m256
     right = widen(_mm256_extracti128_si256(sorted, 1));
 }
 
+// Four pixels' left and right texels, widened, picked from the eight texels at `texels`
+// (the left texels' offsets in the low half of `picks`, the right ones' in the high half).
+PLAYDOCK_WIDE_KERNEL inline void splitNear(const std::uint32_t* texels, __m256i picks,
+                                           __m256i& left, __m256i& right) {
+    const __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels));
+    const __m256i sorted = _mm256_permutevar8x32_epi32(near, picks);
+    left = widen(_mm256_castsi256_si128(sorted));
+    right = widen(_mm256_extracti128_si256(sorted, 1));
+}
+
 // The bilinear kernel for one walk through the texels and one modulation, four pixels at a
 // time. The weights are mixed as mixFourPixels does, in 16-bit lanes whose sums of four
 // products never exceed 255 * 256.
@@ -212,10 +222,21 @@ PLAYDOCK_WIDE_KERNEL int shadeBilinearRun(const InteriorRun& run, __m256i factor
                 index =
                     _mm_add_epi32(_mm_mullo_epi32(_mm_srli_epi32(sourceY, 16), stride), columns);
             }
-            alignas(16) std::uint32_t offsets[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(offsets), index);
-            splitPairs(loadPairs(base, offsets), topLeft, topRight);
-            splitPairs(loadPairs(base + run.stride, offsets), bottomLeft, bottomRight);
+            const auto first = static_cast<std::uint32_t>(_mm_cvtsi128_si32(columns));
+            if (walk == Walk::LevelNarrow && first + 8 <= run.stride) {
+                // Four pixels at most one texel apart read within eight neighbouring texels.
+                const __m128i near =
+                    _mm_sub_epi32(columns, _mm_set1_epi32(static_cast<int>(first)));
+                const __m256i picks = _mm256_inserti128_si256(
+                    _mm256_castsi128_si256(near), _mm_add_epi32(near, _mm_set1_epi32(1)), 1);
+                splitNear(levelRow + first, picks, topLeft, topRight);
+                splitNear(levelRow + first + run.stride, picks, bottomLeft, bottomRight);
+            } else {
+                alignas(16) std::uint32_t offsets[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(offsets), index);
+                splitPairs(loadPairs(base, offsets), topLeft, topRight);
+                splitPairs(loadPairs(base + run.stride, offsets), bottomLeft, bottomRight);
+            }
             weightX = weightLanes(sourceX);
         }
         const __m256i currentY = walk == Walk::Any ? weightLanes(sourceY) : weightY;
@@ -251,6 +272,9 @@ template <bool scaled>
 PLAYDOCK_WIDE_KERNEL int shadeBilinearWalk(const InteriorRun& run, __m256i factors) {
     if (run.stepY == 0 && run.stepX == 65536) {
         return shadeBilinearRun<Walk::LevelUnitStep, scaled>(run, factors);
+    }
+    if (run.stepY == 0 && run.stepX <= 65536) {
+        return shadeBilinearRun<Walk::LevelNarrow, scaled>(run, factors);
     }
     if (run.stepY == 0) {
         return shadeBilinearRun<Walk::Level, scaled>(run, factors);
