@@ -77,7 +77,7 @@ PLAYDOCK_WIDE_KERNEL inline __m256i loadTexels(const std::uint32_t* base, __m256
 
 // The nearest kernel for one walk through the texels and one modulation.
 template <Walk walk, bool scaled>
-PLAYDOCK_WIDE_KERNEL int shadeInteriorRun(const InteriorRun& run, __m256i factors) {
+PLAYDOCK_WIDE_KERNEL int shadeNearestRun(const InteriorRun& run, __m256i factors) {
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i sourceX =
         _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(run.sourceX)),
@@ -126,15 +126,15 @@ PLAYDOCK_WIDE_KERNEL int shadeInteriorRun(const InteriorRun& run, __m256i factor
 template <bool scaled>
 PLAYDOCK_WIDE_KERNEL int shadeNearestWalk(const InteriorRun& run, __m256i factors) {
     if (run.stepY == 0 && run.stepX == 65536) {
-        return shadeInteriorRun<Walk::LevelUnitStep, scaled>(run, factors);
+        return shadeNearestRun<Walk::LevelUnitStep, scaled>(run, factors);
     }
     if (run.stepY == 0 && run.stepX <= 65536) {
-        return shadeInteriorRun<Walk::LevelNarrow, scaled>(run, factors);
+        return shadeNearestRun<Walk::LevelNarrow, scaled>(run, factors);
     }
     if (run.stepY == 0) {
-        return shadeInteriorRun<Walk::Level, scaled>(run, factors);
+        return shadeNearestRun<Walk::Level, scaled>(run, factors);
     }
-    return shadeInteriorRun<Walk::Any, scaled>(run, factors);
+    return shadeNearestRun<Walk::Any, scaled>(run, factors);
 }
 
 // Four pixels read from (possibly unaligned) memory, widened.
