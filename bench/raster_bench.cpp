@@ -1,7 +1,8 @@
 // Software rasteriser throughput: one 750 x 1334 frame with 200 textured 64 x 64 sprites
 // (scattered, some turned, some scaled, with alpha), next to the floor of copying one
-// frame buffer's worth of bytes, drawn both with the vector loops and with the clamped
-// scalar loop alone. The "fps" counter is frames per second.
+// frame buffer's worth of bytes, drawn with the vector loops (the wide ones where the
+// processor has them), with the portable vector loops and with the clamped scalar loop
+// alone. The "fps" counter is frames per second.
 #include <benchmark/benchmark.h>
 
 #include "FrameBench.h"
