@@ -1,7 +1,8 @@
 // Software rasteriser throughput: one 750 x 1334 frame with 200 textured 64 x 64 sprites
 // (scattered, some turned, some scaled, with alpha), next to the floor of copying one
-// frame buffer's worth of bytes, drawn both with the vector loops and with the clamped
-// scalar loop alone. The "fps" counter is frames per second.
+// frame buffer's worth of bytes, drawn with the vector loops (the wide ones where the
+// processor has them), with the portable vector loops and with the clamped scalar loop
+// alone. The "fps" counter is frames per second.
 #include <benchmark/benchmark.h>
 
 #include "FrameBench.h"
@@ -54,8 +55,10 @@ std::vector<Sprite> makeScene() {
     return sprites;
 }
 
-void drawFrame(benchmark::State& state, Sampling sampling, bool vectorLoops = true) {
+void drawFrame(benchmark::State& state, Sampling sampling, bool vectorLoops = true,
+               bool wideLoops = true) {
     raster::setVectorLoopsEnabled(vectorLoops);
+    raster::setWideVectorLoopsEnabled(wideLoops);
     FrameBuffer buffer(kWidth, kHeight);
     const std::vector<Sprite> sprites = makeScene();
     for (auto _ : state) {
@@ -70,6 +73,7 @@ void drawFrame(benchmark::State& state, Sampling sampling, bool vectorLoops = tr
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     raster::setVectorLoopsEnabled(true);
+    raster::setWideVectorLoopsEnabled(true);
 }
 
 void BM_FrameOf200SpritesBilinear(benchmark::State& state) {
@@ -81,6 +85,16 @@ void BM_FrameOf200SpritesNearest(benchmark::State& state) {
     drawFrame(state, Sampling::Nearest);
 }
 BENCHMARK(BM_FrameOf200SpritesNearest)->Unit(benchmark::kMillisecond);
+
+void BM_FrameOf200SpritesBilinearPortableVectors(benchmark::State& state) {
+    drawFrame(state, Sampling::Bilinear, true, false);
+}
+BENCHMARK(BM_FrameOf200SpritesBilinearPortableVectors)->Unit(benchmark::kMillisecond);
+
+void BM_FrameOf200SpritesNearestPortableVectors(benchmark::State& state) {
+    drawFrame(state, Sampling::Nearest, true, false);
+}
+BENCHMARK(BM_FrameOf200SpritesNearestPortableVectors)->Unit(benchmark::kMillisecond);
 
 void BM_FrameOf200SpritesBilinearScalarLoop(benchmark::State& state) {
     drawFrame(state, Sampling::Bilinear, false);

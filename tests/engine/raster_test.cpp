@@ -1,7 +1,7 @@
 // The software rasteriser: frame buffer orientation, exact copies at integer positions,
 // atlas regions (rotated ones included) against their upright originals, transforms,
 // tint, opacity and blending, clipping and degenerate input, coverage bitmaps and
-// nine-slice quads; the vector loops against the clamped scalar loop.
+// nine-slice quads; the portable and the wide vector loops against the clamped scalar loop.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -427,10 +427,12 @@ Image mixedContentImage() {
     return image;
 }
 
-// Draws one quad over a striped translucent background with the vector loops on or off.
-FrameBuffer drawnWithVectorLoops(bool enabled, const Texture2D& texture, const Rect& region,
-                                 bool rotated, const AffineTransform& transform,
-                                 const raster::DrawOptions& options) {
+// The roads a textured quad's pixels can take.
+enum class Loops { ClampedScalar, PortableVectors, WideVectors };
+
+// Draws one quad over a striped translucent background through the given loops.
+FrameBuffer drawnWithLoops(Loops loops, const Texture2D& texture, const Rect& region, bool rotated,
+                           const AffineTransform& transform, const raster::DrawOptions& options) {
     FrameBuffer buffer(48, 40);
     for (int y = 0; y < 40; ++y) {
         for (int x = 0; x < 48; ++x) {
@@ -439,9 +441,11 @@ FrameBuffer drawnWithVectorLoops(bool enabled, const Texture2D& texture, const R
                         static_cast<std::uint8_t>(y % 3 == 0 ? 255 : 90 + x)));
         }
     }
-    raster::setVectorLoopsEnabled(enabled);
+    raster::setVectorLoopsEnabled(loops != Loops::ClampedScalar);
+    raster::setWideVectorLoopsEnabled(loops == Loops::WideVectors);
     raster::drawTexturedQuad(buffer, texture, region, rotated, Size(12, 10), transform, options);
     raster::setVectorLoopsEnabled(true);
+    raster::setWideVectorLoopsEnabled(true);
     return buffer;
 }
 
@@ -469,6 +473,8 @@ TEST(RasterTest, VectorLoopsDrawTheSamePixelsAsTheClampedLoop) {
         {"enlarged", AffineTransform::translation(2.2f, 1.7f) * AffineTransform::scale(3.3f, 2.6f)},
         {"shrunk",
          AffineTransform::translation(20.5f, 12.25f) * AffineTransform::scale(0.4f, 0.7f)},
+        {"slightly narrowed",
+         AffineTransform::translation(3.4f, 2.2f) * AffineTransform::scale(0.95f, 2.0f)},
         {"mirrored", AffineTransform::translation(40, 30) * AffineTransform::scale(-2.5f, -2.1f)},
         {"turned", AffineTransform::translation(24, 2) * AffineTransform::rotationClockwise(-37) *
                        AffineTransform::scale(2.2f, 2.2f)},
@@ -493,11 +499,16 @@ TEST(RasterTest, VectorLoopsDrawTheSamePixelsAsTheClampedLoop) {
                                  (sampling == Sampling::Nearest ? ", nearest" : ", bilinear"));
                     raster::DrawOptions options = setting;
                     options.sampling = sampling;
-                    const FrameBuffer reference = drawnWithVectorLoops(
-                        false, source.texture, source.region, source.rotated, transform, options);
-                    const FrameBuffer fast = drawnWithVectorLoops(
-                        true, source.texture, source.region, source.rotated, transform, options);
-                    ASSERT_EQ(fast.getPixels(), reference.getPixels());
+                    const FrameBuffer reference =
+                        drawnWithLoops(Loops::ClampedScalar, source.texture, source.region,
+                                       source.rotated, transform, options);
+                    for (const Loops loops : {Loops::PortableVectors, Loops::WideVectors}) {
+                        const FrameBuffer fast =
+                            drawnWithLoops(loops, source.texture, source.region, source.rotated,
+                                           transform, options);
+                        ASSERT_EQ(fast.getPixels(), reference.getPixels())
+                            << (loops == Loops::WideVectors ? "wide" : "portable") << " vectors";
+                    }
                 }
             }
         }

@@ -79,6 +79,11 @@ void drawNineSlice(FrameBuffer& target, const Texture2D& texture, const Rect& te
 void setVectorLoopsEnabled(bool enabled);
 bool areVectorLoopsEnabled();
 
+// Whether the vector loops may use the processor's wider vector instructions (AVX2 on x86)
+// where it has them (the default); off, they keep to the portable vector code. The
+// pixels are the same either way.
+void setWideVectorLoopsEnabled(bool enabled);
+
 }  // namespace engine::raster
 
 // Textured triangles (skeleton attachments) take their positions in buffer pixels and

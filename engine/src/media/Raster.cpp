@@ -8,8 +8,10 @@
 //
 // Textured runs take a faster road through their interior: the pixels whose samples all
 // lie inside the region are found in advance (the coordinates are linear along the run),
-// read without clamping, and blended four at a time in vector lanes. The clamped loop
-// still draws the ends of each run, and both roads give the same pixels to the bit.
+// read without clamping, and blended four at a time in vector lanes (eight at a time for
+// nearest sampling, in wider lanes for bilinear, on processors with the wide kernels of
+// RasterWide.cpp). The clamped
+// loop still draws the ends of each run, and all roads give the same pixels to the bit.
 #include "engine/Raster.h"
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <limits>
 
 #include "PixelOps.h"
+#include "RasterWide.h"
 
 namespace engine::raster {
 
@@ -34,6 +37,12 @@ static_assert(std::endian::native == std::endian::little);
 
 // Whether textured runs may take the vector road through their interior.
 bool& vectorLoopsEnabled() {
+    static bool enabled = true;
+    return enabled;
+}
+
+// Whether the vector road may take the processor's wide kernels when it has them.
+bool& wideLoopsEnabled() {
     static bool enabled = true;
     return enabled;
 }
@@ -404,9 +413,21 @@ struct QuadShading {
     PixelRange unclampedY;
 };
 
-// The part of a run whose samples need no clamping, as buffer x positions.
+// Whether a coordinate lies in a range.
+inline bool isWithin(std::int64_t coordinate, const PixelRange& range) {
+    return coordinate >= range.begin && coordinate < range.end;
+}
+
+// The part of a run whose samples need no clamping, as buffer x positions. The coordinates
+// are linear along the run, so when both ends need no clamping the whole run needs none.
 PixelRange unclampedPart(const Span& span, const QuadShading& quad) {
     const std::int64_t length = span.end - span.begin;
+    const std::int64_t lastX = span.sourceX + (length - 1) * span.stepX;
+    const std::int64_t lastY = span.sourceY + (length - 1) * span.stepY;
+    if (isWithin(span.sourceX, quad.unclampedX) && isWithin(lastX, quad.unclampedX) &&
+        isWithin(span.sourceY, quad.unclampedY) && isWithin(lastY, quad.unclampedY)) {
+        return {span.begin, span.end};
+    }
     const PixelRange alongX =
         stepsWithin(span.sourceX, span.stepX, quad.unclampedX.begin, quad.unclampedX.end, length);
     const PixelRange alongY =
@@ -634,9 +655,34 @@ void shadeBilinearInterior(const InteriorRun& run, const TexelSource& source,
     }
 }
 
+// Draws the leading pixels of an interior run with the wide kernel when it may run, and
+// returns the part of the run left to draw.
+template <Sampling sampling, Modulation modulation>
+InteriorRun shadeWide(const InteriorRun& run, const TexelSource& source,
+                      const Modulator& modulator) {
+    if (!wideLoopsEnabled()) {
+        return run;
+    }
+    const std::uint16_t factors[4] = {modulator.factors[0], modulator.factors[1],
+                                      modulator.factors[2], modulator.factors[3]};
+    const wide::InteriorRun wideRun{run.row + run.begin, run.end - run.begin, run.sourceX,
+                                    run.sourceY,         run.stepX,           run.stepY,
+                                    source.pixels,       source.stride};
+    const std::uint16_t* scale = modulation == Modulation::None ? nullptr : factors;
+    const int drawn = sampling == Sampling::Nearest ? wide::shadeNearest(wideRun, scale)
+                                                    : wide::shadeBilinear(wideRun, scale);
+    InteriorRun rest = run;
+    rest.begin += drawn;
+    rest.sourceX += static_cast<std::uint32_t>(drawn) * run.stepX;
+    rest.sourceY += static_cast<std::uint32_t>(drawn) * run.stepY;
+    return rest;
+}
+
 // Shades an interior run with the loop for its shape.
 template <Sampling sampling, Modulation modulation>
-void shadeInterior(const InteriorRun& run, const TexelSource& source, const Modulator& modulator) {
+void shadeInterior(const InteriorRun& whole, const TexelSource& source,
+                   const Modulator& modulator) {
+    const InteriorRun run = shadeWide<sampling, modulation>(whole, source, modulator);
     const auto shade = [&]<RunShape shape>() {
         if constexpr (sampling == Sampling::Nearest) {
             shadeNearestInterior<modulation, shape>(run, source, modulator);
@@ -770,6 +816,10 @@ void setVectorLoopsEnabled(bool enabled) {
 
 bool areVectorLoopsEnabled() {
     return vectorLoopsEnabled();
+}
+
+void setWideVectorLoopsEnabled(bool enabled) {
+    wideLoopsEnabled() = enabled;
 }
 
 std::uint8_t AlphaBitmap::at(int x, int y) const {
