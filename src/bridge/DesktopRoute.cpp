@@ -3,7 +3,6 @@
 // the view's class method, as on iOS.
 #include "bridge/internal/HostRoute.h"
 #include "engine/Console.h"
-#include "engine/HostBridge.h"
 #include "util/internal/ScratchText.h"
 
 namespace playdock::bridge {
@@ -55,15 +54,12 @@ public:
         engine::Console::print(*line);
     }
 
-    // Calls CocosView's "end".
-    void exit() const override {
-        engine::ObjCBridge::callStaticMethod("CocosView", "end", Value::object());
-    }
+    // CocosView's "end".
+    void exit() const override { endCocosView(); }
 
-    // Calls CocosReporter's "reportException".
+    // CocosReporter's reportException with {"stack", "message"}.
     void reportException(std::string_view stack, const Value& message) const override {
-        engine::ObjCBridge::callStaticMethod("CocosReporter", "reportException",
-                                             {{"stack", stack}, {"message", textOf(message)}});
+        reportToCocosReporter(stack, message);
     }
 };
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bridge/NativeInterFace.h"
+#include "engine/HostBridge.h"
 #include "engine/Platform.h"
 #include "util/internal/ScratchText.h"
 
@@ -63,6 +64,15 @@ std::optional<Value> returnedAnswer(const std::string& key, bool ok, std::option
     }
     ccprint("lua -> native success: cmd = %s, ret = %s", key, shown);
     return value;
+}
+
+void endCocosView() {
+    engine::ObjCBridge::callStaticMethod("CocosView", "end", Value::object());
+}
+
+void reportToCocosReporter(std::string_view stack, const Value& message) {
+    engine::ObjCBridge::callStaticMethod("CocosReporter", "reportException",
+                                         {{"stack", stack}, {"message", textOf(message)}});
 }
 
 }  // namespace playdock::bridge

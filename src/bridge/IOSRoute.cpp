@@ -41,14 +41,11 @@ public:
     }
 
     // CocosView's "end".
-    void exit() const override {
-        engine::ObjCBridge::callStaticMethod("CocosView", "end", Value::object());
-    }
+    void exit() const override { endCocosView(); }
 
     // CocosReporter's reportException with {"stack", "message"}.
     void reportException(std::string_view stack, const Value& message) const override {
-        engine::ObjCBridge::callStaticMethod("CocosReporter", "reportException",
-                                             {{"stack", stack}, {"message", textOf(message)}});
+        reportToCocosReporter(stack, message);
     }
 };
 

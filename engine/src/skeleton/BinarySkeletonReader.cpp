@@ -648,6 +648,19 @@ private:
         return timeline;
     }
 
+    // A slot's attachment keys: a time and an attachment name (or none) each; the same in
+    // every layout.
+    AttachmentTimeline readAttachmentKeys(int slot) {
+        AttachmentTimeline timeline;
+        timeline.slot = slot;
+        const std::size_t keys = input_.count(5);
+        for (std::size_t key = 0; key < keys; ++key) {
+            timeline.times.push_back(input_.number());
+            timeline.names.push_back(stringRef());
+        }
+        return timeline;
+    }
+
     // An animation's slot timelines: attachment and colour keys.
     void readSlotTimelines(Animation& animation) {
         const std::size_t slots = input_.count();
@@ -657,14 +670,7 @@ private:
             for (std::size_t j = 0; j < timelines; ++j) {
                 const std::uint8_t type = input_.byte();
                 if (type == kAttachmentKeys) {
-                    AttachmentTimeline timeline;
-                    timeline.slot = slot;
-                    const std::size_t keys = input_.count(5);
-                    for (std::size_t key = 0; key < keys; ++key) {
-                        timeline.times.push_back(input_.number());
-                        timeline.names.push_back(stringRef());
-                    }
-                    animation.attachments.push_back(std::move(timeline));
+                    animation.attachments.push_back(readAttachmentKeys(slot));
                 } else if (type == kColorKeys || type == kTwoColorKeys) {
                     animation.values.push_back(readColorKeys(slot, type == kTwoColorKeys));
                 } else {
@@ -929,14 +935,7 @@ private:
             for (std::size_t j = 0; j < timelines; ++j) {
                 const std::uint8_t type = input_.byte();
                 if (type == kAttachment4) {
-                    AttachmentTimeline timeline;
-                    timeline.slot = slot;
-                    const std::size_t keys = input_.count(5);
-                    for (std::size_t key = 0; key < keys; ++key) {
-                        timeline.times.push_back(input_.number());
-                        timeline.names.push_back(stringRef());
-                    }
-                    animation.attachments.push_back(std::move(timeline));
+                    animation.attachments.push_back(readAttachmentKeys(slot));
                     continue;
                 }
                 KeyShape shape;

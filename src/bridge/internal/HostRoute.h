@@ -78,4 +78,10 @@ void appendCommandDictionary(std::string& out, std::string_view key, RecordWrite
 // "… failed: …") and gives its answer, nothing on failure.
 std::optional<Value> returnedAnswer(const std::string& key, bool ok, std::optional<Value> value);
 
+// CocosView's "end" with an empty dictionary: the game's exit on the desktop and iOS routes.
+void endCocosView();
+// CocosReporter's "reportException" with {"stack", "message"}: the crash report on the
+// desktop and iOS routes.
+void reportToCocosReporter(std::string_view stack, const Value& message);
+
 }  // namespace playdock::bridge
