@@ -17,9 +17,28 @@ TelemetryLaunchState telemetryLaunchState() {
             settings.CC_CONFIG_JSON.get()};
 }
 
-// A body for ccSensorLog and newSensorLog: the caller's when it is an object.
-Value* bodyOf(Value* data, Value& fresh) {
-    return data != nullptr && data->is_object() ? data : &fresh;
+// Whether the caller passed a body of its own, which it sees filled afterwards.
+bool isCallersBody(const Value* data) {
+    return data != nullptr && data->is_object();
+}
+
+// Sends a telemetry event whose body no caller sees: its members and the launch members
+// are written straight into the "sensor_log" record and its "cocos_clog" mirror, as
+// ccSensorCmd writes a filled body.
+void sendHeldApartEvent(std::string_view kind, TelemetryBody& body) {
+    const std::string url = telemetryUrl(kind, globalConfig().ABROAD_VERSION);
+    const SharedValue configJson = config().CC_CONFIG_JSON;
+    fillTelemetryBody(body, telemetryLaunchState(), true);
+    bridge::hostRoute().executeRecord(
+        "sensor_log", [&](JsonSink& sink) { appendTelemetryRecord(sink, url, body); });
+    body.setText("event", url);
+    const TelemetryBody::Member* eventName = body.find("event_name");
+    const Value named = eventName == nullptr ? Value("sensorMessage")
+                        : eventName->value   ? *eventName->value
+                                             : Value(eventName->text);
+    bridge::hostRoute().executeRecord("cocos_clog", [&](JsonSink& sink) {
+        appendLogRecord(sink, levelForMessage(named), named, body);
+    });
 }
 
 }  // namespace
@@ -38,28 +57,40 @@ void ccSensorCmd(std::optional<std::string_view> kind, Value* body, bool useDefa
 }
 
 void ccSensorLog(const Value& message, Value* data) {
-    Value fresh = Value::object();
-    Value* body = bodyOf(data, fresh);
-    (*body)["event_name"] = "AIvideoPage_CocosLog_Message";
-    (*body)["cocos_message"] = textOf(message);
-    ccSensorCmd("trigger", body, true);
+    static const Value kEventName = "AIvideoPage_CocosLog_Message";
+    if (isCallersBody(data)) {
+        (*data)["event_name"] = kEventName;
+        (*data)["cocos_message"] = textOf(message);
+        ccSensorCmd("trigger", data, true);
+        return;
+    }
+    TelemetryBody body;
+    body.set("event_name", kEventName);
+    body.setText("cocos_message", textOf(message));
+    sendHeldApartEvent("trigger", body);
 }
 
 void newSensorLog(const Value& eventName, Value* data) {
     if (!eventName.is_string()) {
         return;
     }
-    Value fresh = Value::object();
-    Value* body = bodyOf(data, fresh);
-    (*body)["event_name"] = eventName;
-    ccSensorCmd("monitor", body, true);
+    if (isCallersBody(data)) {
+        (*data)["event_name"] = eventName;
+        ccSensorCmd("monitor", data, true);
+        return;
+    }
+    TelemetryBody body;
+    body.set("event_name", eventName);
+    sendHeldApartEvent("monitor", body);
 }
 
 void ccTraceback(std::string_view stack, const Value& message) {
-    Value body = {{"event_name", "AIvideoPage_CocosTraceback_Message"},
-                  {"cocos_stack", stack},
-                  {"cocos_message", textOf(message)}};
-    ccSensorCmd("trigger", &body, true);
+    static const Value kEventName = "AIvideoPage_CocosTraceback_Message";
+    TelemetryBody body;
+    body.set("event_name", kEventName);
+    body.setText("cocos_stack", std::string(stack));
+    body.setText("cocos_message", textOf(message));
+    sendHeldApartEvent("trigger", body);
 }
 
 }  // namespace playdock

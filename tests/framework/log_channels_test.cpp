@@ -192,6 +192,71 @@ TEST_F(LogChannelsTest, BodyThatIsNoObjectIsReplacedForSensorLogAndNewSensorLog)
     EXPECT_EQ(events[1]["extras"]["event_name"], "y");
 }
 
+// Every text a host call carried (method, Java arguments, console line), in order.
+std::vector<std::string> callTexts(const std::vector<testsupport::HostCall>& calls) {
+    std::vector<std::string> texts;
+    for (const testsupport::HostCall& call : calls) {
+        texts.push_back(call.method);
+        texts.insert(texts.end(), call.args.begin(), call.args.end());
+        texts.push_back(call.line);
+    }
+    return texts;
+}
+
+// An event whose body the caller does not pass is written, record and mirror, with the bytes
+// of the same event with an empty body of the caller's that the game then sees filled: the
+// members merge by name, later settings win and a missing mainScript removes the old one.
+TEST_F(LogChannelsTest, EventWithoutCallersBodySendsTheBytesOfAFilledBody) {
+    const Value configurations[] = {
+        Value(),
+        Value("not an object"),
+        Value{{"log_params", "not an object"}},
+        Value{{"mainScript", "Main"},
+              {"log_params",
+               {{"a", true},
+                {"b", false},
+                {"c", nullptr},
+                {"d", 1.5},
+                {"e", {{"k", Value::array({1, "t"})}}},
+                {"f", Value::array()},
+                {"Z", "upper"},
+                {"zz", "bad \xff text"},
+                {"quote", "\"q\"\n"}}}},
+        Value{{"log_params",
+               {{"event_name", 5},
+                {"cocos_start_time", "mine"},
+                {"cocos_use_native_play_audio", false},
+                {"mainScript", "fromParams"},
+                {"messag", 1},
+                {"message", "wins"},
+                {"message0", 2}}}},
+        Value{{"mainScript", Value::array({1})}, {"log_params", {{"event", "early"}}}},
+    };
+    config().CC_START_TIME = -5;
+    for (const TargetPlatform platform : {TargetPlatform::Desktop, TargetPlatform::Android}) {
+        host.setPlatform(platform);
+        for (const Value& configuration : configurations) {
+            SCOPED_TRACE(writeJson(configuration));
+            launchWith(configuration);
+            const auto sentBy = [this](const auto& send) {
+                host.clear();
+                send();
+                return callTexts(host.calls());
+            };
+            Value empty = Value::object();
+            EXPECT_EQ(sentBy([] { newSensorLog("x"); }),
+                      sentBy([&] { newSensorLog("x", &(empty = Value::object())); }));
+            EXPECT_EQ(sentBy([] { ccSensorLog("\xfe\"hi\""); }),
+                      sentBy([&] { ccSensorLog("\xfe\"hi\"", &(empty = Value::object())); }));
+            Value traceback = {{"event_name", "AIvideoPage_CocosTraceback_Message"},
+                               {"cocos_stack", "at \"f\"\n"},
+                               {"cocos_message", "12"}};
+            EXPECT_EQ(sentBy([] { ccTraceback("at \"f\"\n", 12); }),
+                      sentBy([&] { ccSensorCmd("trigger", &traceback, true); }));
+        }
+    }
+}
+
 TEST_F(LogChannelsTest, TracebackIsAnErrorLevelTriggerEvent) {
     ccTraceback("stack text", "boom");
     const auto events = host.payloadsOf("sensor_log");

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/Value.h"
 
@@ -36,6 +37,43 @@ void appendLogRecord(std::string& out, std::string_view level, const Value& mess
 void appendLogRecord(JsonSink out, std::string_view level, const Value& message,
                      const Value& requestData);
 
+// A telemetry body that no caller sees: its members held apart, in the order of their
+// names, and written straight into the records as a Value object holding them would be
+// written. Names and values are borrowed and must outlive the body; texts are its own.
+class TelemetryBody {
+public:
+    // One member: a borrowed value, or a text written as a JSON string.
+    struct Member {
+        std::string_view name;
+        const Value* value = nullptr;
+        std::string text;
+
+        // Appends the member's JSON value.
+        void write(JsonSink& out) const;
+    };
+
+    // Sets a member to a value, replacing one of the same name.
+    void set(std::string_view name, const Value& value);
+    // Sets a member to a text, replacing one of the same name.
+    void setText(std::string_view name, std::string text);
+    // Removes the member of that name, if any.
+    void erase(std::string_view name);
+    // The member of that name, or nullptr.
+    const Member* find(std::string_view name) const;
+    // The members in the order of their names.
+    const std::vector<Member>& members() const { return members_; }
+
+private:
+    // The member of that name, inserted empty in its place when absent.
+    Member& slot(std::string_view name);
+
+    std::vector<Member> members_;
+};
+
+// The log record of a telemetry body, as appendLogRecord writes it for the body as an object.
+void appendLogRecord(JsonSink out, std::string_view level, const Value& message,
+                     const TelemetryBody& requestData);
+
 // The level that cclogCmd gives a message: "ERROR" for the crash event's name, else "INFO".
 std::string_view levelForMessage(const Value& message);
 
@@ -47,10 +85,15 @@ std::string telemetryUrl(std::string_view kind, bool abroadVersion);
 // parameters ("mainScript" of the configuration, then every log_params entry that is
 // present and not false, as text).
 void fillTelemetryBody(Value& body, const TelemetryLaunchState& state, bool useDefaultParams);
+// The same members, put into a body held apart.
+void fillTelemetryBody(TelemetryBody& body, const TelemetryLaunchState& state,
+                       bool useDefaultParams);
 
 // Appends the JSON text of the "sensor_log" record {"extras": body, "url": url}.
 void appendTelemetryRecord(std::string& out, std::string_view url, const Value& body);
 // The same record, written into the sink.
 void appendTelemetryRecord(JsonSink out, std::string_view url, const Value& body);
+// The same record for a body held apart.
+void appendTelemetryRecord(JsonSink out, std::string_view url, const TelemetryBody& body);
 
 }  // namespace playdock
