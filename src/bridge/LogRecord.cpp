@@ -114,7 +114,9 @@ void putTextOf(TelemetryBody& body, std::string_view name, const Value& value) {
     if (value.is_string()) {
         body.set(name, value);
     } else {
-        body.setText(name, textOf(value));
+        std::string text;
+        appendTextOf(&value, text);
+        body.setText(name, std::move(text));
     }
 }
 

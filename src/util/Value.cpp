@@ -130,12 +130,15 @@ void appendEscape(char c, std::string& out) {
 template <bool InsideString>
 void appendSyntax(std::string_view text, std::string& out) {
     if constexpr (InsideString) {
-        for (const char c : text) {
-            if (c == '\\' || c == '"') {
+        std::size_t start = 0;
+        for (std::size_t index = 0; index < text.size(); ++index) {
+            if (text[index] == '\\' || text[index] == '"') {
+                out.append(text.data() + start, index - start);
                 out += '\\';
+                start = index;
             }
-            out += c;
         }
+        out.append(text.data() + start, text.size() - start);
     } else {
         out.append(text);
     }

@@ -52,6 +52,10 @@ public:
         void write(JsonSink& out) const;
     };
 
+    // An empty body with room for the launch members and a dozen more, so that filling it
+    // rarely grows it.
+    TelemetryBody() { members_.reserve(kUsualMembers); }
+
     // Sets a member to a value, replacing one of the same name.
     void set(std::string_view name, const Value& value);
     // Sets a member to a text, replacing one of the same name.
@@ -66,6 +70,8 @@ public:
 private:
     // The member of that name, inserted empty in its place when absent.
     Member& slot(std::string_view name);
+
+    static constexpr std::size_t kUsualMembers = 20;
 
     std::vector<Member> members_;
 };
