@@ -198,6 +198,9 @@ void TelemetryBody::Member::write(JsonSink& out) const {
 }
 
 TelemetryBody::Member& TelemetryBody::slot(std::string_view name) {
+    if (members_.empty() || members_.back().name < name) {
+        return members_.emplace_back(Member{name, nullptr, {}});
+    }
     const auto place = std::lower_bound(
         members_.begin(), members_.end(), name,
         [](const Member& member, std::string_view wanted) { return member.name < wanted; });

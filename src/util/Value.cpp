@@ -144,6 +144,16 @@ void appendSyntax(std::string_view text, std::string& out) {
     }
 }
 
+// Appends the quote that opens or closes a JSON string; inside a string, escaped.
+template <bool InsideString>
+void appendQuote(std::string& out) {
+    if constexpr (InsideString) {
+        out.append("\\\"", 2);
+    } else {
+        out += '"';
+    }
+}
+
 // Whether any of the eight bytes of a word may need an escape in a JSON string or is not
 // ASCII. A byte next to one that does may be reported too; the caller looks at each byte.
 bool mayBeSpecial(std::uint64_t word) {
@@ -186,7 +196,7 @@ template <bool InsideString>
 bool writeValidString(std::string_view text, std::string& out, std::string_view plainPrefix) {
     const std::size_t outStart = out.size();
     out.reserve(out.size() + plainPrefix.size() + text.size() + 4);
-    appendSyntax<InsideString>("\"", out);
+    appendQuote<InsideString>(out);
     out += plainPrefix;
     bool checked = false;
     for (std::size_t index = 0; index < text.size(); ++index) {
@@ -205,7 +215,7 @@ bool writeValidString(std::string_view text, std::string& out, std::string_view 
             return false;
         }
     }
-    appendSyntax<InsideString>("\"", out);
+    appendQuote<InsideString>(out);
     return true;
 }
 
