@@ -27,6 +27,8 @@ bool isCallersBody(const Value* data) {
 // ccSensorCmd writes a filled body.
 void sendHeldApartEvent(std::string_view kind, TelemetryBody& body) {
     const std::string url = telemetryUrl(kind, globalConfig().ABROAD_VERSION);
+    // Kept alive while the body borrows its names and values, even if a host callback
+    // replaces the launch configuration.
     const SharedValue configJson = config().CC_CONFIG_JSON;
     fillTelemetryBody(body, telemetryLaunchState(), true);
     bridge::hostRoute().executeRecord(
