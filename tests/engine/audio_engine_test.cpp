@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <thread>
@@ -716,3 +717,69 @@ TEST_F(AudioEngineTest, DeviceOutputKeepsTheSameTiming) {
 }
 
 }  // namespace
+
+// The bytes of a file.
+std::vector<std::uint8_t> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A sound held in memory plays exactly the frames of the same file, decoded whole or
+// streamed, before and after a seek.
+TEST_F(AudioEngineTest, SoundsInMemoryPlayTheFramesOfTheirFile) {
+    writeWav(file("long.wav"), 1, longRamp(kLongFrames));
+    for (const std::string& path :
+         {kSounds + "tone.wav", kSounds + "tone.ogg", kSounds + "tone.mp3", file("long.wav")}) {
+        AudioEngine::addSoundData("memory", readBytes(path));
+        std::vector<std::vector<float>> mixes;
+        std::vector<float> durations;
+        for (const std::string& played : {path, std::string("memory")}) {
+            const int id = AudioEngine::play2d(played);
+            ASSERT_NE(id, AudioEngine::INVALID_AUDIO_ID) << played;
+            durations.push_back(AudioEngine::getDuration(id));
+            mixes.push_back(mix(5000));
+            ASSERT_TRUE(AudioEngine::setCurrentTime(id, durations.back() / 2));
+            mixes.push_back(mix(1000));
+            AudioEngine::stop(id);
+        }
+        EXPECT_EQ(durations[0], durations[1]) << path;
+        EXPECT_EQ(mixes[0], mixes[2]) << path;
+        EXPECT_EQ(mixes[1], mixes[3]) << path;
+        EXPECT_NE(mixes[0], std::vector<float>(mixes[0].size(), 0.0f)) << path;
+        AudioEngine::removeSoundData("memory");
+    }
+}
+
+// Replacing or removing a sound held in memory drops its decoding and stops its sounds;
+// bytes that are no sound are refused like such a file, with the name in the message.
+TEST_F(AudioEngineTest, SoundsInMemoryCanBeReplacedAndRemoved) {
+    std::vector<std::string> errors;
+    AudioEngine::setErrorHandler(
+        [&errors](const std::string& message) { errors.push_back(message); });
+    writeWav(file("short.wav"), 1, constant(800, 100));
+    writeWav(file("longer.wav"), 1, constant(1600, 100));
+
+    AudioEngine::addSoundData("effect", readBytes(file("short.wav")));
+    const int first = AudioEngine::play2d("effect");
+    EXPECT_FLOAT_EQ(AudioEngine::getDuration(first), 0.1f);
+    AudioEngine::addSoundData("effect", readBytes(file("longer.wav")));
+    EXPECT_EQ(AudioEngine::getState(first), AudioEngine::AudioState::ERROR);
+    const int second = AudioEngine::play2d("effect");
+    EXPECT_FLOAT_EQ(AudioEngine::getDuration(second), 0.2f);
+
+    AudioEngine::removeSoundData("effect");
+    EXPECT_EQ(AudioEngine::getState(second), AudioEngine::AudioState::ERROR);
+    EXPECT_EQ(AudioEngine::play2d("effect"), AudioEngine::INVALID_AUDIO_ID);
+
+    for (const std::string& bytes : {std::string(), std::string("RIFF\x24\x00\x00\x00WAVE", 12),
+                                     std::string("OggS but not really an ogg stream")}) {
+        AudioEngine::addSoundData("bad.wav", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        errors.clear();
+        EXPECT_EQ(AudioEngine::play2d("bad.wav"), AudioEngine::INVALID_AUDIO_ID) << bytes.size();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_THAT(errors[0], ::testing::HasSubstr("'bad.wav'"));
+        AudioEngine::removeSoundData("bad.wav");
+    }
+    AudioEngine::addSoundData("", readBytes(file("short.wav")));
+    EXPECT_EQ(AudioEngine::play2d(""), AudioEngine::INVALID_AUDIO_ID);
+}

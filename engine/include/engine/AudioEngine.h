@@ -13,8 +13,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -74,6 +76,13 @@ public:
     static void uncache(const std::string& filePath);
     // Drops the whole cache and stops every sound.
     static void uncacheAll();
+    // Makes the bytes of a sound file held in memory playable under a name: play2d, preload
+    // and uncache take the name as they take a file path (without the resolver) and decode
+    // the bytes exactly as a file's. Adding a name again replaces its bytes, dropping its
+    // cached decoding and stopping the sounds that play it.
+    static void addSoundData(const std::string& name, std::vector<std::uint8_t> bytes);
+    // Forgets a sound held in memory: its cached decoding goes and its sounds stop.
+    static void removeSoundData(const std::string& name);
     // The byte budget of the decoded-sound cache (default kDefaultCacheLimit). Lowering it
     // drops the least recently used sounds at once; a sound larger than the budget plays
     // without being cached. Playing sounds keep their data whatever the cache drops.

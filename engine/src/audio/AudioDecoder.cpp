@@ -1,16 +1,24 @@
-// Sound file decoding with libsndfile: checks the path, reads the header, reads float frames
-// block by block, and for whole decodes stores them as 16-bit PCM. libsndfile (and the
-// codec libraries behind it) is opened at the first sound, not at process start.
+// Sound file decoding with libsndfile: checks the path (or serves bytes held in memory to
+// libsndfile's virtual I/O), reads the header, reads float frames block by block, and for
+// whole decodes stores them as 16-bit PCM. libsndfile (and the codec libraries behind it)
+// is opened at the first sound, not at process start.
 #include "audio/AudioDecoder.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "SharedLibrary.h"
 
 namespace engine::audio {
+
+struct MemoryReader {
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    sf_count_t position = 0;
+};
 
 namespace {
 
@@ -19,6 +27,7 @@ constexpr std::int64_t kBlockFrames = 4096;
 // The libsndfile functions the decoder needs, found in the library opened at run time.
 struct SndfileApi {
     decltype(&sf_open) open = nullptr;
+    decltype(&sf_open_virtual) openVirtual = nullptr;
     decltype(&sf_close) close = nullptr;
     decltype(&sf_readf_float) readfFloat = nullptr;
     decltype(&sf_seek) seek = nullptr;
@@ -35,6 +44,7 @@ SndfileApi loadSndfile() {
     }
     using detail::bindFunction;
     const bool complete = bindFunction(library, "sf_open", api.open) &&
+                          bindFunction(library, "sf_open_virtual", api.openVirtual) &&
                           bindFunction(library, "sf_close", api.close) &&
                           bindFunction(library, "sf_readf_float", api.readfFloat) &&
                           bindFunction(library, "sf_seek", api.seek) &&
@@ -61,6 +71,63 @@ bool isRegularFile(const std::string& path) {
     return std::filesystem::is_regular_file(path, code);
 }
 
+// The reader behind a virtual I/O callback.
+MemoryReader& reader(void* data) {
+    return *static_cast<MemoryReader*>(data);
+}
+
+// The size of the bytes in memory.
+sf_count_t memoryLength(void* data) {
+    return static_cast<sf_count_t>(reader(data).bytes->size());
+}
+
+// Moves the read position like fseek; -1 (position unchanged) for a place before the start
+// or a whence it does not know.
+sf_count_t memorySeek(sf_count_t offset, int whence, void* data) {
+    MemoryReader& memory = reader(data);
+    sf_count_t base = 0;
+    switch (whence) {
+        case SEEK_SET:
+            base = 0;
+            break;
+        case SEEK_CUR:
+            base = memory.position;
+            break;
+        case SEEK_END:
+            base = memoryLength(data);
+            break;
+        default:
+            return -1;
+    }
+    if (offset < -base || offset > std::numeric_limits<sf_count_t>::max() - base) {
+        return -1;
+    }
+    memory.position = base + offset;
+    return memory.position;
+}
+
+// Copies up to count bytes from the read position; fewer (or none) past the end.
+sf_count_t memoryRead(void* out, sf_count_t count, void* data) {
+    MemoryReader& memory = reader(data);
+    const sf_count_t left = std::max<sf_count_t>(memoryLength(data) - memory.position, 0);
+    const sf_count_t taken = std::clamp<sf_count_t>(count, 0, left);
+    if (taken > 0) {
+        std::memcpy(out, memory.bytes->data() + memory.position, static_cast<std::size_t>(taken));
+        memory.position += taken;
+    }
+    return taken;
+}
+
+// Refuses every write: the bytes are only read.
+sf_count_t memoryWrite(const void* /*in*/, sf_count_t /*count*/, void* /*data*/) {
+    return 0;
+}
+
+// The read position.
+sf_count_t memoryTell(void* data) {
+    return reader(data).position;
+}
+
 }  // namespace
 
 std::unique_ptr<SoundFile> SoundFile::open(const std::string& path, std::string& error) {
@@ -75,11 +142,35 @@ std::unique_ptr<SoundFile> SoundFile::open(const std::string& path, std::string&
     }
     SF_INFO info{};
     SNDFILE* handle = api->open(path.c_str(), SFM_READ, &info);
-    if (handle == nullptr) {
-        error = api->strerror(nullptr);
+    return checked(handle, info, nullptr, error);
+}
+
+std::unique_ptr<SoundFile> SoundFile::openMemory(
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::string& error) {
+    const SndfileApi* api = sndfile();
+    if (api == nullptr) {
+        error = "libsndfile is not installed";
         return nullptr;
     }
-    std::unique_ptr<SoundFile> file(new SoundFile(handle, info));
+    if (!bytes) {
+        error = "no data";
+        return nullptr;
+    }
+    auto memory = std::make_unique<MemoryReader>(MemoryReader{std::move(bytes), 0});
+    static SF_VIRTUAL_IO io{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
+    SF_INFO info{};
+    SNDFILE* handle = api->openVirtual(&io, SFM_READ, &info, memory.get());
+    return checked(handle, info, std::move(memory), error);
+}
+
+std::unique_ptr<SoundFile> SoundFile::checked(SNDFILE* handle, const SF_INFO& info,
+                                              std::unique_ptr<MemoryReader> memory,
+                                              std::string& error) {
+    if (handle == nullptr) {
+        error = sndfile()->strerror(nullptr);
+        return nullptr;
+    }
+    std::unique_ptr<SoundFile> file(new SoundFile(handle, info, std::move(memory)));
     if (info.channels < 1 || info.samplerate < 1) {
         error = "no channels or no sample rate";
         return nullptr;
@@ -91,8 +182,11 @@ std::unique_ptr<SoundFile> SoundFile::open(const std::string& path, std::string&
     return file;
 }
 
-SoundFile::SoundFile(SNDFILE* handle, const SF_INFO& info)
-    : handle_(handle), info_(info), channels_(std::clamp(info.channels, 1, 2)) {}
+SoundFile::SoundFile(SNDFILE* handle, const SF_INFO& info, std::unique_ptr<MemoryReader> memory)
+    : memory_(std::move(memory)),
+      handle_(handle),
+      info_(info),
+      channels_(std::clamp(info.channels, 1, 2)) {}
 
 SoundFile::~SoundFile() {
     sndfile()->close(handle_);

@@ -1,8 +1,8 @@
-// Sound file decoding for the audio engine, with libsndfile. A SoundFile is an open file
-// whose header has been read (opening costs no decoding); short sounds are then decoded
-// whole into 16-bit PCM, read until the end of the data rather than trusting the frame
-// count of the header, while long ones are read block by block by a SoundStream. Only mono
-// or the first two channels of a wider file are kept.
+// Sound file decoding for the audio engine, with libsndfile. A SoundFile is an open file,
+// or the bytes of one held in memory, whose header has been read (opening costs no decoding); short
+// sounds are then decoded whole into 16-bit PCM, read until the end of the data rather than
+// trusting the frame count of the header, while long ones are read block by block by a SoundStream.
+// Only mono or the first two channels of a wider file are kept.
 #pragma once
 
 #include <sndfile.h>
@@ -28,6 +28,9 @@ struct PcmData {
     std::size_t byteSize() const { return samples.size() * sizeof(std::int16_t); }
 };
 
+// Bytes of a sound file in memory and the read position libsndfile moves over them.
+struct MemoryReader;
+
 // An open sound file. Not thread-safe: one thread reads it at a time.
 class SoundFile {
 public:
@@ -35,6 +38,10 @@ public:
     // missing, not a regular file (never blocks on a pipe), not a sound libsndfile reads,
     // or says it holds no frames.
     static std::unique_ptr<SoundFile> open(const std::string& path, std::string& error);
+    // Opens the bytes of a sound file held in memory, kept alive as long as the SoundFile,
+    // and reads its header. Returns nullptr and sets error as open() does.
+    static std::unique_ptr<SoundFile> openMemory(
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::string& error);
 
     ~SoundFile();
     SoundFile(const SoundFile&) = delete;
@@ -56,8 +63,13 @@ public:
     bool seek(std::int64_t frame);
 
 private:
-    SoundFile(SNDFILE* handle, const SF_INFO& info);
+    SoundFile(SNDFILE* handle, const SF_INFO& info, std::unique_ptr<MemoryReader> memory);
+    // Takes an opened handle and checks its header; nullptr (error set) when it is unusable.
+    static std::unique_ptr<SoundFile> checked(SNDFILE* handle, const SF_INFO& info,
+                                              std::unique_ptr<MemoryReader> memory,
+                                              std::string& error);
 
+    std::unique_ptr<MemoryReader> memory_;
     SNDFILE* handle_;
     SF_INFO info_;
     int channels_;

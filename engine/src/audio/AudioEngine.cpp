@@ -89,6 +89,7 @@ struct State {
     std::mutex mutex;
     std::map<int, Instance> instances;
     SoundCache cache;
+    std::unordered_map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> soundData;
     AudioEngine::PathResolver resolver;
     AudioEngine::ErrorHandler errorHandler;
     int nextId = 0;
@@ -124,10 +125,14 @@ float clampVolume(float volume, float fallback) {
     return std::isnan(volume) ? fallback : std::clamp(volume, 0.0f, 1.0f);
 }
 
-// The full path of a file name through the resolver; empty when it does not resolve.
+// The full path of a file name through the resolver; empty when it does not resolve. The
+// name of a sound held in memory is its own full path.
 std::string resolvePath(const State& s, const std::string& filePath) {
     if (filePath.empty()) {
         return {};
+    }
+    if (s.soundData.contains(filePath)) {
+        return filePath;
     }
     return s.resolver ? s.resolver(filePath) : resolveMediaPath(filePath);
 }
@@ -184,7 +189,10 @@ Source openSource(State& s, const std::string& filePath, const std::string& full
         return {std::move(cached), nullptr};
     }
     std::string error;
-    std::unique_ptr<SoundFile> file = SoundFile::open(fullPath, error);
+    const auto data = s.soundData.find(fullPath);
+    std::unique_ptr<SoundFile> file = data == s.soundData.end()
+                                          ? SoundFile::open(fullPath, error)
+                                          : SoundFile::openMemory(data->second, error);
     if (file && file->duration() > AudioEngine::kStreamAboveSeconds) {
         return {nullptr, std::make_shared<SoundStream>(std::move(file))};
     }
@@ -393,6 +401,24 @@ void AudioEngine::uncacheAll() {
     cache.entries.clear();
     cache.recency.clear();
     cache.bytes = 0;
+}
+
+void AudioEngine::addSoundData(const std::string& name, std::vector<std::uint8_t> bytes) {
+    if (name.empty()) {
+        logProblem("a sound held in memory needs a name");
+        return;
+    }
+    removeSoundData(name);
+    state().soundData.emplace(name,
+                              std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)));
+}
+
+void AudioEngine::removeSoundData(const std::string& name) {
+    State& s = state();
+    if (s.soundData.contains(name)) {
+        uncache(name);
+        s.soundData.erase(name);
+    }
 }
 
 void AudioEngine::setCacheLimit(std::size_t bytes) {
