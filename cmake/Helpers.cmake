@@ -80,3 +80,15 @@ function(playdock_add_host name)
   add_executable(${name} ${HOST_SOURCES})
   target_link_libraries(${name} PRIVATE playdock::playdock ${HOST_LIBRARIES})
 endfunction()
+
+# playdock_case_fields(<case> <var>...): the fields of a "a|b|c" test case, in order, into
+# the named variables of the caller.
+function(playdock_case_fields text)
+  string(REPLACE "|" ";" fields "${text}")
+  set(index 0)
+  foreach(name ${ARGN})
+    list(GET fields ${index} value)
+    set(${name} "${value}" PARENT_SCOPE)
+    math(EXPR index "${index} + 1")
+  endforeach()
+endfunction()

@@ -16,12 +16,7 @@ set(TRANSCRIPT_CASES
   "report-late|-|android|4|report-late.jsonl"
   "memory|-|android|3|memory.jsonl")
 foreach(transcript_case ${TRANSCRIPT_CASES})
-  string(REPLACE "|" ";" fields "${transcript_case}")
-  list(GET fields 0 name)
-  list(GET fields 1 config)
-  list(GET fields 2 host)
-  list(GET fields 3 seconds)
-  list(GET fields 4 script)
+  playdock_case_fields("${transcript_case}" name config host seconds script)
   set(arguments "--host ${host} --seconds ${seconds}")
   if(NOT config STREQUAL "-")
     string(APPEND arguments " --config ${config}")
@@ -70,11 +65,7 @@ set(INSPECTOR_CASES
   "unknown-party|decode --target mars x|2|TEXT is a Base64 envelope"
   "two-directions|decode --source h5 --target h5 x|2|TEXT is a Base64 envelope")
 foreach(inspector_case ${INSPECTOR_CASES})
-  string(REPLACE "|" ";" fields "${inspector_case}")
-  list(GET fields 0 name)
-  list(GET fields 1 arguments)
-  list(GET fields 2 status)
-  list(GET fields 3 expected)
+  playdock_case_fields("${inspector_case}" name arguments status expected)
   add_test(NAME playdock_message_${name}
     COMMAND sh -c "out=$($<TARGET_FILE:playdock> ${arguments} 2>&1); status=$?; printf '%s\\n' \"$out\"; test $status -eq ${status} && printf '%s' \"$out\" | grep -qF -- '${expected}'"
     WORKING_DIRECTORY /)
@@ -108,10 +99,7 @@ add_test(NAME playdock_window_no_display
 # Case fields: name | host | seconds
 set(EXAMPLE_CASES "HelloMessages|ios|2" "HelloNetwork|android|2" "HelloSound|desktop|3")
 foreach(example_case ${EXAMPLE_CASES})
-  string(REPLACE "|" ";" fields "${example_case}")
-  list(GET fields 0 name)
-  list(GET fields 1 host)
-  list(GET fields 2 seconds)
+  playdock_case_fields("${example_case}" name host seconds)
   set(example ${PROJECT_SOURCE_DIR}/examples/${name})
   add_test(NAME playdock_example_${name}
     COMMAND sh -c "PLAYDOCK_AUDIO=off $<TARGET_FILE:playdock> run --module ${name} --host ${host} --seconds ${seconds} --host-script ${example}/host.jsonl --expect ${example}/transcript.jsonl >/dev/null"
