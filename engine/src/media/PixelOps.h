@@ -5,6 +5,7 @@
 // plain scalar code on a target without either) give exactly the scalar forms' results.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -197,6 +198,28 @@ inline bool arePairsOpaque(ChannelPair first, ChannelPair second) {
     using Halves = std::uint64_t __attribute__((vector_size(16)));
     const Halves both = std::bit_cast<Halves>(first & second);
     return ((both[0] & both[1]) >> 48) == 255;
+}
+
+// The texel index under a 16.16 coordinate, clamped.
+inline int nearestIndex(std::int64_t coordinate, int low, int high) {
+    return static_cast<int>(std::clamp<std::int64_t>(coordinate >> 16, low, high));
+}
+
+// The two texel indices around a 16.16 coordinate (texel centres at +0.5) and the
+// weight of the second, 0..255.
+struct BilinearTap {
+    int first;
+    int second;
+    std::uint32_t weight;
+};
+
+// The bilinear taps of a 16.16 coordinate, clamped to [low, high].
+inline BilinearTap bilinearTap(std::int64_t coordinate, int low, int high) {
+    const std::int64_t shifted = coordinate - 32768;
+    const std::int64_t index = shifted >> 16;
+    return {static_cast<int>(std::clamp<std::int64_t>(index, low, high)),
+            static_cast<int>(std::clamp<std::int64_t>(index + 1, low, high)),
+            static_cast<std::uint32_t>((shifted >> 8) & 0xFF)};
 }
 
 }  // namespace engine::pixel

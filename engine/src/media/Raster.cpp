@@ -253,27 +253,9 @@ std::optional<SampleLimits> sampleLimits(const SourceBounds& bounds) {
         static_cast<int>(std::ceil(bounds.maxX)) - 1, static_cast<int>(std::ceil(bounds.maxY)) - 1};
 }
 
-// The texel index under a 16.16 coordinate, clamped.
-inline int nearestIndex(std::int64_t coordinate, int low, int high) {
-    return static_cast<int>(std::clamp<std::int64_t>(coordinate >> 16, low, high));
-}
-
-// The two texel indices around a 16.16 coordinate (texel centres at +0.5) and the
-// weight of the second, 0..255.
-struct BilinearTap {
-    int first;
-    int second;
-    std::uint32_t weight;
-};
-
-// The bilinear taps of a 16.16 coordinate, clamped to [low, high].
-inline BilinearTap bilinearTap(std::int64_t coordinate, int low, int high) {
-    const std::int64_t shifted = coordinate - 32768;
-    const std::int64_t index = shifted >> 16;
-    return {static_cast<int>(std::clamp<std::int64_t>(index, low, high)),
-            static_cast<int>(std::clamp<std::int64_t>(index + 1, low, high)),
-            static_cast<std::uint32_t>((shifted >> 8) & 0xFF)};
-}
+using pixel::BilinearTap;
+using pixel::bilinearTap;
+using pixel::nearestIndex;
 
 // How texel colours are scaled before blending.
 enum class Modulation { None, Opacity, Tint };

@@ -26,20 +26,9 @@ struct Limits {
     int minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
 
-// The two texel indices around a 16.16 coordinate and the weight (0..255) of the second.
-struct Tap {
-    int first;
-    int second;
-    std::uint32_t weight;
-};
-
-inline Tap tapOf(std::int64_t coordinate, int low, int high) {
-    const std::int64_t shifted = coordinate - 32768;
-    const std::int64_t index = shifted >> 16;
-    return {static_cast<int>(std::clamp<std::int64_t>(index, low, high)),
-            static_cast<int>(std::clamp<std::int64_t>(index + 1, low, high)),
-            static_cast<std::uint32_t>((shifted >> 8) & 0xFF)};
-}
+using pixel::BilinearTap;
+using pixel::bilinearTap;
+using pixel::nearestIndex;
 
 // Per-channel factors (0..256) that multiply premultiplied texels by a straight colour.
 struct ColorFactors {
@@ -130,13 +119,11 @@ void shadeRun(std::uint32_t* row, int begin, int end, std::int64_t u, std::int64
         v += stepV;
         std::uint32_t texel;
         if constexpr (sampling == Sampling::Nearest) {
-            texel = at(
-                static_cast<int>(std::clamp<std::int64_t>(sampleU >> 16, limits.minX, limits.maxX)),
-                static_cast<int>(
-                    std::clamp<std::int64_t>(sampleV >> 16, limits.minY, limits.maxY)));
+            texel = at(nearestIndex(sampleU, limits.minX, limits.maxX),
+                       nearestIndex(sampleV, limits.minY, limits.maxY));
         } else {
-            const Tap tapX = tapOf(sampleU, limits.minX, limits.maxX);
-            const Tap tapY = tapOf(sampleV, limits.minY, limits.maxY);
+            const BilinearTap tapX = bilinearTap(sampleU, limits.minX, limits.maxX);
+            const BilinearTap tapY = bilinearTap(sampleV, limits.minY, limits.maxY);
             const std::uint32_t topLeft = at(tapX.first, tapY.first);
             const std::uint32_t topRight = at(tapX.second, tapY.first);
             const std::uint32_t bottomLeft = at(tapX.first, tapY.second);
