@@ -5,13 +5,32 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include <google/protobuf/descriptor.pb.h>
 #include <gtest/gtest.h>
 
+#include "proto/internal/MessageRuntime.h"
+#include "proto/internal/MessageValue.h"
+
 namespace playdock {
 
 inline const std::string kShippedDescriptorSet = PLAYDOCK_RESOURCE_DIR "/proto/all.pb";
+
+// The types of the shipped descriptor set, learnt once by a runtime of the tests' own.
+inline MessageRuntime& shippedTypes() {
+    static MessageRuntime runtime;
+    static const bool learnt = runtime.loadDescriptorSetFile(kShippedDescriptorSet).ok;
+    EXPECT_TRUE(learnt);
+    return runtime;
+}
+
+// The wire bytes of a message value, straight from the shipped types.
+inline std::string bytesOf(std::string_view type, const Value& value) {
+    const auto encoded = shippedTypes().encode(type, value);
+    EXPECT_TRUE(encoded) << encoded.error;
+    return encoded ? std::string(byteView(*encoded.value)) : std::string();
+}
 
 // The bytes of a file.
 inline std::string readFileBytes(const std::string& path) {

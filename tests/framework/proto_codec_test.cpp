@@ -46,22 +46,6 @@ std::string errorOf(const std::function<void()>& call) {
     return {};
 }
 
-// The types of the shipped descriptor set, learnt once by a runtime of the test's own.
-MessageRuntime& shippedTypes() {
-    static MessageRuntime runtime;
-    static const bool learnt =
-        runtime.loadDescriptorSetFile(PLAYDOCK_RESOURCE_DIR "/proto/all.pb").ok;
-    EXPECT_TRUE(learnt);
-    return runtime;
-}
-
-// The wire bytes of a message value, straight from the runtime.
-std::string bytesOf(std::string_view type, const Value& value) {
-    const auto encoded = shippedTypes().encode(type, value);
-    EXPECT_TRUE(encoded) << encoded.error;
-    return encoded ? std::string(byteView(*encoded.value)) : std::string();
-}
-
 Value binary(std::string_view bytes) {
     return Value::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }

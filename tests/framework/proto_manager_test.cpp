@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 
 #include "CoreFixture.h"
+#include "DescriptorSets.h"
 #include "TempDir.h"
 #include "config.h"
 #include "core/CocosManager.h"
@@ -40,22 +41,6 @@ std::string envelopeOf(int source) {
         default:
             return "nimbra.tdx.receive.creator.NimbraCreatorTo2dxMessage";
     }
-}
-
-// The types of the shipped descriptor set, learnt once by a runtime of the test's own.
-MessageRuntime& shippedTypes() {
-    static MessageRuntime runtime;
-    static const bool learnt =
-        runtime.loadDescriptorSetFile(PLAYDOCK_RESOURCE_DIR "/proto/all.pb").ok;
-    EXPECT_TRUE(learnt);
-    return runtime;
-}
-
-// The wire bytes of a message value, straight from the runtime.
-std::string bytesOf(const std::string& type, const Value& value) {
-    const auto encoded = shippedTypes().encode(type, value);
-    EXPECT_TRUE(encoded) << encoded.error;
-    return encoded ? std::string(byteView(*encoded.value)) : std::string();
 }
 
 // The Base64 text of an envelope of the source carrying an inner message.
