@@ -205,13 +205,15 @@ TEST_F(NativeAudioPlayerTest, DurationIsTheHostsNumberOrZero) {
 }
 
 TEST_F(NativeAudioPlayerTest, CompletionKeysCountPlaysWithinOneSecond) {
-    const std::time_t before = std::time(nullptr);
+    // The bounds come from the framework's own clock: time() reads a coarser clock that
+    // may still show the previous second when the keys are stamped.
+    const auto before = static_cast<std::time_t>(epochSeconds());
     player->playWithCallback("a.mp3", nullptr);
     const std::string first = lastKey();
     player->playAudio("b.mp3");
     player->playWithCallback("a.mp3", nullptr);
     const std::string second = lastKey();
-    const std::time_t after = std::time(nullptr);
+    const auto after = static_cast<std::time_t>(epochSeconds());
 
     const std::regex form("nativeAudioEvent_([0-9]+)_([0-9]+)");
     std::smatch firstParts;
