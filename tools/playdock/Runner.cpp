@@ -362,10 +362,11 @@ int makeHost(const Options& options, const fs::path& workspace,
         return kHostScriptMalformed;
     }
     const bool answering = options.host || options.hostScript;
+    const bool recording = options.transcript || options.expect;
     const fs::path scriptFolder =
         options.hostScript ? options.hostScript->parent_path() : workspace;
     host.emplace(options.host.value_or(playdock_runner::HostKind::Desktop), std::move(*script),
-                 workspace, scriptFolder, answering);
+                 workspace, scriptFolder, answering, recording);
     return kDone;
 }
 
