@@ -176,10 +176,8 @@ std::optional<fs::path> findWorkspace() {
     return std::nullopt;
 }
 
-// A positive number member of the configuration, or the fallback; the fallback too when
-// the text is no JSON object (the launch then reports it).
-int sizeMember(const std::string& text, const char* key, int fallback) {
-    const nlohmann::json record = nlohmann::json::parse(text, nullptr, false);
+// A positive number member of the configuration record, or the fallback.
+int sizeMember(const nlohmann::json& record, const char* key, int fallback) {
     if (!record.is_object() || !record.contains(key) || !record[key].is_number()) {
         return fallback;
     }
@@ -187,11 +185,13 @@ int sizeMember(const std::string& text, const char* key, int fallback) {
     return size > 0 && size < 16384 ? static_cast<int>(std::ceil(size)) : fallback;
 }
 
-// Starts the engine with the configuration's frame size (the host's route and callbacks
-// are installed before); false, reported, when it does not start.
+// Starts the engine with the configuration's frame size, the defaults where it gives none
+// or is no JSON object (the launch then reports it); the host's route and callbacks are
+// installed before. False, reported, when it does not start.
 bool startEngine(const std::string& text) {
-    const playdock_status status = playdock_start(sizeMember(text, "width", kDefaultWidth),
-                                                  sizeMember(text, "height", kDefaultHeight));
+    const nlohmann::json record = nlohmann::json::parse(text, nullptr, false);
+    const playdock_status status = playdock_start(sizeMember(record, "width", kDefaultWidth),
+                                                  sizeMember(record, "height", kDefaultHeight));
     if (status != PLAYDOCK_OK) {
         complain(std::string("the engine did not start: ") + playdock_last_error());
         return false;
