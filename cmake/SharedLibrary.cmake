@@ -17,6 +17,10 @@ target_link_libraries(playdock_shared PRIVATE fmt::fmt PNG::PNG pugixml::pugixml
   protobuf::libprotobuf simdjson::simdjson Threads::Threads ${CMAKE_DL_LIBS})
 target_link_libraries(playdock_shared INTERFACE nlohmann_json::nlohmann_json)
 target_link_options(playdock_shared PRIVATE "LINKER:--version-script=${PLAYDOCK_MAP}")
+# Calls inside the library to its own exported functions bind at link time, not through
+# the symbol lookup of every start (data, type information and virtual tables stay
+# interposable, so they remain one copy across the library and game plugins).
+target_link_options(playdock_shared PRIVATE "LINKER:-Bsymbolic-functions")
 # Every symbol resolved at link time, except in the fuzzing build: clang's sanitizer and
 # fuzzer runtimes live in the executable that loads the library.
 if(NOT PLAYDOCK_FUZZ)

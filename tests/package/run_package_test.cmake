@@ -1,6 +1,7 @@
 # The installed package from outside: installs the build tree into a fresh prefix, builds
 # the tiny host and the tiny game package against it with their own CMake projects, and
-# runs a launch. Arguments: -DBUILD_DIR= -DWORK_DIR= -DSOURCE_DIR= [-DEXTRA_FLAGS=].
+# runs a launch with it and with the installed runner. Arguments: -DBUILD_DIR= -DWORK_DIR=
+# -DSOURCE_DIR= [-DEXTRA_FLAGS=].
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
@@ -28,3 +29,14 @@ foreach(project host game)
   step(${CMAKE_COMMAND} --build ${WORK_DIR}/${project})
 endforeach()
 step(${WORK_DIR}/host/tiny_host ${WORK_DIR}/game ${prefix}/share/playdock)
+
+# The installed runner: the launcher prints its usage alone and finds the runner module in
+# <prefix>/lib, whose run of the tiny game from the installed workspace enters its scene.
+step(${prefix}/bin/playdock --help)
+file(WRITE ${WORK_DIR}/tiny.json
+  "{\"mainScript\": \"TinyManager\", \"path\": \"${WORK_DIR}/game/TinyGame\"}")
+execute_process(COMMAND ${prefix}/bin/playdock run --config ${WORK_DIR}/tiny.json --seconds 0.1
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT result EQUAL 0 OR NOT out MATCHES "\"cmd\":\"load_success\"")
+  message(FATAL_ERROR "the installed runner failed (${result}):\n${out}")
+endif()

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "Usage.h"
 #include "playdock/playdock.h"
 
 namespace playdock_runner {
@@ -97,22 +98,6 @@ std::string payloadOfParameter(const std::string& parameter) {
 }
 
 }  // namespace
-
-const char* const kMessageUsageText =
-    R"(       playdock decode [--source native|h5|creator | --target native|h5|creator|server]
-                       [--inner NAME] TEXT
-       playdock encode [--source native|h5|creator] [--parameter] TYPE JSON
-
-decode prints a typed message as JSON: the envelope's fields, its type's names from the
-channel's tables and the inner message. TEXT is a Base64 envelope (a native source's
-unless --source or --target says otherwise) or a whole "receive_message" or
-"send_message" parameter or command text, whose "type" names the party. Targets have no
-type table: --inner names the inner message within the target's package. encode prints
-the Base64 envelope a host sends in "receive_message" for an inner message of the full
-type name TYPE with the value JSON (--parameter: the whole parameter {"type", "payload"}).
-Exit status: 0 done, 1 no workspace, 2 usage, 8 the text or the value does not fit (the
-field and byte offset on stderr).
-)";
 
 int runMessageCommand(const std::vector<std::string>& args,
                       const std::function<bool()>& enterWorkspace) {

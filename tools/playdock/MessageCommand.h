@@ -9,9 +9,6 @@
 
 namespace playdock_runner {
 
-// The usage text of the two commands.
-extern const char* const kMessageUsageText;
-
 // Runs `decode ...` or `encode ...` (args[0] names it); `enterWorkspace` makes the
 // workspace's resources reachable and returns false, reported, when there is none. The exit
 // status.

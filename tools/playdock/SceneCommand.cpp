@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "Inputs.h"
+#include "Usage.h"
 #include "engine/Console.h"
 #include "engine/Director.h"
 #include "engine/GLView.h"
@@ -208,17 +209,6 @@ int buildAndShow(const SceneOptions& options, const std::string& text) {
 }
 
 }  // namespace
-
-const char* const kSceneUsageText =
-    R"(       playdock scene tree FILE.json [--visible WxH]
-       playdock scene render FILE.json [--visible WxH] --out SHOT.png
-
-Builds one scene description (its folder is the resource folder) as a scene would and
-prints the engine tree as JSON on stdout (tree) or draws it into a PNG of the visible
-size (render). --visible sets the visible size (default: the canvas design resolution).
-Exit status: 0 done, 2 usage, 3 file missing, 7 picture not saved, 8 the description
-fails its checks (the reason on stderr).
-)";
 
 int runSceneCommand(const std::vector<std::string>& args) {
     std::string error;

@@ -7,9 +7,6 @@
 
 namespace playdock_runner {
 
-// The usage text of the scene command.
-extern const char* const kSceneUsageText;
-
 // Runs `scene tree FILE.json [--visible WxH]` or `scene render FILE.json [--visible WxH]
 // --out SHOT.png` (args[0] is "scene"); the exit status.
 int runSceneCommand(const std::vector<std::string>& args);

@@ -168,13 +168,14 @@ void reportRefusal(const char* what, int status) {
 }  // namespace
 
 ScriptedHost::ScriptedHost(HostKind kind, HostScript script, fs::path workspace,
-                           fs::path scriptFolder, bool answering)
+                           fs::path scriptFolder, bool answering, bool recording)
     : kind_(kind),
       script_(std::move(script)),
       workspace_(std::move(workspace)),
       scriptFolder_(std::move(scriptFolder)),
       transcript_(workspace_.string()),
-      answering_(answering) {
+      answering_(answering),
+      recording_(recording) {
     for (TimedAction& timed : script_.timeline) {
         schedule(timed.at, std::move(timed.action));
     }
@@ -629,6 +630,9 @@ void ScriptedHost::performTouch(const HostAction& action) {
 }
 
 void ScriptedHost::recordEntry(const char* entry, Json args) {
+    if (!recording_) {
+        return;
+    }
     transcript_.record(
         {{"t", stamp(now_)}, {"dir", "in"}, {"entry", entry}, {"args", std::move(args)}});
 }
@@ -637,12 +641,15 @@ void ScriptedHost::recordCall(Json entry, const std::string& key, const std::str
     if (omitted(key, log)) {
         return;
     }
-    entry["t"] = stamp(now_);
-    entry["dir"] = "out";
     if (entry["route"] != "console") {
         printLine(std::string(entry["route"].get<std::string>()) + "\t" +
                   entry["method"].get<std::string>() + "\t" + entry["args"].dump());
     }
+    if (!recording_) {
+        return;
+    }
+    entry["t"] = stamp(now_);
+    entry["dir"] = "out";
     transcript_.record(std::move(entry));
 }
 

@@ -32,9 +32,10 @@ public:
     // `workspace` is the folder that relative files of the script's rules are read from,
     // and that the transcript writes as "<workspace>"; `scriptFolder` is where files named
     // by rules are looked for first. Without `answering` the host answers nothing (the
-    // bare desktop build): it only sends the timed actions and records.
+    // bare desktop build): it only sends the timed actions and records. Without `recording`
+    // it keeps no transcript (when nothing writes or compares one); it prints the same.
     ScriptedHost(HostKind kind, HostScript script, std::filesystem::path workspace,
-                 std::filesystem::path scriptFolder, bool answering = true);
+                 std::filesystem::path scriptFolder, bool answering = true, bool recording = true);
     // Takes its callbacks out of the C interface again.
     ~ScriptedHost();
     ScriptedHost(const ScriptedHost&) = delete;
@@ -51,7 +52,7 @@ public:
     void perform(const HostAction& action);
     // Whether the framework has sent "exit_game".
     bool gameExited() const { return exited_; }
-    // The transcript of every host call so far.
+    // The transcript of every host call so far (empty without recording).
     const Transcript& transcript() const { return transcript_; }
 
 private:
@@ -136,6 +137,7 @@ private:
     int nextTouchId_ = 1;
     bool exited_ = false;
     bool answering_ = true;
+    bool recording_ = true;
 };
 
 }  // namespace playdock_runner

@@ -1,0 +1,90 @@
+// The usage texts of the runner's commands, shared by the launcher (--help prints them all)
+// and the runner module (a command's usage error prints its own). Plain character data:
+// the launcher links nothing but the C library.
+#include "Usage.h"
+
+namespace playdock_runner {
+
+const char* const kRunUsageText =
+    R"(usage: playdock run [--module NAME | --config FILE] [--seconds S] [--screenshot FILE.png]
+                    [--host android|ios|desktop] [--host-script FILE]
+                    [--transcript FILE] [--expect FILE] [--window [--zoom F]]
+                    [--tap T:X,Y]... [--command T:KEY[:PARAM]]...
+
+Launches a game package on the desktop build, as a host would, and runs its frames.
+  (no option)          the desktop debug launch: <module>/config.json of the workspace,
+                       module DemoIP, with the workspace's src/ and res/ as search paths
+  --module NAME        the same for another game package folder of the workspace
+  --config FILE        a launch configuration file
+  --seconds S          run S simulated seconds at 30 frames per second, as fast as
+                       possible; without it, run in real time until interrupted or
+                       until the game exits
+  --screenshot FILE    save the last frame as a PNG file
+  --tap T:X,Y          a touch, down and up, at simulated time T seconds at the view's
+                       point X,Y (pixels from its top left); may be given more than once
+  --command T:KEY[:PARAM]
+                       send the host command KEY (with the parameter text PARAM, or
+                       none) T seconds after the launch; may be given more than once
+  --host KIND          play the host of that platform: its route (Java static calls,
+                       Objective-C class calls, or the desktop console) and its answers
+                       (sounds played and completed, memory figures, report answers,
+                       network and image answers, query values); without --host and
+                       --host-script the desktop console runs and nothing answers
+  --host-script FILE   the host's script, JSON lines: timed actions ({"at": 1.0,
+                       "command": "cocos_pause"}, "tap", "touch", "key", "lifecycle",
+                       "message_center") and answer rules ({"on": "memory_info",
+                       "figures": {...}}, "returns", "reply", "when", "ignore");
+                       {"omit": [KEYS]} leaves commands out of the transcript and the
+                       printed calls; implies --host desktop when --host is not given.
+                       --tap and --command are shorthands of its timed lines
+  --transcript FILE    write every host call as one JSON line (simulated time, route,
+                       class, method, signature or selector, arguments, answer)
+  --expect FILE        compare the host calls with a stored transcript; the first
+                       difference is shown and the exit status is 9
+  --window             show the frames in a window of the frame size, in real time at
+                       the frame rate: the mouse gives touches, Esc and Backspace the
+                       back key, sound plays; closing the window ends the run. With
+                       --seconds, it ends after that many seconds; --screenshot then
+                       saves what the window shows
+  --zoom F             the window's size as a multiple of the frame size (default 1)
+
+The workspace holds the common package (src/, res/) and the game packages; relative
+folders in a launch configuration are taken from it. It is $PLAYDOCK_WORKSPACE, else
+the build tree's examples folder next to the runner (<build>/examples), else the
+installed <prefix>/share/playdock.
+
+Exit status: 0 done, 1 no workspace, 2 usage, 3 configuration missing, 4 configuration
+malformed, 5 game module missing, 6 game module failed while it was created, 7 screenshot
+or transcript not saved, 8 the engine did not start or the launch failed otherwise, 9
+the host calls differ from the expected transcript, 10 host script unreadable or
+malformed, 11 no window (no display, or no SDL2).
+)";
+
+const char* const kSceneUsageText =
+    R"(       playdock scene tree FILE.json [--visible WxH]
+       playdock scene render FILE.json [--visible WxH] --out SHOT.png
+
+Builds one scene description (its folder is the resource folder) as a scene would and
+prints the engine tree as JSON on stdout (tree) or draws it into a PNG of the visible
+size (render). --visible sets the visible size (default: the canvas design resolution).
+Exit status: 0 done, 2 usage, 3 file missing, 7 picture not saved, 8 the description
+fails its checks (the reason on stderr).
+)";
+
+const char* const kMessageUsageText =
+    R"(       playdock decode [--source native|h5|creator | --target native|h5|creator|server]
+                       [--inner NAME] TEXT
+       playdock encode [--source native|h5|creator] [--parameter] TYPE JSON
+
+decode prints a typed message as JSON: the envelope's fields, its type's names from the
+channel's tables and the inner message. TEXT is a Base64 envelope (a native source's
+unless --source or --target says otherwise) or a whole "receive_message" or
+"send_message" parameter or command text, whose "type" names the party. Targets have no
+type table: --inner names the inner message within the target's package. encode prints
+the Base64 envelope a host sends in "receive_message" for an inner message of the full
+type name TYPE with the value JSON (--parameter: the whole parameter {"type", "payload"}).
+Exit status: 0 done, 1 no workspace, 2 usage, 8 the text or the value does not fit (the
+field and byte offset on stderr).
+)";
+
+}  // namespace playdock_runner
