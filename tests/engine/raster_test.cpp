@@ -476,6 +476,7 @@ TEST(RasterTest, VectorLoopsDrawTheSamePixelsAsTheClampedLoop) {
         {"slightly narrowed",
          AffineTransform::translation(3.4f, 2.2f) * AffineTransform::scale(0.95f, 2.0f)},
         {"mirrored", AffineTransform::translation(40, 30) * AffineTransform::scale(-2.5f, -2.1f)},
+        {"sheared upright sides", AffineTransform{2.1f, 0.45f, 0, 1.8f, 3.3f, 2.6f}},
         {"turned", AffineTransform::translation(24, 2) * AffineTransform::rotationClockwise(-37) *
                        AffineTransform::scale(2.2f, 2.2f)},
         {"turned a quarter", AffineTransform::translation(30.5f, 35) *

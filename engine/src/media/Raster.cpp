@@ -142,9 +142,11 @@ public:
     std::int64_t stepX() const { return stepX_; }
     std::int64_t stepY() const { return stepY_; }
 
-    // Calls `row` with every run of buffer pixels inside the quad, bottom row first.
+    // Calls `row` with every run of buffer pixels inside the quad, bottom row first. With
+    // `shareEnds`, a quad whose sides are level and upright finds its runs' ends once for
+    // all rows (they are the same on every row); the runs are those of the row by row walk.
     template <typename RowFunction>
-    void forEachSpan(RowFunction&& row) const;
+    void forEachSpan(RowFunction&& row, bool shareEnds = false) const;
 
 private:
     QuadRows(const Affine& toLocal, const Affine& toSource, const Size& quadSize)
@@ -168,6 +170,16 @@ private:
         to = std::min(to, std::max(first, second));
         return from < to;
     }
+
+    // Calls `row` with every run of a quad whose local x does not change from row to row
+    // and whose local y does not change along a row, finding the runs' ends once.
+    template <typename RowFunction>
+    void forEachSpanWithSharedEnds(RowFunction&& row) const;
+
+    // Whether the runs' ends are the same on every row: the local x does not depend on the
+    // buffer row (its offset is then the same on every row, to the bit) and the local y does
+    // not narrow the run.
+    bool hasSharedEnds() const { return toLocal_.c == 0 && std::fabs(slopes_[1]) < 1e-12; }
 
     Affine toLocal_;
     Affine toSource_;
@@ -206,7 +218,11 @@ std::optional<QuadRows> QuadRows::of(const FrameBuffer& target, const Size& quad
 }
 
 template <typename RowFunction>
-void QuadRows::forEachSpan(RowFunction&& row) const {
+void QuadRows::forEachSpan(RowFunction&& row, bool shareEnds) const {
+    if (shareEnds && hasSharedEnds()) {
+        forEachSpanWithSharedEnds(row);
+        return;
+    }
     for (int y = static_cast<int>(bottom_); y < static_cast<int>(top_); ++y) {
         const double centreY = y + 0.5;
         double from = -std::numeric_limits<double>::infinity();
@@ -221,6 +237,31 @@ void QuadRows::forEachSpan(RowFunction&& row) const {
             continue;
         }
         const double centreX = begin + 0.5;
+        row(Span{y, static_cast<int>(begin), static_cast<int>(end),
+                 toFixed(toSource_.a * centreX + toSource_.c * centreY + toSource_.tx),
+                 toFixed(toSource_.b * centreX + toSource_.d * centreY + toSource_.ty), stepX_,
+                 stepY_});
+    }
+}
+
+template <typename RowFunction>
+void QuadRows::forEachSpanWithSharedEnds(RowFunction&& row) const {
+    double from = -std::numeric_limits<double>::infinity();
+    double to = std::numeric_limits<double>::infinity();
+    if (!narrow(0, toLocal_.tx, from, to)) {
+        return;
+    }
+    const double begin = std::max(left_, std::ceil(from - 0.5));
+    const double end = std::min(right_, std::ceil(to - 0.5));
+    if (!(begin < end)) {
+        return;
+    }
+    const double centreX = begin + 0.5;
+    for (int y = static_cast<int>(bottom_); y < static_cast<int>(top_); ++y) {
+        const double centreY = y + 0.5;
+        if (!narrow(1, toLocal_.d * centreY + toLocal_.ty, from, to)) {
+            continue;
+        }
         row(Span{y, static_cast<int>(begin), static_cast<int>(end),
                  toFixed(toSource_.a * centreX + toSource_.c * centreY + toSource_.tx),
                  toFixed(toSource_.b * centreX + toSource_.d * centreY + toSource_.ty), stepX_,
@@ -386,6 +427,15 @@ PixelRange unclampedCoordinates(int low, int high) {
     }
 }
 
+// The steps of the latest run along one axis whose samples need no clamping, found for its
+// first coordinate and length; the next run along the same axis often starts alike (the
+// runs of a quad share their step).
+struct StepsCache {
+    std::int64_t start = 0;
+    std::int64_t length = -1;
+    PixelRange steps;
+};
+
 // What every run of one textured quad shares.
 struct QuadShading {
     TexelSource source;
@@ -393,6 +443,8 @@ struct QuadShading {
     // The source coordinates whose samples need no clamping.
     PixelRange unclampedX;
     PixelRange unclampedY;
+    StepsCache stepsX;
+    StepsCache stepsY;
 };
 
 // Whether a coordinate lies in a range.
@@ -400,9 +452,18 @@ inline bool isWithin(std::int64_t coordinate, const PixelRange& range) {
     return coordinate >= range.begin && coordinate < range.end;
 }
 
+// stepsWithin, taken from the cache when the run starts like the previous one.
+PixelRange cachedStepsWithin(StepsCache& cache, std::int64_t start, std::int64_t step,
+                             const PixelRange& range, std::int64_t length) {
+    if (cache.start != start || cache.length != length) {
+        cache = {start, length, stepsWithin(start, step, range.begin, range.end, length)};
+    }
+    return cache.steps;
+}
+
 // The part of a run whose samples need no clamping, as buffer x positions. The coordinates
 // are linear along the run, so when both ends need no clamping the whole run needs none.
-PixelRange unclampedPart(const Span& span, const QuadShading& quad) {
+PixelRange unclampedPart(const Span& span, QuadShading& quad) {
     const std::int64_t length = span.end - span.begin;
     const std::int64_t lastX = span.sourceX + (length - 1) * span.stepX;
     const std::int64_t lastY = span.sourceY + (length - 1) * span.stepY;
@@ -411,9 +472,9 @@ PixelRange unclampedPart(const Span& span, const QuadShading& quad) {
         return {span.begin, span.end};
     }
     const PixelRange alongX =
-        stepsWithin(span.sourceX, span.stepX, quad.unclampedX.begin, quad.unclampedX.end, length);
+        cachedStepsWithin(quad.stepsX, span.sourceX, span.stepX, quad.unclampedX, length);
     const PixelRange alongY =
-        stepsWithin(span.sourceY, span.stepY, quad.unclampedY.begin, quad.unclampedY.end, length);
+        cachedStepsWithin(quad.stepsY, span.sourceY, span.stepY, quad.unclampedY, length);
     const std::int64_t first = std::min(std::max(alongX.begin, alongY.begin), length);
     const std::int64_t last = std::clamp(std::min(alongX.end, alongY.end), first, length);
     return {span.begin + first, span.begin + last};
@@ -684,7 +745,7 @@ void shadeInterior(const InteriorRun& whole, const TexelSource& source,
 // Shades one run: its unclamped middle on the vector road when that is enabled, the rest
 // with the clamped loop.
 template <Sampling sampling, Modulation modulation>
-void shadeTextureRun(FrameBuffer& target, const Span& span, const QuadShading& quad) {
+void shadeTextureRun(FrameBuffer& target, const Span& span, QuadShading& quad) {
     if (!vectorLoopsEnabled()) {
         shadeTextureSpan<sampling, modulation>(target, span, quad.source, quad.modulator);
         return;
@@ -705,7 +766,7 @@ void shadeTextureRun(FrameBuffer& target, const Span& span, const QuadShading& q
 }
 
 // The run shader for a sampling and a modulator's kind.
-using TextureRunShader = void (*)(FrameBuffer&, const Span&, const QuadShading&);
+using TextureRunShader = void (*)(FrameBuffer&, const Span&, QuadShading&);
 
 template <Sampling sampling>
 TextureRunShader textureRunShader(Modulation modulation) {
@@ -829,17 +890,19 @@ void drawTexturedQuad(FrameBuffer& target, const Texture2D& texture, const Rect&
     }
     const Sampling sampling = options.sampling.value_or(texture.getSampling());
     const bool nearest = sampling == Sampling::Nearest;
-    const QuadShading quad{
+    QuadShading quad{
         {texture.getPixels().data(), static_cast<std::size_t>(texture.getPixelsWide()), *limits},
         Modulator(options.tint, options.opacity),
         nearest ? unclampedCoordinates<Sampling::Nearest>(limits->minX, limits->maxX)
                 : unclampedCoordinates<Sampling::Bilinear>(limits->minX, limits->maxX),
         nearest ? unclampedCoordinates<Sampling::Nearest>(limits->minY, limits->maxY)
-                : unclampedCoordinates<Sampling::Bilinear>(limits->minY, limits->maxY)};
+                : unclampedCoordinates<Sampling::Bilinear>(limits->minY, limits->maxY),
+        {},
+        {}};
     const TextureRunShader shade =
         nearest ? textureRunShader<Sampling::Nearest>(quad.modulator.kind())
                 : textureRunShader<Sampling::Bilinear>(quad.modulator.kind());
-    rows->forEachSpan([&](const Span& span) { shade(target, span, quad); });
+    rows->forEachSpan([&](const Span& span) { shade(target, span, quad); }, vectorLoopsEnabled());
 }
 
 void drawTexture(FrameBuffer& target, const Texture2D& texture, const Size& quadSize,
