@@ -722,29 +722,20 @@ InteriorRun shadeWide(const InteriorRun& run, const TexelSource& source,
 }
 
 // Shades an interior run with the loop for its shape.
-template <Sampling sampling, Modulation modulation>
+template <Sampling sampling, Modulation modulation, RunShape shape>
 void shadeInterior(const InteriorRun& whole, const TexelSource& source,
                    const Modulator& modulator) {
     const InteriorRun run = shadeWide<sampling, modulation>(whole, source, modulator);
-    const auto shade = [&]<RunShape shape>() {
-        if constexpr (sampling == Sampling::Nearest) {
-            shadeNearestInterior<modulation, shape>(run, source, modulator);
-        } else {
-            shadeBilinearInterior<modulation, shape>(run, source, modulator);
-        }
-    };
-    if (run.stepY == 0 && run.stepX == 65536) {
-        shade.template operator()<RunShape::LevelUnitStep>();
-    } else if (run.stepY == 0) {
-        shade.template operator()<RunShape::Level>();
+    if constexpr (sampling == Sampling::Nearest) {
+        shadeNearestInterior<modulation, shape>(run, source, modulator);
     } else {
-        shade.template operator()<RunShape::Any>();
+        shadeBilinearInterior<modulation, shape>(run, source, modulator);
     }
 }
 
 // Shades one run: its unclamped middle on the vector road when that is enabled, the rest
 // with the clamped loop.
-template <Sampling sampling, Modulation modulation>
+template <Sampling sampling, Modulation modulation, RunShape shape>
 void shadeTextureRun(FrameBuffer& target, const Span& span, QuadShading& quad) {
     if (!vectorLoopsEnabled()) {
         shadeTextureSpan<sampling, modulation>(target, span, quad.source, quad.modulator);
@@ -755,7 +746,7 @@ void shadeTextureRun(FrameBuffer& target, const Span& span, QuadShading& quad) {
                                            quad.source, quad.modulator);
     if (middle.begin < middle.end) {
         const Span inside = partOf(span, middle.begin, middle.end);
-        shadeInterior<sampling, modulation>(
+        shadeInterior<sampling, modulation, shape>(
             {target.rowAt(span.y), inside.begin, inside.end,
              static_cast<std::uint32_t>(inside.sourceX), static_cast<std::uint32_t>(inside.sourceY),
              static_cast<std::uint32_t>(span.stepX), static_cast<std::uint32_t>(span.stepY)},
@@ -765,20 +756,43 @@ void shadeTextureRun(FrameBuffer& target, const Span& span, QuadShading& quad) {
                                            quad.modulator);
 }
 
-// The run shader for a sampling and a modulator's kind.
+// The run shader for a sampling, a modulator's kind and the shape of a quad's runs.
 using TextureRunShader = void (*)(FrameBuffer&, const Span&, QuadShading&);
 
+template <Sampling sampling, Modulation modulation>
+TextureRunShader textureRunShader(RunShape shape) {
+    switch (shape) {
+        case RunShape::LevelUnitStep:
+            return &shadeTextureRun<sampling, modulation, RunShape::LevelUnitStep>;
+        case RunShape::Level:
+            return &shadeTextureRun<sampling, modulation, RunShape::Level>;
+        case RunShape::Any:
+            break;
+    }
+    return &shadeTextureRun<sampling, modulation, RunShape::Any>;
+}
+
 template <Sampling sampling>
-TextureRunShader textureRunShader(Modulation modulation) {
+TextureRunShader textureRunShader(Modulation modulation, RunShape shape) {
     switch (modulation) {
         case Modulation::None:
-            return &shadeTextureRun<sampling, Modulation::None>;
+            return textureRunShader<sampling, Modulation::None>(shape);
         case Modulation::Opacity:
-            return &shadeTextureRun<sampling, Modulation::Opacity>;
+            return textureRunShader<sampling, Modulation::Opacity>(shape);
         case Modulation::Tint:
             break;
     }
-    return &shadeTextureRun<sampling, Modulation::Tint>;
+    return textureRunShader<sampling, Modulation::Tint>(shape);
+}
+
+// The shape of every run of a quad, from the 16.16 steps its interior runs follow in 32
+// bits. It is chosen once per quad: the steps are the same for all its runs.
+RunShape runShape(std::int64_t stepX, std::int64_t stepY) {
+    const auto levelStep = static_cast<std::uint32_t>(stepY);
+    if (levelStep == 0 && static_cast<std::uint32_t>(stepX) == 65536) {
+        return RunShape::LevelUnitStep;
+    }
+    return levelStep == 0 ? RunShape::Level : RunShape::Any;
 }
 
 // The coverage under a 16.16 position of a bitmap, nearest or bilinear, 0..255.
@@ -899,9 +913,10 @@ void drawTexturedQuad(FrameBuffer& target, const Texture2D& texture, const Rect&
                 : unclampedCoordinates<Sampling::Bilinear>(limits->minY, limits->maxY),
         {},
         {}};
+    const RunShape shape = runShape(rows->stepX(), rows->stepY());
     const TextureRunShader shade =
-        nearest ? textureRunShader<Sampling::Nearest>(quad.modulator.kind())
-                : textureRunShader<Sampling::Bilinear>(quad.modulator.kind());
+        nearest ? textureRunShader<Sampling::Nearest>(quad.modulator.kind(), shape)
+                : textureRunShader<Sampling::Bilinear>(quad.modulator.kind(), shape);
     rows->forEachSpan([&](const Span& span) { shade(target, span, quad); }, vectorLoopsEnabled());
 }
 
