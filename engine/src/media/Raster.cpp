@@ -463,18 +463,20 @@ PixelRange cachedStepsWithin(StepsCache& cache, std::int64_t start, std::int64_t
 
 // The part of a run whose samples need no clamping, as buffer x positions. The coordinates
 // are linear along the run, so when both ends need no clamping the whole run needs none.
-PixelRange unclampedPart(const Span& span, QuadShading& quad) {
+// With `anyRow`, the source y is left out: a level run that reads one texel row.
+PixelRange unclampedPart(const Span& span, QuadShading& quad, bool anyRow) {
     const std::int64_t length = span.end - span.begin;
     const std::int64_t lastX = span.sourceX + (length - 1) * span.stepX;
     const std::int64_t lastY = span.sourceY + (length - 1) * span.stepY;
     if (isWithin(span.sourceX, quad.unclampedX) && isWithin(lastX, quad.unclampedX) &&
-        isWithin(span.sourceY, quad.unclampedY) && isWithin(lastY, quad.unclampedY)) {
+        (anyRow || (isWithin(span.sourceY, quad.unclampedY) && isWithin(lastY, quad.unclampedY)))) {
         return {span.begin, span.end};
     }
     const PixelRange alongX =
         cachedStepsWithin(quad.stepsX, span.sourceX, span.stepX, quad.unclampedX, length);
     const PixelRange alongY =
-        cachedStepsWithin(quad.stepsY, span.sourceY, span.stepY, quad.unclampedY, length);
+        anyRow ? PixelRange{0, length}
+               : cachedStepsWithin(quad.stepsY, span.sourceY, span.stepY, quad.unclampedY, length);
     const std::int64_t first = std::min(std::max(alongX.begin, alongY.begin), length);
     const std::int64_t last = std::clamp(std::min(alongX.end, alongY.end), first, length);
     return {span.begin + first, span.begin + last};
@@ -498,7 +500,10 @@ Span partOf(const Span& span, std::int64_t begin, std::int64_t end) {
 enum class RunShape { Any, Level, LevelUnitStep };
 
 // A run whose samples need no clamping. Its source coordinates then lie below 2^31, so
-// they are followed in 32 bits (the steps wrap harmlessly past the run's last pixel).
+// they are followed in 32 bits (the steps wrap harmlessly past the run's last pixel). A
+// bilinear level run may also lie within half a texel above or below the texels: both
+// rows of its blocks are then the nearest texel row, and only the low 16 bits of its
+// source y (its weight) count.
 struct InteriorRun {
     std::uint32_t* row;
     int begin;
@@ -507,6 +512,10 @@ struct InteriorRun {
     std::uint32_t sourceY;
     std::uint32_t stepX;
     std::uint32_t stepY;
+    // For level runs: the texel row read (the upper one of bilinear blocks) and the offset
+    // from it to the lower one.
+    const std::uint32_t* levelRow;
+    std::size_t below;
 };
 
 // Modulates four texels and blends them over four buffer pixels.
@@ -561,7 +570,7 @@ void shadeNearestInterior(const InteriorRun& run, const TexelSource& source,
                           const Modulator& modulator) {
     std::uint32_t sourceX = run.sourceX;
     std::uint32_t sourceY = run.sourceY;
-    const std::uint32_t* levelRow = source.pixels + (sourceY >> 16) * source.stride;
+    const std::uint32_t* levelRow = run.levelRow;
     const auto next = [&] {
         const std::uint32_t* row =
             shape == RunShape::Any ? source.pixels + (sourceY >> 16) * source.stride : levelRow;
@@ -633,13 +642,13 @@ inline pixel::ChannelPair fractionLanes(std::uint32_t start, std::uint32_t step,
 template <Modulation modulation, RunShape shape>
 void shadeBilinearInterior(const InteriorRun& run, const TexelSource& source,
                            const Modulator& modulator) {
-    const std::size_t stride = source.stride;
+    const std::size_t stride = shape == RunShape::Any ? source.stride : run.below;
     std::uint32_t sourceX = run.sourceX - 32768;
     std::uint32_t sourceY = run.sourceY - 32768;
-    const std::uint32_t* levelRow = source.pixels + (sourceY >> 16) * stride;
+    const std::uint32_t* levelRow = run.levelRow;
     const auto nextBlock = [&] {
         const std::uint32_t* row =
-            shape == RunShape::Any ? source.pixels + (sourceY >> 16) * stride : levelRow;
+            shape == RunShape::Any ? source.pixels + (sourceY >> 16) * source.stride : levelRow;
         const std::uint32_t* texels = row + (sourceX >> 16);
         sourceX += run.stepX;
         sourceY += run.stepY;
@@ -708,9 +717,9 @@ InteriorRun shadeWide(const InteriorRun& run, const TexelSource& source,
     }
     const std::uint16_t factors[4] = {modulator.factors[0], modulator.factors[1],
                                       modulator.factors[2], modulator.factors[3]};
-    const wide::InteriorRun wideRun{run.row + run.begin, run.end - run.begin, run.sourceX,
-                                    run.sourceY,         run.stepX,           run.stepY,
-                                    source.pixels,       source.stride};
+    const wide::InteriorRun wideRun{
+        run.row + run.begin, run.end - run.begin, run.sourceX,   run.sourceY,  run.stepX,
+        run.stepY,           source.pixels,       source.stride, run.levelRow, run.below};
     const std::uint16_t* scale = modulation == Modulation::None ? nullptr : factors;
     const int drawn = sampling == Sampling::Nearest ? wide::shadeNearest(wideRun, scale)
                                                     : wide::shadeBilinear(wideRun, scale);
@@ -733,6 +742,34 @@ void shadeInterior(const InteriorRun& whole, const TexelSource& source,
     }
 }
 
+// The texel rows a level run reads, as InteriorRun keeps them, and whether its bilinear
+// blocks take both rows from one texel row (the run lies within half a texel above or
+// below the texels), so that its source y needs no clamping.
+struct LevelRows {
+    const std::uint32_t* upper;
+    std::size_t below;
+    bool oneRow;
+};
+
+// The texel rows of a run of a quad whose runs have the given shape.
+template <Sampling sampling, RunShape shape>
+LevelRows levelRows(const Span& span, const TexelSource& source) {
+    const SampleLimits& limits = source.limits;
+    if constexpr (shape == RunShape::Any) {
+        return {source.pixels, source.stride, false};
+    } else if constexpr (sampling == Sampling::Nearest) {
+        return {source.pixels +
+                    static_cast<std::size_t>(nearestIndex(span.sourceY, limits.minY, limits.maxY)) *
+                        source.stride,
+                source.stride, false};
+    } else {
+        const BilinearTap tap = bilinearTap(span.sourceY, limits.minY, limits.maxY);
+        return {source.pixels + static_cast<std::size_t>(tap.first) * source.stride,
+                static_cast<std::size_t>(tap.second - tap.first) * source.stride,
+                span.stepY == 0 && tap.first == tap.second};
+    }
+}
+
 // Shades one run: its unclamped middle on the vector road when that is enabled, the rest
 // with the clamped loop.
 template <Sampling sampling, Modulation modulation, RunShape shape>
@@ -741,7 +778,8 @@ void shadeTextureRun(FrameBuffer& target, const Span& span, QuadShading& quad) {
         shadeTextureSpan<sampling, modulation>(target, span, quad.source, quad.modulator);
         return;
     }
-    const PixelRange middle = unclampedPart(span, quad);
+    const LevelRows rows = levelRows<sampling, shape>(span, quad.source);
+    const PixelRange middle = unclampedPart(span, quad, rows.oneRow);
     shadeTextureSpan<sampling, modulation>(target, partOf(span, span.begin, middle.begin),
                                            quad.source, quad.modulator);
     if (middle.begin < middle.end) {
@@ -749,7 +787,8 @@ void shadeTextureRun(FrameBuffer& target, const Span& span, QuadShading& quad) {
         shadeInterior<sampling, modulation, shape>(
             {target.rowAt(span.y), inside.begin, inside.end,
              static_cast<std::uint32_t>(inside.sourceX), static_cast<std::uint32_t>(inside.sourceY),
-             static_cast<std::uint32_t>(span.stepX), static_cast<std::uint32_t>(span.stepY)},
+             static_cast<std::uint32_t>(span.stepX), static_cast<std::uint32_t>(span.stepY),
+             rows.upper, rows.below},
             quad.source, quad.modulator);
     }
     shadeTextureSpan<sampling, modulation>(target, partOf(span, middle.end, span.end), quad.source,

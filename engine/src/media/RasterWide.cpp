@@ -88,7 +88,7 @@ PLAYDOCK_WIDE_KERNEL int shadeNearestRun(const InteriorRun& run, __m256i factors
     const __m256i advanceX = _mm256_set1_epi32(static_cast<int>(8 * run.stepX));
     const __m256i advanceY = _mm256_set1_epi32(static_cast<int>(8 * run.stepY));
     const __m256i stride = _mm256_set1_epi32(static_cast<int>(run.stride));
-    const std::uint32_t* levelRow = run.texels + (run.sourceY >> 16) * run.stride;
+    const std::uint32_t* levelRow = run.levelRow;
     std::uint32_t unitX = run.sourceX;
     const int drawn = run.count & ~7;
     for (int x = 0; x < drawn; x += 8) {
@@ -199,7 +199,8 @@ PLAYDOCK_WIDE_KERNEL int shadeBilinearRun(const InteriorRun& run, __m256i factor
     const __m128i advanceX = _mm_set1_epi32(static_cast<int>(4 * run.stepX));
     const __m128i advanceY = _mm_set1_epi32(static_cast<int>(4 * run.stepY));
     const __m128i stride = _mm_set1_epi32(static_cast<int>(run.stride));
-    const std::uint32_t* levelRow = run.texels + (startY >> 16) * run.stride;
+    const std::uint32_t* levelRow = run.levelRow;
+    const std::size_t below = walk == Walk::Any ? run.stride : run.below;
     const __m256i full = _mm256_set1_epi16(256);
     __m256i weightX = weightLanes(sourceX);
     const __m256i weightY = weightLanes(sourceY);
@@ -211,8 +212,8 @@ PLAYDOCK_WIDE_KERNEL int shadeBilinearRun(const InteriorRun& run, __m256i factor
                 levelRow + (static_cast<std::uint32_t>(_mm_cvtsi128_si32(sourceX)) >> 16);
             topLeft = loadWidened(texels);
             topRight = loadWidened(texels + 1);
-            bottomLeft = loadWidened(texels + run.stride);
-            bottomRight = loadWidened(texels + run.stride + 1);
+            bottomLeft = loadWidened(texels + below);
+            bottomRight = loadWidened(texels + below + 1);
         } else {
             const __m128i columns = _mm_srli_epi32(sourceX, 16);
             const std::uint32_t* base = levelRow;
@@ -230,12 +231,12 @@ PLAYDOCK_WIDE_KERNEL int shadeBilinearRun(const InteriorRun& run, __m256i factor
                 const __m256i picks = _mm256_inserti128_si256(
                     _mm256_castsi128_si256(near), _mm_add_epi32(near, _mm_set1_epi32(1)), 1);
                 splitNear(levelRow + first, picks, topLeft, topRight);
-                splitNear(levelRow + first + run.stride, picks, bottomLeft, bottomRight);
+                splitNear(levelRow + first + below, picks, bottomLeft, bottomRight);
             } else {
                 alignas(16) std::uint32_t offsets[4];
                 _mm_store_si128(reinterpret_cast<__m128i*>(offsets), index);
                 splitPairs(loadPairs(base, offsets), topLeft, topRight);
-                splitPairs(loadPairs(base + run.stride, offsets), bottomLeft, bottomRight);
+                splitPairs(loadPairs(base + below, offsets), bottomLeft, bottomRight);
             }
             weightX = weightLanes(sourceX);
         }

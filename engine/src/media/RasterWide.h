@@ -21,6 +21,11 @@ struct InteriorRun {
     std::uint32_t stepY;
     const std::uint32_t* texels;
     std::size_t stride;
+    // For runs whose source y does not change: the texel row they read (the upper one of
+    // bilinear blocks, whose source y may then lie within half a texel outside the texels)
+    // and the offset from it to the lower one.
+    const std::uint32_t* levelRow;
+    std::size_t below;
 };
 
 // Whether this processor runs the wide kernels.
