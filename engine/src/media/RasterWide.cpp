@@ -31,17 +31,18 @@ PLAYDOCK_WIDE_KERNEL inline __m256i widen(__m128i pixels) {
 }
 
 // Source-over of four widened premultiplied source pixels onto four widened destination
-// pixels: each destination channel scaled by (255 - source alpha) / 255, rounded.
+// pixels: each destination channel scaled by (255 - source alpha) / 255, rounded. The
+// rounding (p + (p >> 8)) >> 8 of divideBy255 is the high half of p * 257 for every p
+// below 65536.
 PLAYDOCK_WIDE_KERNEL inline __m256i blendOver(__m256i destination, __m256i source) {
     const __m256i alphaBytes =
         _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
                          6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
     const __m256i alpha = _mm256_shuffle_epi8(source, alphaBytes);
-    __m256i product = _mm256_add_epi16(
+    const __m256i product = _mm256_add_epi16(
         _mm256_mullo_epi16(destination, _mm256_sub_epi16(_mm256_set1_epi16(255), alpha)),
         _mm256_set1_epi16(128));
-    product = _mm256_srli_epi16(_mm256_add_epi16(product, _mm256_srli_epi16(product, 8)), 8);
-    return _mm256_add_epi16(source, product);
+    return _mm256_add_epi16(source, _mm256_mulhi_epu16(product, _mm256_set1_epi16(257)));
 }
 
 // Modulates eight texels and blends them over eight buffer pixels. There is no shortcut
