@@ -242,11 +242,12 @@ PLAYDOCK_WIDE_KERNEL int shadeBilinearRun(const InteriorRun& run, __m256i factor
             weightX = weightLanes(sourceX);
         }
         const __m256i currentY = walk == Walk::Any ? weightLanes(sourceY) : weightY;
-        const __m256i right =
-            _mm256_srli_epi16(_mm256_mullo_epi16(weightX, _mm256_sub_epi16(full, currentY)), 8);
+        // (a * b) >> 8 of two weights is the high half of (a << 8) * b.
+        const __m256i shiftedX = _mm256_slli_epi16(weightX, 8);
+        const __m256i right = _mm256_mulhi_epu16(shiftedX, _mm256_sub_epi16(full, currentY));
         const __m256i lower =
-            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(full, weightX), currentY), 8);
-        const __m256i diagonal = _mm256_srli_epi16(_mm256_mullo_epi16(weightX, currentY), 8);
+            _mm256_mulhi_epu16(_mm256_slli_epi16(currentY, 8), _mm256_sub_epi16(full, weightX));
+        const __m256i diagonal = _mm256_mulhi_epu16(shiftedX, currentY);
         const __m256i first =
             _mm256_sub_epi16(_mm256_sub_epi16(_mm256_sub_epi16(full, right), lower), diagonal);
         __m256i mixed =
