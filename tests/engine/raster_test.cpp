@@ -517,6 +517,40 @@ TEST(RasterTest, VectorLoopsDrawTheSamePixelsAsTheClampedLoop) {
     EXPECT_TRUE(raster::areVectorLoopsEnabled());
 }
 
+// Every texel alpha over every destination channel value: texel column x has alpha x, and
+// buffer row y holds y in each channel (y / 2 and y / 3 in green and blue).
+TEST(RasterTest, VectorBlendsMatchTheClampedLoopForEveryAlphaOverEveryDestination) {
+    Image ramp;
+    ramp.initWithSize(256, 1);
+    for (int x = 0; x < 256; ++x) {
+        ramp.setPixel(x, 0, Color4B(255, 128, 40, static_cast<std::uint8_t>(x)));
+    }
+    const auto texture = Texture2D::createWithImage(ramp);
+    const auto drawn = [&](Loops loops, const raster::DrawOptions& options) {
+        FrameBuffer buffer(256, 256);
+        for (std::uint32_t y = 0; y < 256; ++y) {
+            std::fill_n(buffer.rowAt(static_cast<int>(y)), 256,
+                        engine::packPixel(y, y / 2, y / 3, y));
+        }
+        raster::setVectorLoopsEnabled(loops != Loops::ClampedScalar);
+        raster::setWideVectorLoopsEnabled(loops == Loops::WideVectors);
+        raster::drawTexture(buffer, *texture, Size(256, 256), AffineTransform::identity(), options);
+        raster::setVectorLoopsEnabled(true);
+        raster::setWideVectorLoopsEnabled(true);
+        return buffer;
+    };
+    for (const std::uint8_t opacity : {255, 140}) {
+        for (const Sampling sampling : {Sampling::Nearest, Sampling::Bilinear}) {
+            SCOPED_TRACE("opacity " + std::to_string(opacity) +
+                         (sampling == Sampling::Nearest ? ", nearest" : ", bilinear"));
+            const raster::DrawOptions options{Color3B::WHITE, opacity, sampling};
+            const FrameBuffer reference = drawn(Loops::ClampedScalar, options);
+            EXPECT_EQ(drawn(Loops::PortableVectors, options).getPixels(), reference.getPixels());
+            EXPECT_EQ(drawn(Loops::WideVectors, options).getPixels(), reference.getPixels());
+        }
+    }
+}
+
 TEST(RasterTest, HugeRegionsAndLongRunsKeepTheirCoordinatesInRange) {
     const auto texture = Texture2D::createWithImage(media_test::patternImage(4, 4));
     FrameBuffer buffer(4000, 2);
