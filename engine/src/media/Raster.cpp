@@ -710,8 +710,9 @@ void shadeBilinearInterior(const InteriorRun& run, const TexelSource& source,
 // Draws the leading pixels of an interior run with the wide kernel when it may run, and
 // returns the part of the run left to draw.
 template <Sampling sampling, Modulation modulation>
-InteriorRun shadeWide(const InteriorRun& run, const TexelSource& source,
-                      const Modulator& modulator) {
+[[gnu::always_inline]] inline InteriorRun shadeWide(const InteriorRun& run,
+                                                    const TexelSource& source,
+                                                    const Modulator& modulator) {
     if (!wideLoopsEnabled()) {
         return run;
     }
