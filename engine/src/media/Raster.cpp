@@ -754,7 +754,7 @@ struct LevelRows {
 
 // The texel rows of a run of a quad whose runs have the given shape.
 template <Sampling sampling, RunShape shape>
-LevelRows levelRows(const Span& span, const TexelSource& source) {
+[[gnu::always_inline]] inline LevelRows levelRows(const Span& span, const TexelSource& source) {
     const SampleLimits& limits = source.limits;
     if constexpr (shape == RunShape::Any) {
         return {source.pixels, source.stride, false};
