@@ -357,8 +357,9 @@ struct TexelSource {
 
 // Samples, modulates and blends the texels of one run of pixels.
 template <Sampling sampling, Modulation modulation>
-void shadeTextureSpan(FrameBuffer& target, const Span& span, const TexelSource& source,
-                      const Modulator& modulator) {
+[[gnu::always_inline]] inline void shadeTextureSpan(FrameBuffer& target, const Span& span,
+                                                    const TexelSource& source,
+                                                    const Modulator& modulator) {
     std::uint32_t* row = target.rowAt(span.y);
     const SampleLimits& limits = source.limits;
     std::int64_t sourceX = span.sourceX;
