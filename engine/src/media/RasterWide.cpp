@@ -51,19 +51,19 @@ PLAYDOCK_WIDE_KERNEL inline __m256i blendOver(__m256i destination, __m256i sourc
 template <bool scaled>
 PLAYDOCK_WIDE_KERNEL inline void blendEight(std::uint32_t* pixels, __m256i texels,
                                             __m256i factors) {
-    __m256i low = widen(_mm256_castsi256_si128(texels));
-    __m256i high = widen(_mm256_extracti128_si256(texels, 1));
+    // Widening and packing stay within 128-bit halves: `low` holds pixels 0, 1, 4 and 5,
+    // `high` pixels 2, 3, 6 and 7, and packing them puts every pixel back in its place.
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i low = _mm256_unpacklo_epi8(texels, zero);
+    __m256i high = _mm256_unpackhi_epi8(texels, zero);
     if constexpr (scaled) {
         low = _mm256_srli_epi16(_mm256_mullo_epi16(low, factors), 8);
         high = _mm256_srli_epi16(_mm256_mullo_epi16(high, factors), 8);
     }
     const __m256i destination = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
-    low = blendOver(widen(_mm256_castsi256_si128(destination)), low);
-    high = blendOver(widen(_mm256_extracti128_si256(destination, 1)), high);
-    // Packing works within 128-bit halves; the permute puts the pixels back in order.
-    const __m256i packed = _mm256_packus_epi16(low, high);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels),
-                        _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
+    low = blendOver(_mm256_unpacklo_epi8(destination, zero), low);
+    high = blendOver(_mm256_unpackhi_epi8(destination, zero), high);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), _mm256_packus_epi16(low, high));
 }
 
 // The texels at eight offsets from `base`, side by side.
