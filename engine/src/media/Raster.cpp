@@ -643,7 +643,7 @@ inline pixel::ChannelPair fractionLanes(std::uint32_t start, std::uint32_t step,
 template <Modulation modulation, RunShape shape>
 void shadeBilinearInterior(const InteriorRun& run, const TexelSource& source,
                            const Modulator& modulator) {
-    const std::size_t stride = shape == RunShape::Any ? source.stride : run.below;
+    const std::size_t below = shape == RunShape::Any ? source.stride : run.below;
     std::uint32_t sourceX = run.sourceX - 32768;
     std::uint32_t sourceY = run.sourceY - 32768;
     const std::uint32_t* levelRow = run.levelRow;
@@ -669,8 +669,8 @@ void shadeBilinearInterior(const InteriorRun& run, const TexelSource& source,
             const std::uint32_t* texels = levelRow + (sourceX >> 16);
             const pixel::PixelQuad upperLeft = pixel::loadQuad(texels);
             const pixel::PixelQuad upperRight = pixel::loadQuad(texels + 1);
-            const pixel::PixelQuad lowerLeft = pixel::loadQuad(texels + stride);
-            const pixel::PixelQuad lowerRight = pixel::loadQuad(texels + stride + 1);
+            const pixel::PixelQuad lowerLeft = pixel::loadQuad(texels + below);
+            const pixel::PixelQuad lowerRight = pixel::loadQuad(texels + below + 1);
             first = {__builtin_shufflevector(upperLeft, upperRight, 0, 1, 4, 5),
                      __builtin_shufflevector(lowerLeft, lowerRight, 0, 1, 4, 5)};
             second = {__builtin_shufflevector(upperLeft, upperRight, 2, 3, 6, 7),
@@ -681,8 +681,8 @@ void shadeBilinearInterior(const InteriorRun& run, const TexelSource& source,
             const std::uint32_t* block1 = nextBlock();
             const std::uint32_t* block2 = nextBlock();
             const std::uint32_t* block3 = nextBlock();
-            first = gatherBlocks(block0, block1, stride);
-            second = gatherBlocks(block2, block3, stride);
+            first = gatherBlocks(block0, block1, below);
+            second = gatherBlocks(block2, block3, below);
         }
         const pixel::PixelQuad all = first.upper | first.lower | second.upper | second.lower;
         if ((all[0] | all[1] | all[2] | all[3]) != 0) {
@@ -702,8 +702,8 @@ void shadeBilinearInterior(const InteriorRun& run, const TexelSource& source,
         const std::uint32_t weightX = (sourceX >> 8) & 0xFF;
         const std::uint32_t weightY = (sourceY >> 8) & 0xFF;
         const std::uint32_t* texels = nextBlock();
-        const std::uint32_t texel = pixel::mixFourPixels(texels[0], texels[1], texels[stride],
-                                                         texels[stride + 1], weightX, weightY);
+        const std::uint32_t texel = pixel::mixFourPixels(texels[0], texels[1], texels[below],
+                                                         texels[below + 1], weightX, weightY);
         run.row[x] = pixel::blendOver(run.row[x], modulator.apply<modulation>(texel));
     }
 }
