@@ -183,9 +183,48 @@ PLAYDOCK_WIDE_KERNEL inline void splitNear(const std::uint32_t* texels, __m256i 
     right = widen(_mm256_extracti128_si256(sorted, 1));
 }
 
-// The bilinear kernel for one walk through the texels and one modulation, four pixels at a
-// time. The weights are mixed as mixFourPixels does, in 16-bit lanes whose sums of four
+// The weights of the four texels of 2 x 2 blocks, as mixFourPixels finds them.
+struct BlockWeights {
+    __m256i first, right, lower, diagonal;
+};
+
+// The block weights for the horizontal and vertical weights (0..255) in each channel lane.
+PLAYDOCK_WIDE_KERNEL inline BlockWeights blockWeights(__m256i weightX, __m256i weightY) {
+    const __m256i full = _mm256_set1_epi16(256);
+    // (a * b) >> 8 of two weights is the high half of (a << 8) * b.
+    const __m256i shiftedX = _mm256_slli_epi16(weightX, 8);
+    const __m256i right = _mm256_mulhi_epu16(shiftedX, _mm256_sub_epi16(full, weightY));
+    const __m256i lower =
+        _mm256_mulhi_epu16(_mm256_slli_epi16(weightY, 8), _mm256_sub_epi16(full, weightX));
+    const __m256i diagonal = _mm256_mulhi_epu16(shiftedX, weightY);
+    const __m256i first =
+        _mm256_sub_epi16(_mm256_sub_epi16(_mm256_sub_epi16(full, right), lower), diagonal);
+    return {first, right, lower, diagonal};
+}
+
+// The mixed texels of four widened 2 x 2 blocks, in 16-bit lanes whose sums of four
 // products never exceed 255 * 256.
+PLAYDOCK_WIDE_KERNEL inline __m256i mixBlocks(__m256i topLeft, __m256i topRight, __m256i bottomLeft,
+                                              __m256i bottomRight, const BlockWeights& weights) {
+    const __m256i sums =
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(topLeft, weights.first),
+                                          _mm256_mullo_epi16(topRight, weights.right)),
+                         _mm256_add_epi16(_mm256_mullo_epi16(bottomLeft, weights.lower),
+                                          _mm256_mullo_epi16(bottomRight, weights.diagonal)));
+    return _mm256_srli_epi16(sums, 8);
+}
+
+// Scales widened texels by the channel factors when the run is modulated.
+template <bool scaled>
+PLAYDOCK_WIDE_KERNEL inline __m256i modulate(__m256i texels, __m256i factors) {
+    if constexpr (scaled) {
+        return _mm256_srli_epi16(_mm256_mullo_epi16(texels, factors), 8);
+    }
+    return texels;
+}
+
+// The bilinear kernel for one walk through the texels and one modulation, four pixels at a
+// time.
 template <Walk walk, bool scaled>
 PLAYDOCK_WIDE_KERNEL int shadeBilinearRun(const InteriorRun& run, __m256i factors) {
     const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
@@ -202,7 +241,6 @@ PLAYDOCK_WIDE_KERNEL int shadeBilinearRun(const InteriorRun& run, __m256i factor
     const __m128i stride = _mm_set1_epi32(static_cast<int>(run.stride));
     const std::uint32_t* levelRow = run.levelRow;
     const std::size_t below = walk == Walk::Any ? run.stride : run.below;
-    const __m256i full = _mm256_set1_epi16(256);
     __m256i weightX = weightLanes(sourceX);
     const __m256i weightY = weightLanes(sourceY);
     const int drawn = run.count & ~3;
@@ -242,23 +280,9 @@ PLAYDOCK_WIDE_KERNEL int shadeBilinearRun(const InteriorRun& run, __m256i factor
             weightX = weightLanes(sourceX);
         }
         const __m256i currentY = walk == Walk::Any ? weightLanes(sourceY) : weightY;
-        // (a * b) >> 8 of two weights is the high half of (a << 8) * b.
-        const __m256i shiftedX = _mm256_slli_epi16(weightX, 8);
-        const __m256i right = _mm256_mulhi_epu16(shiftedX, _mm256_sub_epi16(full, currentY));
-        const __m256i lower =
-            _mm256_mulhi_epu16(_mm256_slli_epi16(currentY, 8), _mm256_sub_epi16(full, weightX));
-        const __m256i diagonal = _mm256_mulhi_epu16(shiftedX, currentY);
-        const __m256i first =
-            _mm256_sub_epi16(_mm256_sub_epi16(_mm256_sub_epi16(full, right), lower), diagonal);
-        __m256i mixed =
-            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(topLeft, first),
-                                              _mm256_mullo_epi16(topRight, right)),
-                             _mm256_add_epi16(_mm256_mullo_epi16(bottomLeft, lower),
-                                              _mm256_mullo_epi16(bottomRight, diagonal)));
-        mixed = _mm256_srli_epi16(mixed, 8);
-        if constexpr (scaled) {
-            mixed = _mm256_srli_epi16(_mm256_mullo_epi16(mixed, factors), 8);
-        }
+        const __m256i mixed = modulate<scaled>(
+            mixBlocks(topLeft, topRight, bottomLeft, bottomRight, blockWeights(weightX, currentY)),
+            factors);
         std::uint32_t* pixels = run.pixels + x;
         const __m256i blended = blendOver(loadWidened(pixels), mixed);
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(blended, blended),
