@@ -223,6 +223,25 @@ PLAYDOCK_WIDE_KERNEL inline __m256i modulate(__m256i texels, __m256i factors) {
     return texels;
 }
 
+// The 16.16 coordinates of four pixels in a row, the first at `start`.
+PLAYDOCK_WIDE_KERNEL inline __m128i fourCoordinates(std::uint32_t start, std::uint32_t step) {
+    return _mm_add_epi32(
+        _mm_set1_epi32(static_cast<int>(start)),
+        _mm_mullo_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(static_cast<int>(step))));
+}
+
+// Four widened texels blended over four buffer pixels, packed, for the caller to store.
+PLAYDOCK_WIDE_KERNEL inline __m128i blendFour(const std::uint32_t* pixels, __m256i texels) {
+    const __m256i blended = blendOver(loadWidened(pixels), texels);
+    return _mm256_castsi256_si128(
+        _mm256_permute4x64_epi64(_mm256_packus_epi16(blended, blended), _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+// Writes four pixels to (possibly unaligned) memory.
+PLAYDOCK_WIDE_KERNEL inline void storeFour(std::uint32_t* pixels, __m128i four) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), four);
+}
+
 // The bilinear kernel for one walk through the texels and one modulation, four pixels at a
 // time.
 template <Walk walk, bool scaled>
@@ -244,6 +263,32 @@ PLAYDOCK_WIDE_KERNEL int shadeBilinearRun(const InteriorRun& run, __m256i factor
     __m256i weightX = weightLanes(sourceX);
     const __m256i weightY = weightLanes(sourceY);
     const int drawn = run.count & ~3;
+    // A run that does not end on a whole group ends with the group of its last four pixels,
+    // blended before the groups before it overwrite the pixels they share and stored after.
+    const int last = run.count - 4;
+    const bool closes = drawn != run.count && last >= 0;
+    __m128i closing = _mm_setzero_si128();
+    if (closes) {
+        const auto skipped = static_cast<std::uint32_t>(last);
+        const __m128i closeX = fourCoordinates(startX + skipped * run.stepX, run.stepX);
+        const __m128i closeY = fourCoordinates(startY + skipped * run.stepY, run.stepY);
+        const __m128i columns = _mm_srli_epi32(closeX, 16);
+        alignas(16) std::uint32_t offsets[4];
+        _mm_store_si128(
+            reinterpret_cast<__m128i*>(offsets),
+            walk == Walk::Any
+                ? _mm_add_epi32(_mm_mullo_epi32(_mm_srli_epi32(closeY, 16), stride), columns)
+                : columns);
+        const std::uint32_t* base = walk == Walk::Any ? run.texels : levelRow;
+        __m256i topLeft, topRight, bottomLeft, bottomRight;
+        splitPairs(loadPairs(base, offsets), topLeft, topRight);
+        splitPairs(loadPairs(base + below, offsets), bottomLeft, bottomRight);
+        closing = blendFour(
+            run.pixels + last,
+            modulate<scaled>(mixBlocks(topLeft, topRight, bottomLeft, bottomRight,
+                                       blockWeights(weightLanes(closeX), weightLanes(closeY))),
+                             factors));
+    }
     for (int x = 0; x < drawn; x += 4) {
         __m256i topLeft, topRight, bottomLeft, bottomRight;
         if constexpr (walk == Walk::LevelUnitStep) {
@@ -283,15 +328,14 @@ PLAYDOCK_WIDE_KERNEL int shadeBilinearRun(const InteriorRun& run, __m256i factor
         const __m256i mixed = modulate<scaled>(
             mixBlocks(topLeft, topRight, bottomLeft, bottomRight, blockWeights(weightX, currentY)),
             factors);
-        std::uint32_t* pixels = run.pixels + x;
-        const __m256i blended = blendOver(loadWidened(pixels), mixed);
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(blended, blended),
-                                                        _MM_SHUFFLE(3, 1, 2, 0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), _mm256_castsi256_si128(packed));
+        storeFour(run.pixels + x, blendFour(run.pixels + x, mixed));
         sourceX = _mm_add_epi32(sourceX, advanceX);
         sourceY = _mm_add_epi32(sourceY, advanceY);
     }
-    return drawn;
+    if (closes) {
+        storeFour(run.pixels + last, closing);
+    }
+    return closes ? run.count : drawn;
 }
 
 // The bilinear kernel for a run's walk.

@@ -36,7 +36,9 @@ bool isSupported();
 // and alpha by factor / 256 before blending; nullptr leaves the texels as they are.
 int shadeNearest(const InteriorRun& run, const std::uint16_t* factors);
 
-// The same for bilinear sampling, in groups of four.
+// The same for bilinear sampling, in groups of four; a run of four pixels or more is drawn
+// whole, its last group overlapping the one before when its length is not a multiple of
+// four (the last group is blended before the others overwrite the pixels they share).
 int shadeBilinear(const InteriorRun& run, const std::uint16_t* factors);
 
 }  // namespace engine::raster::wide
