@@ -476,6 +476,7 @@ TEST(RasterTest, VectorLoopsDrawTheSamePixelsAsTheClampedLoop) {
         {"slightly narrowed",
          AffineTransform::translation(3.4f, 2.2f) * AffineTransform::scale(0.95f, 2.0f)},
         {"mirrored", AffineTransform::translation(40, 30) * AffineTransform::scale(-2.5f, -2.1f)},
+        {"sheared upright sides", AffineTransform{2.1f, 0.45f, 0, 1.8f, 3.3f, 2.6f}},
         {"turned", AffineTransform::translation(24, 2) * AffineTransform::rotationClockwise(-37) *
                        AffineTransform::scale(2.2f, 2.2f)},
         {"turned a quarter", AffineTransform::translation(30.5f, 35) *
@@ -514,6 +515,40 @@ TEST(RasterTest, VectorLoopsDrawTheSamePixelsAsTheClampedLoop) {
         }
     }
     EXPECT_TRUE(raster::areVectorLoopsEnabled());
+}
+
+// Every texel alpha over every destination channel value: texel column x has alpha x, and
+// buffer row y holds y in each channel (y / 2 and y / 3 in green and blue).
+TEST(RasterTest, VectorBlendsMatchTheClampedLoopForEveryAlphaOverEveryDestination) {
+    Image ramp;
+    ramp.initWithSize(256, 1);
+    for (int x = 0; x < 256; ++x) {
+        ramp.setPixel(x, 0, Color4B(255, 128, 40, static_cast<std::uint8_t>(x)));
+    }
+    const auto texture = Texture2D::createWithImage(ramp);
+    const auto drawn = [&](Loops loops, const raster::DrawOptions& options) {
+        FrameBuffer buffer(256, 256);
+        for (std::uint32_t y = 0; y < 256; ++y) {
+            std::fill_n(buffer.rowAt(static_cast<int>(y)), 256,
+                        engine::packPixel(y, y / 2, y / 3, y));
+        }
+        raster::setVectorLoopsEnabled(loops != Loops::ClampedScalar);
+        raster::setWideVectorLoopsEnabled(loops == Loops::WideVectors);
+        raster::drawTexture(buffer, *texture, Size(256, 256), AffineTransform::identity(), options);
+        raster::setVectorLoopsEnabled(true);
+        raster::setWideVectorLoopsEnabled(true);
+        return buffer;
+    };
+    for (const std::uint8_t opacity : {255, 140}) {
+        for (const Sampling sampling : {Sampling::Nearest, Sampling::Bilinear}) {
+            SCOPED_TRACE("opacity " + std::to_string(opacity) +
+                         (sampling == Sampling::Nearest ? ", nearest" : ", bilinear"));
+            const raster::DrawOptions options{Color3B::WHITE, opacity, sampling};
+            const FrameBuffer reference = drawn(Loops::ClampedScalar, options);
+            EXPECT_EQ(drawn(Loops::PortableVectors, options).getPixels(), reference.getPixels());
+            EXPECT_EQ(drawn(Loops::WideVectors, options).getPixels(), reference.getPixels());
+        }
+    }
 }
 
 TEST(RasterTest, HugeRegionsAndLongRunsKeepTheirCoordinatesInRange) {

@@ -10,8 +10,11 @@
 // lie inside the region are found in advance (the coordinates are linear along the run),
 // read without clamping, and blended four at a time in vector lanes (eight at a time for
 // nearest sampling, in wider lanes for bilinear, on processors with the wide kernels of
-// RasterWide.cpp). The clamped
-// loop still draws the ends of each run, and all roads give the same pixels to the bit.
+// RasterWide.cpp). The clamped loop still draws the ends of each run, and all roads give
+// the same pixels to the bit. On that road a quad with upright sides finds its runs' ends
+// once for all rows, each quad picks the loops for the shape of its runs once, and a
+// bilinear run along the region's top or bottom half texel reads its one texel row twice
+// rather than taking the clamped loop.
 #include "engine/Raster.h"
 
 #include <algorithm>
@@ -142,9 +145,11 @@ public:
     std::int64_t stepX() const { return stepX_; }
     std::int64_t stepY() const { return stepY_; }
 
-    // Calls `row` with every run of buffer pixels inside the quad, bottom row first.
+    // Calls `row` with every run of buffer pixels inside the quad, bottom row first. With
+    // `shareEnds`, a quad whose sides are level and upright finds its runs' ends once for
+    // all rows (they are the same on every row); the runs are those of the row by row walk.
     template <typename RowFunction>
-    void forEachSpan(RowFunction&& row) const;
+    void forEachSpan(RowFunction&& row, bool shareEnds = false) const;
 
 private:
     QuadRows(const Affine& toLocal, const Affine& toSource, const Size& quadSize)
@@ -168,6 +173,16 @@ private:
         to = std::min(to, std::max(first, second));
         return from < to;
     }
+
+    // Calls `row` with every run of a quad whose local x does not change from row to row
+    // and whose local y does not change along a row, finding the runs' ends once.
+    template <typename RowFunction>
+    void forEachSpanWithSharedEnds(RowFunction&& row) const;
+
+    // Whether the runs' ends are the same on every row: the local x does not depend on the
+    // buffer row (its offset is then the same on every row, to the bit) and the local y does
+    // not narrow the run.
+    bool hasSharedEnds() const { return toLocal_.c == 0 && std::fabs(slopes_[1]) < 1e-12; }
 
     Affine toLocal_;
     Affine toSource_;
@@ -206,7 +221,11 @@ std::optional<QuadRows> QuadRows::of(const FrameBuffer& target, const Size& quad
 }
 
 template <typename RowFunction>
-void QuadRows::forEachSpan(RowFunction&& row) const {
+void QuadRows::forEachSpan(RowFunction&& row, bool shareEnds) const {
+    if (shareEnds && hasSharedEnds()) {
+        forEachSpanWithSharedEnds(row);
+        return;
+    }
     for (int y = static_cast<int>(bottom_); y < static_cast<int>(top_); ++y) {
         const double centreY = y + 0.5;
         double from = -std::numeric_limits<double>::infinity();
@@ -221,6 +240,31 @@ void QuadRows::forEachSpan(RowFunction&& row) const {
             continue;
         }
         const double centreX = begin + 0.5;
+        row(Span{y, static_cast<int>(begin), static_cast<int>(end),
+                 toFixed(toSource_.a * centreX + toSource_.c * centreY + toSource_.tx),
+                 toFixed(toSource_.b * centreX + toSource_.d * centreY + toSource_.ty), stepX_,
+                 stepY_});
+    }
+}
+
+template <typename RowFunction>
+void QuadRows::forEachSpanWithSharedEnds(RowFunction&& row) const {
+    double from = -std::numeric_limits<double>::infinity();
+    double to = std::numeric_limits<double>::infinity();
+    if (!narrow(0, toLocal_.tx, from, to)) {
+        return;
+    }
+    const double begin = std::max(left_, std::ceil(from - 0.5));
+    const double end = std::min(right_, std::ceil(to - 0.5));
+    if (!(begin < end)) {
+        return;
+    }
+    const double centreX = begin + 0.5;
+    for (int y = static_cast<int>(bottom_); y < static_cast<int>(top_); ++y) {
+        const double centreY = y + 0.5;
+        if (!narrow(1, toLocal_.d * centreY + toLocal_.ty, from, to)) {
+            continue;
+        }
         row(Span{y, static_cast<int>(begin), static_cast<int>(end),
                  toFixed(toSource_.a * centreX + toSource_.c * centreY + toSource_.tx),
                  toFixed(toSource_.b * centreX + toSource_.d * centreY + toSource_.ty), stepX_,
@@ -316,8 +360,9 @@ struct TexelSource {
 
 // Samples, modulates and blends the texels of one run of pixels.
 template <Sampling sampling, Modulation modulation>
-void shadeTextureSpan(FrameBuffer& target, const Span& span, const TexelSource& source,
-                      const Modulator& modulator) {
+[[gnu::always_inline]] inline void shadeTextureSpan(FrameBuffer& target, const Span& span,
+                                                    const TexelSource& source,
+                                                    const Modulator& modulator) {
     std::uint32_t* row = target.rowAt(span.y);
     const SampleLimits& limits = source.limits;
     std::int64_t sourceX = span.sourceX;
@@ -386,6 +431,15 @@ PixelRange unclampedCoordinates(int low, int high) {
     }
 }
 
+// The steps of the latest run along one axis whose samples need no clamping, found for its
+// first coordinate and length; the next run along the same axis often starts alike (the
+// runs of a quad share their step).
+struct StepsCache {
+    std::int64_t start = 0;
+    std::int64_t length = -1;
+    PixelRange steps;
+};
+
 // What every run of one textured quad shares.
 struct QuadShading {
     TexelSource source;
@@ -393,6 +447,8 @@ struct QuadShading {
     // The source coordinates whose samples need no clamping.
     PixelRange unclampedX;
     PixelRange unclampedY;
+    StepsCache stepsX;
+    StepsCache stepsY;
 };
 
 // Whether a coordinate lies in a range.
@@ -400,20 +456,31 @@ inline bool isWithin(std::int64_t coordinate, const PixelRange& range) {
     return coordinate >= range.begin && coordinate < range.end;
 }
 
+// stepsWithin, taken from the cache when the run starts like the previous one.
+PixelRange cachedStepsWithin(StepsCache& cache, std::int64_t start, std::int64_t step,
+                             const PixelRange& range, std::int64_t length) {
+    if (cache.start != start || cache.length != length) {
+        cache = {start, length, stepsWithin(start, step, range.begin, range.end, length)};
+    }
+    return cache.steps;
+}
+
 // The part of a run whose samples need no clamping, as buffer x positions. The coordinates
 // are linear along the run, so when both ends need no clamping the whole run needs none.
-PixelRange unclampedPart(const Span& span, const QuadShading& quad) {
+// With `anyRow`, the source y is left out: a level run that reads one texel row.
+PixelRange unclampedPart(const Span& span, QuadShading& quad, bool anyRow) {
     const std::int64_t length = span.end - span.begin;
     const std::int64_t lastX = span.sourceX + (length - 1) * span.stepX;
     const std::int64_t lastY = span.sourceY + (length - 1) * span.stepY;
     if (isWithin(span.sourceX, quad.unclampedX) && isWithin(lastX, quad.unclampedX) &&
-        isWithin(span.sourceY, quad.unclampedY) && isWithin(lastY, quad.unclampedY)) {
+        (anyRow || (isWithin(span.sourceY, quad.unclampedY) && isWithin(lastY, quad.unclampedY)))) {
         return {span.begin, span.end};
     }
     const PixelRange alongX =
-        stepsWithin(span.sourceX, span.stepX, quad.unclampedX.begin, quad.unclampedX.end, length);
+        cachedStepsWithin(quad.stepsX, span.sourceX, span.stepX, quad.unclampedX, length);
     const PixelRange alongY =
-        stepsWithin(span.sourceY, span.stepY, quad.unclampedY.begin, quad.unclampedY.end, length);
+        anyRow ? PixelRange{0, length}
+               : cachedStepsWithin(quad.stepsY, span.sourceY, span.stepY, quad.unclampedY, length);
     const std::int64_t first = std::min(std::max(alongX.begin, alongY.begin), length);
     const std::int64_t last = std::clamp(std::min(alongX.end, alongY.end), first, length);
     return {span.begin + first, span.begin + last};
@@ -437,7 +504,10 @@ Span partOf(const Span& span, std::int64_t begin, std::int64_t end) {
 enum class RunShape { Any, Level, LevelUnitStep };
 
 // A run whose samples need no clamping. Its source coordinates then lie below 2^31, so
-// they are followed in 32 bits (the steps wrap harmlessly past the run's last pixel).
+// they are followed in 32 bits (the steps wrap harmlessly past the run's last pixel). A
+// bilinear level run may also lie within half a texel above or below the texels: both
+// rows of its blocks are then the nearest texel row, and only the low 16 bits of its
+// source y (its weight) count.
 struct InteriorRun {
     std::uint32_t* row;
     int begin;
@@ -446,6 +516,10 @@ struct InteriorRun {
     std::uint32_t sourceY;
     std::uint32_t stepX;
     std::uint32_t stepY;
+    // For level runs: the texel row read (the upper one of bilinear blocks) and the offset
+    // from it to the lower one.
+    const std::uint32_t* levelRow;
+    std::size_t below;
 };
 
 // Modulates four texels and blends them over four buffer pixels.
@@ -500,7 +574,7 @@ void shadeNearestInterior(const InteriorRun& run, const TexelSource& source,
                           const Modulator& modulator) {
     std::uint32_t sourceX = run.sourceX;
     std::uint32_t sourceY = run.sourceY;
-    const std::uint32_t* levelRow = source.pixels + (sourceY >> 16) * source.stride;
+    const std::uint32_t* levelRow = run.levelRow;
     const auto next = [&] {
         const std::uint32_t* row =
             shape == RunShape::Any ? source.pixels + (sourceY >> 16) * source.stride : levelRow;
@@ -572,13 +646,13 @@ inline pixel::ChannelPair fractionLanes(std::uint32_t start, std::uint32_t step,
 template <Modulation modulation, RunShape shape>
 void shadeBilinearInterior(const InteriorRun& run, const TexelSource& source,
                            const Modulator& modulator) {
-    const std::size_t stride = source.stride;
+    const std::size_t below = shape == RunShape::Any ? source.stride : run.below;
     std::uint32_t sourceX = run.sourceX - 32768;
     std::uint32_t sourceY = run.sourceY - 32768;
-    const std::uint32_t* levelRow = source.pixels + (sourceY >> 16) * stride;
+    const std::uint32_t* levelRow = run.levelRow;
     const auto nextBlock = [&] {
         const std::uint32_t* row =
-            shape == RunShape::Any ? source.pixels + (sourceY >> 16) * stride : levelRow;
+            shape == RunShape::Any ? source.pixels + (sourceY >> 16) * source.stride : levelRow;
         const std::uint32_t* texels = row + (sourceX >> 16);
         sourceX += run.stepX;
         sourceY += run.stepY;
@@ -598,8 +672,8 @@ void shadeBilinearInterior(const InteriorRun& run, const TexelSource& source,
             const std::uint32_t* texels = levelRow + (sourceX >> 16);
             const pixel::PixelQuad upperLeft = pixel::loadQuad(texels);
             const pixel::PixelQuad upperRight = pixel::loadQuad(texels + 1);
-            const pixel::PixelQuad lowerLeft = pixel::loadQuad(texels + stride);
-            const pixel::PixelQuad lowerRight = pixel::loadQuad(texels + stride + 1);
+            const pixel::PixelQuad lowerLeft = pixel::loadQuad(texels + below);
+            const pixel::PixelQuad lowerRight = pixel::loadQuad(texels + below + 1);
             first = {__builtin_shufflevector(upperLeft, upperRight, 0, 1, 4, 5),
                      __builtin_shufflevector(lowerLeft, lowerRight, 0, 1, 4, 5)};
             second = {__builtin_shufflevector(upperLeft, upperRight, 2, 3, 6, 7),
@@ -610,8 +684,8 @@ void shadeBilinearInterior(const InteriorRun& run, const TexelSource& source,
             const std::uint32_t* block1 = nextBlock();
             const std::uint32_t* block2 = nextBlock();
             const std::uint32_t* block3 = nextBlock();
-            first = gatherBlocks(block0, block1, stride);
-            second = gatherBlocks(block2, block3, stride);
+            first = gatherBlocks(block0, block1, below);
+            second = gatherBlocks(block2, block3, below);
         }
         const pixel::PixelQuad all = first.upper | first.lower | second.upper | second.lower;
         if ((all[0] | all[1] | all[2] | all[3]) != 0) {
@@ -631,8 +705,8 @@ void shadeBilinearInterior(const InteriorRun& run, const TexelSource& source,
         const std::uint32_t weightX = (sourceX >> 8) & 0xFF;
         const std::uint32_t weightY = (sourceY >> 8) & 0xFF;
         const std::uint32_t* texels = nextBlock();
-        const std::uint32_t texel = pixel::mixFourPixels(texels[0], texels[1], texels[stride],
-                                                         texels[stride + 1], weightX, weightY);
+        const std::uint32_t texel = pixel::mixFourPixels(texels[0], texels[1], texels[below],
+                                                         texels[below + 1], weightX, weightY);
         run.row[x] = pixel::blendOver(run.row[x], modulator.apply<modulation>(texel));
     }
 }
@@ -640,16 +714,17 @@ void shadeBilinearInterior(const InteriorRun& run, const TexelSource& source,
 // Draws the leading pixels of an interior run with the wide kernel when it may run, and
 // returns the part of the run left to draw.
 template <Sampling sampling, Modulation modulation>
-InteriorRun shadeWide(const InteriorRun& run, const TexelSource& source,
-                      const Modulator& modulator) {
+[[gnu::always_inline]] inline InteriorRun shadeWide(const InteriorRun& run,
+                                                    const TexelSource& source,
+                                                    const Modulator& modulator) {
     if (!wideLoopsEnabled()) {
         return run;
     }
     const std::uint16_t factors[4] = {modulator.factors[0], modulator.factors[1],
                                       modulator.factors[2], modulator.factors[3]};
-    const wide::InteriorRun wideRun{run.row + run.begin, run.end - run.begin, run.sourceX,
-                                    run.sourceY,         run.stepX,           run.stepY,
-                                    source.pixels,       source.stride};
+    const wide::InteriorRun wideRun{
+        run.row + run.begin, run.end - run.begin, run.sourceX,   run.sourceY,  run.stepX,
+        run.stepY,           source.pixels,       source.stride, run.levelRow, run.below};
     const std::uint16_t* scale = modulation == Modulation::None ? nullptr : factors;
     const int drawn = sampling == Sampling::Nearest ? wide::shadeNearest(wideRun, scale)
                                                     : wide::shadeBilinear(wideRun, scale);
@@ -661,63 +736,107 @@ InteriorRun shadeWide(const InteriorRun& run, const TexelSource& source,
 }
 
 // Shades an interior run with the loop for its shape.
-template <Sampling sampling, Modulation modulation>
+template <Sampling sampling, Modulation modulation, RunShape shape>
 void shadeInterior(const InteriorRun& whole, const TexelSource& source,
                    const Modulator& modulator) {
     const InteriorRun run = shadeWide<sampling, modulation>(whole, source, modulator);
-    const auto shade = [&]<RunShape shape>() {
-        if constexpr (sampling == Sampling::Nearest) {
-            shadeNearestInterior<modulation, shape>(run, source, modulator);
-        } else {
-            shadeBilinearInterior<modulation, shape>(run, source, modulator);
-        }
-    };
-    if (run.stepY == 0 && run.stepX == 65536) {
-        shade.template operator()<RunShape::LevelUnitStep>();
-    } else if (run.stepY == 0) {
-        shade.template operator()<RunShape::Level>();
+    if constexpr (sampling == Sampling::Nearest) {
+        shadeNearestInterior<modulation, shape>(run, source, modulator);
     } else {
-        shade.template operator()<RunShape::Any>();
+        shadeBilinearInterior<modulation, shape>(run, source, modulator);
+    }
+}
+
+// The texel rows a level run reads, as InteriorRun keeps them, and whether its bilinear
+// blocks take both rows from one texel row (the run lies within half a texel above or
+// below the texels), so that its source y needs no clamping.
+struct LevelRows {
+    const std::uint32_t* upper;
+    std::size_t below;
+    bool oneRow;
+};
+
+// The texel rows of a run of a quad whose runs have the given shape.
+template <Sampling sampling, RunShape shape>
+[[gnu::always_inline]] inline LevelRows levelRows(const Span& span, const TexelSource& source) {
+    const SampleLimits& limits = source.limits;
+    if constexpr (shape == RunShape::Any) {
+        return {source.pixels, source.stride, false};
+    } else if constexpr (sampling == Sampling::Nearest) {
+        return {source.pixels +
+                    static_cast<std::size_t>(nearestIndex(span.sourceY, limits.minY, limits.maxY)) *
+                        source.stride,
+                source.stride, false};
+    } else {
+        const BilinearTap tap = bilinearTap(span.sourceY, limits.minY, limits.maxY);
+        return {source.pixels + static_cast<std::size_t>(tap.first) * source.stride,
+                static_cast<std::size_t>(tap.second - tap.first) * source.stride,
+                span.stepY == 0 && tap.first == tap.second};
     }
 }
 
 // Shades one run: its unclamped middle on the vector road when that is enabled, the rest
 // with the clamped loop.
-template <Sampling sampling, Modulation modulation>
-void shadeTextureRun(FrameBuffer& target, const Span& span, const QuadShading& quad) {
+template <Sampling sampling, Modulation modulation, RunShape shape>
+void shadeTextureRun(FrameBuffer& target, const Span& span, QuadShading& quad) {
     if (!vectorLoopsEnabled()) {
         shadeTextureSpan<sampling, modulation>(target, span, quad.source, quad.modulator);
         return;
     }
-    const PixelRange middle = unclampedPart(span, quad);
+    const LevelRows rows = levelRows<sampling, shape>(span, quad.source);
+    const PixelRange middle = unclampedPart(span, quad, rows.oneRow);
     shadeTextureSpan<sampling, modulation>(target, partOf(span, span.begin, middle.begin),
                                            quad.source, quad.modulator);
     if (middle.begin < middle.end) {
         const Span inside = partOf(span, middle.begin, middle.end);
-        shadeInterior<sampling, modulation>(
+        shadeInterior<sampling, modulation, shape>(
             {target.rowAt(span.y), inside.begin, inside.end,
              static_cast<std::uint32_t>(inside.sourceX), static_cast<std::uint32_t>(inside.sourceY),
-             static_cast<std::uint32_t>(span.stepX), static_cast<std::uint32_t>(span.stepY)},
+             static_cast<std::uint32_t>(span.stepX), static_cast<std::uint32_t>(span.stepY),
+             rows.upper, rows.below},
             quad.source, quad.modulator);
     }
     shadeTextureSpan<sampling, modulation>(target, partOf(span, middle.end, span.end), quad.source,
                                            quad.modulator);
 }
 
-// The run shader for a sampling and a modulator's kind.
-using TextureRunShader = void (*)(FrameBuffer&, const Span&, const QuadShading&);
+// The run shader for a sampling, a modulator's kind and the shape of a quad's runs.
+using TextureRunShader = void (*)(FrameBuffer&, const Span&, QuadShading&);
+
+template <Sampling sampling, Modulation modulation>
+TextureRunShader textureRunShader(RunShape shape) {
+    switch (shape) {
+        case RunShape::LevelUnitStep:
+            return &shadeTextureRun<sampling, modulation, RunShape::LevelUnitStep>;
+        case RunShape::Level:
+            return &shadeTextureRun<sampling, modulation, RunShape::Level>;
+        case RunShape::Any:
+            break;
+    }
+    return &shadeTextureRun<sampling, modulation, RunShape::Any>;
+}
 
 template <Sampling sampling>
-TextureRunShader textureRunShader(Modulation modulation) {
+TextureRunShader textureRunShader(Modulation modulation, RunShape shape) {
     switch (modulation) {
         case Modulation::None:
-            return &shadeTextureRun<sampling, Modulation::None>;
+            return textureRunShader<sampling, Modulation::None>(shape);
         case Modulation::Opacity:
-            return &shadeTextureRun<sampling, Modulation::Opacity>;
+            return textureRunShader<sampling, Modulation::Opacity>(shape);
         case Modulation::Tint:
             break;
     }
-    return &shadeTextureRun<sampling, Modulation::Tint>;
+    return textureRunShader<sampling, Modulation::Tint>(shape);
+}
+
+// The shape of every run of a quad, from the 16.16 steps its interior runs follow in 32
+// bits. It is chosen once per quad: the steps are the same for all its runs.
+RunShape runShape(std::int64_t stepX, std::int64_t stepY) {
+    const auto levelStep = static_cast<std::uint32_t>(stepY);
+    if (levelStep == 0 && static_cast<std::uint32_t>(stepX) == 65536) {
+        return RunShape::LevelUnitStep;
+    }
+    return levelStep == 0 ? RunShape::Level : RunShape::Any;
 }
 
 // The coverage under a 16.16 position of a bitmap, nearest or bilinear, 0..255.
@@ -829,17 +948,20 @@ void drawTexturedQuad(FrameBuffer& target, const Texture2D& texture, const Rect&
     }
     const Sampling sampling = options.sampling.value_or(texture.getSampling());
     const bool nearest = sampling == Sampling::Nearest;
-    const QuadShading quad{
+    QuadShading quad{
         {texture.getPixels().data(), static_cast<std::size_t>(texture.getPixelsWide()), *limits},
         Modulator(options.tint, options.opacity),
         nearest ? unclampedCoordinates<Sampling::Nearest>(limits->minX, limits->maxX)
                 : unclampedCoordinates<Sampling::Bilinear>(limits->minX, limits->maxX),
         nearest ? unclampedCoordinates<Sampling::Nearest>(limits->minY, limits->maxY)
-                : unclampedCoordinates<Sampling::Bilinear>(limits->minY, limits->maxY)};
+                : unclampedCoordinates<Sampling::Bilinear>(limits->minY, limits->maxY),
+        {},
+        {}};
+    const RunShape shape = runShape(rows->stepX(), rows->stepY());
     const TextureRunShader shade =
-        nearest ? textureRunShader<Sampling::Nearest>(quad.modulator.kind())
-                : textureRunShader<Sampling::Bilinear>(quad.modulator.kind());
-    rows->forEachSpan([&](const Span& span) { shade(target, span, quad); });
+        nearest ? textureRunShader<Sampling::Nearest>(quad.modulator.kind(), shape)
+                : textureRunShader<Sampling::Bilinear>(quad.modulator.kind(), shape);
+    rows->forEachSpan([&](const Span& span) { shade(target, span, quad); }, vectorLoopsEnabled());
 }
 
 void drawTexture(FrameBuffer& target, const Texture2D& texture, const Size& quadSize,

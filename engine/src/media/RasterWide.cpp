@@ -31,17 +31,18 @@ PLAYDOCK_WIDE_KERNEL inline __m256i widen(__m128i pixels) {
 }
 
 // Source-over of four widened premultiplied source pixels onto four widened destination
-// pixels: each destination channel scaled by (255 - source alpha) / 255, rounded.
+// pixels: each destination channel scaled by (255 - source alpha) / 255, rounded. The
+// rounding (p + (p >> 8)) >> 8 of divideBy255 is the high half of p * 257 for every p
+// below 65536.
 PLAYDOCK_WIDE_KERNEL inline __m256i blendOver(__m256i destination, __m256i source) {
     const __m256i alphaBytes =
         _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
                          6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
     const __m256i alpha = _mm256_shuffle_epi8(source, alphaBytes);
-    __m256i product = _mm256_add_epi16(
+    const __m256i product = _mm256_add_epi16(
         _mm256_mullo_epi16(destination, _mm256_sub_epi16(_mm256_set1_epi16(255), alpha)),
         _mm256_set1_epi16(128));
-    product = _mm256_srli_epi16(_mm256_add_epi16(product, _mm256_srli_epi16(product, 8)), 8);
-    return _mm256_add_epi16(source, product);
+    return _mm256_add_epi16(source, _mm256_mulhi_epu16(product, _mm256_set1_epi16(257)));
 }
 
 // Modulates eight texels and blends them over eight buffer pixels. There is no shortcut
@@ -50,19 +51,19 @@ PLAYDOCK_WIDE_KERNEL inline __m256i blendOver(__m256i destination, __m256i sourc
 template <bool scaled>
 PLAYDOCK_WIDE_KERNEL inline void blendEight(std::uint32_t* pixels, __m256i texels,
                                             __m256i factors) {
-    __m256i low = widen(_mm256_castsi256_si128(texels));
-    __m256i high = widen(_mm256_extracti128_si256(texels, 1));
+    // Widening and packing stay within 128-bit halves: `low` holds pixels 0, 1, 4 and 5,
+    // `high` pixels 2, 3, 6 and 7, and packing them puts every pixel back in its place.
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i low = _mm256_unpacklo_epi8(texels, zero);
+    __m256i high = _mm256_unpackhi_epi8(texels, zero);
     if constexpr (scaled) {
         low = _mm256_srli_epi16(_mm256_mullo_epi16(low, factors), 8);
         high = _mm256_srli_epi16(_mm256_mullo_epi16(high, factors), 8);
     }
     const __m256i destination = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
-    low = blendOver(widen(_mm256_castsi256_si128(destination)), low);
-    high = blendOver(widen(_mm256_extracti128_si256(destination, 1)), high);
-    // Packing works within 128-bit halves; the permute puts the pixels back in order.
-    const __m256i packed = _mm256_packus_epi16(low, high);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels),
-                        _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0)));
+    low = blendOver(_mm256_unpacklo_epi8(destination, zero), low);
+    high = blendOver(_mm256_unpackhi_epi8(destination, zero), high);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels), _mm256_packus_epi16(low, high));
 }
 
 // The texels at eight offsets from `base`, side by side.
@@ -88,7 +89,7 @@ PLAYDOCK_WIDE_KERNEL int shadeNearestRun(const InteriorRun& run, __m256i factors
     const __m256i advanceX = _mm256_set1_epi32(static_cast<int>(8 * run.stepX));
     const __m256i advanceY = _mm256_set1_epi32(static_cast<int>(8 * run.stepY));
     const __m256i stride = _mm256_set1_epi32(static_cast<int>(run.stride));
-    const std::uint32_t* levelRow = run.texels + (run.sourceY >> 16) * run.stride;
+    const std::uint32_t* levelRow = run.levelRow;
     std::uint32_t unitX = run.sourceX;
     const int drawn = run.count & ~7;
     for (int x = 0; x < drawn; x += 8) {
@@ -182,9 +183,67 @@ PLAYDOCK_WIDE_KERNEL inline void splitNear(const std::uint32_t* texels, __m256i 
     right = widen(_mm256_extracti128_si256(sorted, 1));
 }
 
-// The bilinear kernel for one walk through the texels and one modulation, four pixels at a
-// time. The weights are mixed as mixFourPixels does, in 16-bit lanes whose sums of four
+// The weights of the four texels of 2 x 2 blocks, as mixFourPixels finds them.
+struct BlockWeights {
+    __m256i first, right, lower, diagonal;
+};
+
+// The block weights for the horizontal and vertical weights (0..255) in each channel lane.
+PLAYDOCK_WIDE_KERNEL inline BlockWeights blockWeights(__m256i weightX, __m256i weightY) {
+    const __m256i full = _mm256_set1_epi16(256);
+    // (a * b) >> 8 of two weights is the high half of (a << 8) * b.
+    const __m256i shiftedX = _mm256_slli_epi16(weightX, 8);
+    const __m256i right = _mm256_mulhi_epu16(shiftedX, _mm256_sub_epi16(full, weightY));
+    const __m256i lower =
+        _mm256_mulhi_epu16(_mm256_slli_epi16(weightY, 8), _mm256_sub_epi16(full, weightX));
+    const __m256i diagonal = _mm256_mulhi_epu16(shiftedX, weightY);
+    const __m256i first =
+        _mm256_sub_epi16(_mm256_sub_epi16(_mm256_sub_epi16(full, right), lower), diagonal);
+    return {first, right, lower, diagonal};
+}
+
+// The mixed texels of four widened 2 x 2 blocks, in 16-bit lanes whose sums of four
 // products never exceed 255 * 256.
+PLAYDOCK_WIDE_KERNEL inline __m256i mixBlocks(__m256i topLeft, __m256i topRight, __m256i bottomLeft,
+                                              __m256i bottomRight, const BlockWeights& weights) {
+    const __m256i sums =
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(topLeft, weights.first),
+                                          _mm256_mullo_epi16(topRight, weights.right)),
+                         _mm256_add_epi16(_mm256_mullo_epi16(bottomLeft, weights.lower),
+                                          _mm256_mullo_epi16(bottomRight, weights.diagonal)));
+    return _mm256_srli_epi16(sums, 8);
+}
+
+// Scales widened texels by the channel factors when the run is modulated.
+template <bool scaled>
+PLAYDOCK_WIDE_KERNEL inline __m256i modulate(__m256i texels, __m256i factors) {
+    if constexpr (scaled) {
+        return _mm256_srli_epi16(_mm256_mullo_epi16(texels, factors), 8);
+    }
+    return texels;
+}
+
+// The 16.16 coordinates of four pixels in a row, the first at `start`.
+PLAYDOCK_WIDE_KERNEL inline __m128i fourCoordinates(std::uint32_t start, std::uint32_t step) {
+    return _mm_add_epi32(
+        _mm_set1_epi32(static_cast<int>(start)),
+        _mm_mullo_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(static_cast<int>(step))));
+}
+
+// Four widened texels blended over four buffer pixels, packed, for the caller to store.
+PLAYDOCK_WIDE_KERNEL inline __m128i blendFour(const std::uint32_t* pixels, __m256i texels) {
+    const __m256i blended = blendOver(loadWidened(pixels), texels);
+    return _mm256_castsi256_si128(
+        _mm256_permute4x64_epi64(_mm256_packus_epi16(blended, blended), _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+// Writes four pixels to (possibly unaligned) memory.
+PLAYDOCK_WIDE_KERNEL inline void storeFour(std::uint32_t* pixels, __m128i four) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), four);
+}
+
+// The bilinear kernel for one walk through the texels and one modulation, four pixels at a
+// time.
 template <Walk walk, bool scaled>
 PLAYDOCK_WIDE_KERNEL int shadeBilinearRun(const InteriorRun& run, __m256i factors) {
     const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
@@ -199,11 +258,37 @@ PLAYDOCK_WIDE_KERNEL int shadeBilinearRun(const InteriorRun& run, __m256i factor
     const __m128i advanceX = _mm_set1_epi32(static_cast<int>(4 * run.stepX));
     const __m128i advanceY = _mm_set1_epi32(static_cast<int>(4 * run.stepY));
     const __m128i stride = _mm_set1_epi32(static_cast<int>(run.stride));
-    const std::uint32_t* levelRow = run.texels + (startY >> 16) * run.stride;
-    const __m256i full = _mm256_set1_epi16(256);
+    const std::uint32_t* levelRow = run.levelRow;
+    const std::size_t below = walk == Walk::Any ? run.stride : run.below;
     __m256i weightX = weightLanes(sourceX);
     const __m256i weightY = weightLanes(sourceY);
     const int drawn = run.count & ~3;
+    // A run that does not end on a whole group ends with the group of its last four pixels,
+    // blended before the groups before it overwrite the pixels they share and stored after.
+    const int last = run.count - 4;
+    const bool closes = drawn != run.count && last >= 0;
+    __m128i closing = _mm_setzero_si128();
+    if (closes) {
+        const auto skipped = static_cast<std::uint32_t>(last);
+        const __m128i closeX = fourCoordinates(startX + skipped * run.stepX, run.stepX);
+        const __m128i closeY = fourCoordinates(startY + skipped * run.stepY, run.stepY);
+        const __m128i columns = _mm_srli_epi32(closeX, 16);
+        alignas(16) std::uint32_t offsets[4];
+        _mm_store_si128(
+            reinterpret_cast<__m128i*>(offsets),
+            walk == Walk::Any
+                ? _mm_add_epi32(_mm_mullo_epi32(_mm_srli_epi32(closeY, 16), stride), columns)
+                : columns);
+        const std::uint32_t* base = walk == Walk::Any ? run.texels : levelRow;
+        __m256i topLeft, topRight, bottomLeft, bottomRight;
+        splitPairs(loadPairs(base, offsets), topLeft, topRight);
+        splitPairs(loadPairs(base + below, offsets), bottomLeft, bottomRight);
+        closing = blendFour(
+            run.pixels + last,
+            modulate<scaled>(mixBlocks(topLeft, topRight, bottomLeft, bottomRight,
+                                       blockWeights(weightLanes(closeX), weightLanes(closeY))),
+                             factors));
+    }
     for (int x = 0; x < drawn; x += 4) {
         __m256i topLeft, topRight, bottomLeft, bottomRight;
         if constexpr (walk == Walk::LevelUnitStep) {
@@ -211,8 +296,8 @@ PLAYDOCK_WIDE_KERNEL int shadeBilinearRun(const InteriorRun& run, __m256i factor
                 levelRow + (static_cast<std::uint32_t>(_mm_cvtsi128_si32(sourceX)) >> 16);
             topLeft = loadWidened(texels);
             topRight = loadWidened(texels + 1);
-            bottomLeft = loadWidened(texels + run.stride);
-            bottomRight = loadWidened(texels + run.stride + 1);
+            bottomLeft = loadWidened(texels + below);
+            bottomRight = loadWidened(texels + below + 1);
         } else {
             const __m128i columns = _mm_srli_epi32(sourceX, 16);
             const std::uint32_t* base = levelRow;
@@ -230,41 +315,27 @@ PLAYDOCK_WIDE_KERNEL int shadeBilinearRun(const InteriorRun& run, __m256i factor
                 const __m256i picks = _mm256_inserti128_si256(
                     _mm256_castsi128_si256(near), _mm_add_epi32(near, _mm_set1_epi32(1)), 1);
                 splitNear(levelRow + first, picks, topLeft, topRight);
-                splitNear(levelRow + first + run.stride, picks, bottomLeft, bottomRight);
+                splitNear(levelRow + first + below, picks, bottomLeft, bottomRight);
             } else {
                 alignas(16) std::uint32_t offsets[4];
                 _mm_store_si128(reinterpret_cast<__m128i*>(offsets), index);
                 splitPairs(loadPairs(base, offsets), topLeft, topRight);
-                splitPairs(loadPairs(base + run.stride, offsets), bottomLeft, bottomRight);
+                splitPairs(loadPairs(base + below, offsets), bottomLeft, bottomRight);
             }
             weightX = weightLanes(sourceX);
         }
         const __m256i currentY = walk == Walk::Any ? weightLanes(sourceY) : weightY;
-        const __m256i right =
-            _mm256_srli_epi16(_mm256_mullo_epi16(weightX, _mm256_sub_epi16(full, currentY)), 8);
-        const __m256i lower =
-            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(full, weightX), currentY), 8);
-        const __m256i diagonal = _mm256_srli_epi16(_mm256_mullo_epi16(weightX, currentY), 8);
-        const __m256i first =
-            _mm256_sub_epi16(_mm256_sub_epi16(_mm256_sub_epi16(full, right), lower), diagonal);
-        __m256i mixed =
-            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(topLeft, first),
-                                              _mm256_mullo_epi16(topRight, right)),
-                             _mm256_add_epi16(_mm256_mullo_epi16(bottomLeft, lower),
-                                              _mm256_mullo_epi16(bottomRight, diagonal)));
-        mixed = _mm256_srli_epi16(mixed, 8);
-        if constexpr (scaled) {
-            mixed = _mm256_srli_epi16(_mm256_mullo_epi16(mixed, factors), 8);
-        }
-        std::uint32_t* pixels = run.pixels + x;
-        const __m256i blended = blendOver(loadWidened(pixels), mixed);
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(blended, blended),
-                                                        _MM_SHUFFLE(3, 1, 2, 0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), _mm256_castsi256_si128(packed));
+        const __m256i mixed = modulate<scaled>(
+            mixBlocks(topLeft, topRight, bottomLeft, bottomRight, blockWeights(weightX, currentY)),
+            factors);
+        storeFour(run.pixels + x, blendFour(run.pixels + x, mixed));
         sourceX = _mm_add_epi32(sourceX, advanceX);
         sourceY = _mm_add_epi32(sourceY, advanceY);
     }
-    return drawn;
+    if (closes) {
+        storeFour(run.pixels + last, closing);
+    }
+    return closes ? run.count : drawn;
 }
 
 // The bilinear kernel for a run's walk.

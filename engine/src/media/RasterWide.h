@@ -21,6 +21,11 @@ struct InteriorRun {
     std::uint32_t stepY;
     const std::uint32_t* texels;
     std::size_t stride;
+    // For runs whose source y does not change: the texel row they read (the upper one of
+    // bilinear blocks, whose source y may then lie within half a texel outside the texels)
+    // and the offset from it to the lower one.
+    const std::uint32_t* levelRow;
+    std::size_t below;
 };
 
 // Whether this processor runs the wide kernels.
@@ -31,7 +36,9 @@ bool isSupported();
 // and alpha by factor / 256 before blending; nullptr leaves the texels as they are.
 int shadeNearest(const InteriorRun& run, const std::uint16_t* factors);
 
-// The same for bilinear sampling, in groups of four.
+// The same for bilinear sampling, in groups of four; a run of four pixels or more is drawn
+// whole, its last group overlapping the one before when its length is not a multiple of
+// four (the last group is blended before the others overwrite the pixels they share).
 int shadeBilinear(const InteriorRun& run, const std::uint16_t* factors);
 
 }  // namespace engine::raster::wide
