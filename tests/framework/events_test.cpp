@@ -7,6 +7,7 @@
 #include "CoreFixture.h"
 #include "core/CocosManager.h"
 #include "engine/EventDispatcher.h"
+#include "util/Clock.h"
 
 namespace playdock {
 namespace {
@@ -55,9 +56,12 @@ TEST_F(EventsTest, SetInfoStampsStoresAndAnnouncesTheLine) {
     events->registerEvent(
         "luaLog", [&](const Value* line) { announced.push_back(line->get<std::string>()); });
     const auto log = CocosManager::getInstance()->getLogManager();
-    const std::time_t before = std::time(nullptr);
+    // The bounds come from the framework's own clock: time() reads a coarser clock that
+    // may still show the previous second when the line is stamped.
+    const auto before = static_cast<std::time_t>(epochSeconds());
     log->setInfo("abc");
     log->setInfo("def");
+    const auto after = static_cast<std::time_t>(epochSeconds());
     ASSERT_EQ(log->getLogInfo().size(), 2u);
     EXPECT_EQ(announced, log->getLogInfo());
 
@@ -65,7 +69,7 @@ TEST_F(EventsTest, SetInfoStampsStoresAndAnnouncesTheLine) {
     const std::string& line = log->getLogInfo()[0];
     ASSERT_TRUE(line.ends_with("  abc")) << line;
     bool matched = false;
-    for (std::time_t moment = before; moment <= std::time(nullptr) && !matched; ++moment) {
+    for (std::time_t moment = before; moment <= after && !matched; ++moment) {
         char stamp[128];
         std::tm local{};
         localtime_r(&moment, &local);
