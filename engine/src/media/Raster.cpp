@@ -167,10 +167,11 @@ private:
         if (std::fabs(slope) < 1e-12) {
             return offset >= 0 && offset < size_[axis] && from < to;
         }
-        const double first = (0 - offset) / slope;
-        const double second = (size_[axis] - offset) / slope;
-        from = std::max(from, std::min(first, second));
-        to = std::min(to, std::max(first, second));
+        // Both ends in one vector divide: each lane rounds exactly as a scalar divide.
+        using DoublePair = double __attribute__((vector_size(16)));
+        const DoublePair ends = DoublePair{0 - offset, size_[axis] - offset} / slope;
+        from = std::max(from, std::min(ends[0], ends[1]));
+        to = std::min(to, std::max(ends[0], ends[1]));
         return from < to;
     }
 
