@@ -105,7 +105,7 @@ bool isFinite(const Affine& m) {
 
 // A coordinate in 16.16 fixed point, rounded half away from zero (as llround does; the
 // sum with one half is exact at these magnitudes).
-std::int64_t toFixed(double value) {
+[[gnu::always_inline]] inline std::int64_t toFixed(double value) {
     const double scaled = std::clamp(value, -kFixedLimit, kFixedLimit) * kFixedScale;
     return scaled >= 0 ? static_cast<std::int64_t>(scaled + 0.5)
                        : -static_cast<std::int64_t>(0.5 - scaled);
@@ -527,12 +527,11 @@ struct InteriorRun {
 template <Modulation modulation>
 [[gnu::always_inline]] inline void blendFourTexels(std::uint32_t* pixels, pixel::PixelQuad texels,
                                                    const Modulator& modulator) {
-    const std::uint32_t any = texels[0] | texels[1] | texels[2] | texels[3];
-    if (any == 0) {
+    if (pixel::isQuadClear(texels)) {
         return;
     }
     if constexpr (modulation == Modulation::None) {
-        if (((texels[0] & texels[1] & texels[2] & texels[3]) >> 24) == 255) {
+        if (pixel::isQuadOpaque(texels)) {
             pixel::storeQuad(pixels, texels);
             return;
         }
@@ -689,7 +688,7 @@ void shadeBilinearInterior(const InteriorRun& run, const TexelSource& source,
             second = gatherBlocks(block2, block3, below);
         }
         const pixel::PixelQuad all = first.upper | first.lower | second.upper | second.lower;
-        if ((all[0] | all[1] | all[2] | all[3]) != 0) {
+        if (!pixel::isQuadClear(all)) {
             blendFourMixed<modulation>(run.row + x, mixBlocks(first, fractionX01, fractionY01),
                                        mixBlocks(second, fractionX23, fractionY23), modulator);
         }
