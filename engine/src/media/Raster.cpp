@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "PixelOps.h"
 #include "RasterWide.h"
@@ -548,24 +549,23 @@ template <Modulation modulation>
                                         pixel::blendOverPair(pixel::widenHigh(destination), high)));
 }
 
-// Modulates two pairs of mixed texels and blends them over four buffer pixels.
+// Four buffer pixels with two pairs of mixed texels modulated and blended over them.
 template <Modulation modulation>
-[[gnu::always_inline]] inline void blendFourMixed(std::uint32_t* pixels, pixel::ChannelPair low,
-                                                  pixel::ChannelPair high,
-                                                  const Modulator& modulator) {
+[[gnu::always_inline]] inline pixel::PixelQuad blendedFourMixed(const std::uint32_t* pixels,
+                                                                pixel::ChannelPair low,
+                                                                pixel::ChannelPair high,
+                                                                const Modulator& modulator) {
     if constexpr (modulation == Modulation::None) {
         if (pixel::arePairsOpaque(low, high)) {
-            pixel::storeQuad(pixels, pixel::narrowPairs(low, high));
-            return;
+            return pixel::narrowPairs(low, high);
         }
     } else {
         low = pixel::scaleChannels(low, modulator.factors);
         high = pixel::scaleChannels(high, modulator.factors);
     }
     const pixel::PixelQuad destination = pixel::loadQuad(pixels);
-    pixel::storeQuad(pixels,
-                     pixel::narrowPairs(pixel::blendOverPair(pixel::widenLow(destination), low),
-                                        pixel::blendOverPair(pixel::widenHigh(destination), high)));
+    return pixel::narrowPairs(pixel::blendOverPair(pixel::widenLow(destination), low),
+                              pixel::blendOverPair(pixel::widenHigh(destination), high));
 }
 
 // Nearest sampling of an interior run, four pixels at a time.
@@ -640,74 +640,136 @@ inline pixel::ChannelPair fractionLanes(std::uint32_t start, std::uint32_t step,
     return pixel::ChannelPair{a, a, a, a, b, b, b, b};
 }
 
+// The 2 x 2 blocks of four neighbouring pixels of a bilinear interior run, the first at
+// the source position (sourceX, sourceY), already moved back by half a texel.
+template <RunShape shape>
+[[gnu::always_inline]] inline void fetchFourBlocks(BlockPair (&blocks)[2], const InteriorRun& run,
+                                                   const TexelSource& source, std::size_t below,
+                                                   std::uint32_t sourceX, std::uint32_t sourceY) {
+    if constexpr (shape == RunShape::LevelUnitStep) {
+        const std::uint32_t* texels = run.levelRow + (sourceX >> 16);
+        const pixel::PixelQuad upperLeft = pixel::loadQuad(texels);
+        const pixel::PixelQuad upperRight = pixel::loadQuad(texels + 1);
+        const pixel::PixelQuad lowerLeft = pixel::loadQuad(texels + below);
+        const pixel::PixelQuad lowerRight = pixel::loadQuad(texels + below + 1);
+        blocks[0] = {__builtin_shufflevector(upperLeft, upperRight, 0, 1, 4, 5),
+                     __builtin_shufflevector(lowerLeft, lowerRight, 0, 1, 4, 5)};
+        blocks[1] = {__builtin_shufflevector(upperLeft, upperRight, 2, 3, 6, 7),
+                     __builtin_shufflevector(lowerLeft, lowerRight, 2, 3, 6, 7)};
+    } else {
+        const auto next = [&] {
+            const std::uint32_t* row = shape == RunShape::Any
+                                           ? source.pixels + (sourceY >> 16) * source.stride
+                                           : run.levelRow;
+            const std::uint32_t* texels = row + (sourceX >> 16);
+            sourceX += run.stepX;
+            sourceY += run.stepY;
+            return texels;
+        };
+        const std::uint32_t* block0 = next();
+        const std::uint32_t* block1 = next();
+        const std::uint32_t* block2 = next();
+        const std::uint32_t* block3 = next();
+        blocks[0] = gatherBlocks(block0, block1, below);
+        blocks[1] = gatherBlocks(block2, block3, below);
+    }
+}
+
+// Four pixels of a bilinear interior run shaded over the buffer pixels at `pixels`, given
+// the source position of the first (moved back by half a texel), or nothing when all
+// their texels are clear.
+template <Modulation modulation, RunShape shape>
+[[gnu::always_inline]] inline std::optional<pixel::PixelQuad> shadeFourBilinear(
+    const std::uint32_t* pixels, const InteriorRun& run, const TexelSource& source,
+    std::size_t below, std::uint32_t sourceX, std::uint32_t sourceY,
+    const pixel::ChannelPair (&fractions)[4], const Modulator& modulator) {
+    BlockPair blocks[2];
+    fetchFourBlocks<shape>(blocks, run, source, below, sourceX, sourceY);
+    const pixel::PixelQuad all =
+        blocks[0].upper | blocks[0].lower | blocks[1].upper | blocks[1].lower;
+    if (pixel::isQuadClear(all)) {
+        return std::nullopt;
+    }
+    return blendedFourMixed<modulation>(pixels, mixBlocks(blocks[0], fractions[0], fractions[2]),
+                                        mixBlocks(blocks[1], fractions[1], fractions[3]),
+                                        modulator);
+}
+
+// The low 16 bits of the coordinates of four pixels of a run, the first at (sourceX,
+// sourceY), as shadeFourBilinear takes them: along x for the first and second pair, then
+// along y.
+inline void fourFractions(pixel::ChannelPair (&fractions)[4], std::uint32_t sourceX,
+                          std::uint32_t sourceY, const InteriorRun& run) {
+    fractions[0] = fractionLanes(sourceX, run.stepX, 0);
+    fractions[1] = fractionLanes(sourceX, run.stepX, 2);
+    fractions[2] = fractionLanes(sourceY, run.stepY, 0);
+    fractions[3] = fractionLanes(sourceY, run.stepY, 2);
+}
+
 // Bilinear sampling of an interior run, four pixels at a time. The weights are built in
 // the channel lanes from the low 16 bits of the pixels' coordinates, which advance with
-// the run, and the mixed texels blend without being packed in between.
+// the run, and the mixed texels blend without being packed in between. A run of four
+// pixels or more that does not end on a whole group ends with the group of its last four
+// pixels, shaded before the groups before it overwrite the pixels they share and stored
+// after them.
 template <Modulation modulation, RunShape shape>
 void shadeBilinearInterior(const InteriorRun& run, const TexelSource& source,
                            const Modulator& modulator) {
     const std::size_t below = shape == RunShape::Any ? source.stride : run.below;
     std::uint32_t sourceX = run.sourceX - 32768;
     std::uint32_t sourceY = run.sourceY - 32768;
-    const std::uint32_t* levelRow = run.levelRow;
-    const auto nextBlock = [&] {
-        const std::uint32_t* row =
-            shape == RunShape::Any ? source.pixels + (sourceY >> 16) * source.stride : levelRow;
-        const std::uint32_t* texels = row + (sourceX >> 16);
-        sourceX += run.stepX;
-        sourceY += run.stepY;
-        return texels;
-    };
-    pixel::ChannelPair fractionX01 = fractionLanes(sourceX, run.stepX, 0);
-    pixel::ChannelPair fractionX23 = fractionLanes(sourceX, run.stepX, 2);
-    pixel::ChannelPair fractionY01 = fractionLanes(sourceY, run.stepY, 0);
-    pixel::ChannelPair fractionY23 = fractionLanes(sourceY, run.stepY, 2);
+    const int count = run.end - run.begin;
+    const int whole = count & ~3;
+    std::optional<pixel::PixelQuad> closing;
+    const int last = run.end - 4;
+    const bool closes = whole != count && count >= 4;
+    pixel::ChannelPair fractions[4];
+    if (closes) {
+        const auto skipped = static_cast<std::uint32_t>(count - 4);
+        const std::uint32_t closeX = sourceX + skipped * run.stepX;
+        const std::uint32_t closeY = sourceY + skipped * run.stepY;
+        fourFractions(fractions, closeX, closeY, run);
+        closing = shadeFourBilinear<modulation, shape>(run.row + last, run, source, below, closeX,
+                                                       closeY, fractions, modulator);
+    }
+    fourFractions(fractions, sourceX, sourceY, run);
     const auto advanceX = static_cast<std::uint16_t>(4 * run.stepX);
     const auto advanceY = static_cast<std::uint16_t>(4 * run.stepY);
-    int x = run.begin;
-    for (; x + 4 <= run.end; x += 4) {
-        BlockPair first;
-        BlockPair second;
-        if constexpr (shape == RunShape::LevelUnitStep) {
-            const std::uint32_t* texels = levelRow + (sourceX >> 16);
-            const pixel::PixelQuad upperLeft = pixel::loadQuad(texels);
-            const pixel::PixelQuad upperRight = pixel::loadQuad(texels + 1);
-            const pixel::PixelQuad lowerLeft = pixel::loadQuad(texels + below);
-            const pixel::PixelQuad lowerRight = pixel::loadQuad(texels + below + 1);
-            first = {__builtin_shufflevector(upperLeft, upperRight, 0, 1, 4, 5),
-                     __builtin_shufflevector(lowerLeft, lowerRight, 0, 1, 4, 5)};
-            second = {__builtin_shufflevector(upperLeft, upperRight, 2, 3, 6, 7),
-                      __builtin_shufflevector(lowerLeft, lowerRight, 2, 3, 6, 7)};
-            sourceX += 4 * run.stepX;
-        } else {
-            const std::uint32_t* block0 = nextBlock();
-            const std::uint32_t* block1 = nextBlock();
-            const std::uint32_t* block2 = nextBlock();
-            const std::uint32_t* block3 = nextBlock();
-            first = gatherBlocks(block0, block1, below);
-            second = gatherBlocks(block2, block3, below);
+    const int wholeEnd = run.begin + whole;
+    for (int x = run.begin; x < wholeEnd; x += 4) {
+        if (const std::optional<pixel::PixelQuad> shaded = shadeFourBilinear<modulation, shape>(
+                run.row + x, run, source, below, sourceX, sourceY, fractions, modulator)) {
+            pixel::storeQuad(run.row + x, *shaded);
         }
-        const pixel::PixelQuad all = first.upper | first.lower | second.upper | second.lower;
-        if (!pixel::isQuadClear(all)) {
-            blendFourMixed<modulation>(run.row + x, mixBlocks(first, fractionX01, fractionY01),
-                                       mixBlocks(second, fractionX23, fractionY23), modulator);
-        }
+        sourceX += 4 * run.stepX;
+        sourceY += 4 * run.stepY;
         if constexpr (shape != RunShape::LevelUnitStep) {
-            fractionX01 += advanceX;
-            fractionX23 += advanceX;
+            fractions[0] += advanceX;
+            fractions[1] += advanceX;
         }
         if constexpr (shape == RunShape::Any) {
-            fractionY01 += advanceY;
-            fractionY23 += advanceY;
+            fractions[2] += advanceY;
+            fractions[3] += advanceY;
         }
     }
-    for (; x < run.end; ++x) {
+    if (closes) {
+        if (closing) {
+            pixel::storeQuad(run.row + last, *closing);
+        }
+        return;
+    }
+    for (int x = wholeEnd; x < run.end; ++x) {
         const std::uint32_t weightX = (sourceX >> 8) & 0xFF;
         const std::uint32_t weightY = (sourceY >> 8) & 0xFF;
-        const std::uint32_t* texels = nextBlock();
+        const std::uint32_t* texels =
+            (shape == RunShape::Any ? source.pixels + (sourceY >> 16) * source.stride
+                                    : run.levelRow) +
+            (sourceX >> 16);
         const std::uint32_t texel = pixel::mixFourPixels(texels[0], texels[1], texels[below],
                                                          texels[below + 1], weightX, weightY);
         run.row[x] = pixel::blendOver(run.row[x], modulator.apply<modulation>(texel));
+        sourceX += run.stepX;
+        sourceY += run.stepY;
     }
 }
 
