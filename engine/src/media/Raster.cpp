@@ -524,17 +524,17 @@ struct InteriorRun {
     std::size_t below;
 };
 
-// Modulates four texels and blends them over four buffer pixels.
+// Four buffer pixels with four texels modulated and blended over them, or nothing when
+// the texels are all clear.
 template <Modulation modulation>
-[[gnu::always_inline]] inline void blendFourTexels(std::uint32_t* pixels, pixel::PixelQuad texels,
-                                                   const Modulator& modulator) {
+[[gnu::always_inline]] inline std::optional<pixel::PixelQuad> blendedFourTexels(
+    const std::uint32_t* pixels, pixel::PixelQuad texels, const Modulator& modulator) {
     if (pixel::isQuadClear(texels)) {
-        return;
+        return std::nullopt;
     }
     if constexpr (modulation == Modulation::None) {
         if (pixel::isQuadOpaque(texels)) {
-            pixel::storeQuad(pixels, texels);
-            return;
+            return texels;
         }
     }
     pixel::ChannelPair low = pixel::widenLow(texels);
@@ -544,9 +544,8 @@ template <Modulation modulation>
         high = pixel::scaleChannels(high, modulator.factors);
     }
     const pixel::PixelQuad destination = pixel::loadQuad(pixels);
-    pixel::storeQuad(pixels,
-                     pixel::narrowPairs(pixel::blendOverPair(pixel::widenLow(destination), low),
-                                        pixel::blendOverPair(pixel::widenHigh(destination), high)));
+    return pixel::narrowPairs(pixel::blendOverPair(pixel::widenLow(destination), low),
+                              pixel::blendOverPair(pixel::widenHigh(destination), high));
 }
 
 // Four buffer pixels with two pairs of mixed texels modulated and blended over them.
@@ -568,37 +567,71 @@ template <Modulation modulation>
                               pixel::blendOverPair(pixel::widenHigh(destination), high));
 }
 
-// Nearest sampling of an interior run, four pixels at a time.
-template <Modulation modulation, RunShape shape>
-void shadeNearestInterior(const InteriorRun& run, const TexelSource& source,
-                          const Modulator& modulator) {
-    std::uint32_t sourceX = run.sourceX;
-    std::uint32_t sourceY = run.sourceY;
-    const std::uint32_t* levelRow = run.levelRow;
+// The texels of four neighbouring pixels of a nearest interior run, the first at the
+// source position (sourceX, sourceY).
+template <RunShape shape>
+[[gnu::always_inline]] inline pixel::PixelQuad fetchFourTexels(const InteriorRun& run,
+                                                               const TexelSource& source,
+                                                               std::uint32_t sourceX,
+                                                               std::uint32_t sourceY) {
+    if constexpr (shape == RunShape::LevelUnitStep) {
+        return pixel::loadQuad(run.levelRow + (sourceX >> 16));
+    }
     const auto next = [&] {
         const std::uint32_t* row =
-            shape == RunShape::Any ? source.pixels + (sourceY >> 16) * source.stride : levelRow;
+            shape == RunShape::Any ? source.pixels + (sourceY >> 16) * source.stride : run.levelRow;
         const std::uint32_t texel = row[sourceX >> 16];
         sourceX += run.stepX;
         sourceY += run.stepY;
         return texel;
     };
-    int x = run.begin;
-    for (; x + 4 <= run.end; x += 4) {
-        pixel::PixelQuad texels;
-        if constexpr (shape == RunShape::LevelUnitStep) {
-            texels = pixel::loadQuad(levelRow + (sourceX >> 16));
-            sourceX += 4 * run.stepX;
-        } else {
-            texels[0] = next();
-            texels[1] = next();
-            texels[2] = next();
-            texels[3] = next();
-        }
-        blendFourTexels<modulation>(run.row + x, texels, modulator);
+    const std::uint32_t first = next();
+    const std::uint32_t second = next();
+    const std::uint32_t third = next();
+    const std::uint32_t fourth = next();
+    return pixel::PixelQuad{first, second, third, fourth};
+}
+
+// Nearest sampling of an interior run, four pixels at a time. A run of four pixels or more
+// that does not end on a whole group ends with the group of its last four pixels, shaded
+// before the groups before it overwrite the pixels they share and stored after them.
+template <Modulation modulation, RunShape shape>
+void shadeNearestInterior(const InteriorRun& run, const TexelSource& source,
+                          const Modulator& modulator) {
+    std::uint32_t sourceX = run.sourceX;
+    std::uint32_t sourceY = run.sourceY;
+    const int count = run.end - run.begin;
+    const int whole = count & ~3;
+    const int last = run.end - 4;
+    const bool closes = whole != count && count >= 4;
+    std::optional<pixel::PixelQuad> closing;
+    if (closes) {
+        const auto skipped = static_cast<std::uint32_t>(count - 4);
+        closing = blendedFourTexels<modulation>(
+            run.row + last,
+            fetchFourTexels<shape>(run, source, sourceX + skipped * run.stepX,
+                                   sourceY + skipped * run.stepY),
+            modulator);
     }
-    for (; x < run.end; ++x) {
-        run.row[x] = pixel::blendOver(run.row[x], modulator.apply<modulation>(next()));
+    const int wholeEnd = run.begin + whole;
+    for (int x = run.begin; x < wholeEnd; x += 4) {
+        if (const std::optional<pixel::PixelQuad> shaded = blendedFourTexels<modulation>(
+                run.row + x, fetchFourTexels<shape>(run, source, sourceX, sourceY), modulator)) {
+            pixel::storeQuad(run.row + x, *shaded);
+        }
+        sourceX += 4 * run.stepX;
+        sourceY += 4 * run.stepY;
+    }
+    if (closes) {
+        if (closing) {
+            pixel::storeQuad(run.row + last, *closing);
+        }
+        return;
+    }
+    for (int x = wholeEnd; x < run.end; ++x, sourceX += run.stepX, sourceY += run.stepY) {
+        const std::uint32_t* row =
+            shape == RunShape::Any ? source.pixels + (sourceY >> 16) * source.stride : run.levelRow;
+        run.row[x] = pixel::blendOver(run.row[x], modulator.apply<modulation>(row[sourceX >> 16]));
     }
 }
 
