@@ -12,10 +12,10 @@
 // nearest sampling, in wider lanes for bilinear, on processors with the wide kernels of
 // RasterWide.cpp). A middle that does not end on a whole group of four ends with its last
 // four pixels as one group. The clamped loop still draws the ends of each run, and all
-// roads give the same pixels to the bit. On that road a quad with upright sides finds its runs'
-// ends once for all rows, each quad picks the loops for the shape of its runs once, and a bilinear
-// run along the region's top or bottom half texel reads its one texel row twice rather than taking
-// the clamped loop.
+// roads give the same pixels to the bit. On that road a quad with upright sides finds its
+// runs' ends once for all rows, each quad picks the loops for the shape of its runs once,
+// and a bilinear run along the region's top or bottom half texel reads its one texel row
+// twice rather than taking the clamped loop.
 #include "engine/Raster.h"
 
 #include <algorithm>
