@@ -200,8 +200,23 @@ inline bool arePairsOpaque(ChannelPair first, ChannelPair second) {
     return ((both[0] & both[1]) >> 48) == 255;
 }
 
+// Whether all four pixels are zero (transparent black).
+inline bool isQuadClear(PixelQuad quad) {
+    using Halves = std::uint64_t __attribute__((vector_size(16)));
+    const Halves halves = std::bit_cast<Halves>(quad);
+    return (halves[0] | halves[1]) == 0;
+}
+
+// Whether all four pixels have alpha 255.
+inline bool isQuadOpaque(PixelQuad quad) {
+    using Halves = std::uint64_t __attribute__((vector_size(16)));
+    const Halves halves = std::bit_cast<Halves>(quad);
+    const std::uint64_t both = halves[0] & halves[1];
+    return ((both & (both << 32)) >> 56) == 255;
+}
+
 // The texel index under a 16.16 coordinate, clamped.
-inline int nearestIndex(std::int64_t coordinate, int low, int high) {
+[[gnu::always_inline]] inline int nearestIndex(std::int64_t coordinate, int low, int high) {
     return static_cast<int>(std::clamp<std::int64_t>(coordinate >> 16, low, high));
 }
 
@@ -214,7 +229,7 @@ struct BilinearTap {
 };
 
 // The bilinear taps of a 16.16 coordinate, clamped to [low, high].
-inline BilinearTap bilinearTap(std::int64_t coordinate, int low, int high) {
+[[gnu::always_inline]] inline BilinearTap bilinearTap(std::int64_t coordinate, int low, int high) {
     const std::int64_t shifted = coordinate - 32768;
     const std::int64_t index = shifted >> 16;
     return {static_cast<int>(std::clamp<std::int64_t>(index, low, high)),

@@ -10,11 +10,12 @@
 // lie inside the region are found in advance (the coordinates are linear along the run),
 // read without clamping, and blended four at a time in vector lanes (eight at a time for
 // nearest sampling, in wider lanes for bilinear, on processors with the wide kernels of
-// RasterWide.cpp). The clamped loop still draws the ends of each run, and all roads give
-// the same pixels to the bit. On that road a quad with upright sides finds its runs' ends
-// once for all rows, each quad picks the loops for the shape of its runs once, and a
-// bilinear run along the region's top or bottom half texel reads its one texel row twice
-// rather than taking the clamped loop.
+// RasterWide.cpp). A middle that does not end on a whole group of four ends with its last
+// four pixels as one group. The clamped loop still draws the ends of each run, and all
+// roads give the same pixels to the bit. On that road a quad with upright sides finds its
+// runs' ends once for all rows, each quad picks the loops for the shape of its runs once,
+// and a bilinear run along the region's top or bottom half texel reads its one texel row
+// twice rather than taking the clamped loop.
 #include "engine/Raster.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "PixelOps.h"
 #include "RasterWide.h"
@@ -105,7 +107,7 @@ bool isFinite(const Affine& m) {
 
 // A coordinate in 16.16 fixed point, rounded half away from zero (as llround does; the
 // sum with one half is exact at these magnitudes).
-std::int64_t toFixed(double value) {
+[[gnu::always_inline]] inline std::int64_t toFixed(double value) {
     const double scaled = std::clamp(value, -kFixedLimit, kFixedLimit) * kFixedScale;
     return scaled >= 0 ? static_cast<std::int64_t>(scaled + 0.5)
                        : -static_cast<std::int64_t>(0.5 - scaled);
@@ -167,10 +169,11 @@ private:
         if (std::fabs(slope) < 1e-12) {
             return offset >= 0 && offset < size_[axis] && from < to;
         }
-        const double first = (0 - offset) / slope;
-        const double second = (size_[axis] - offset) / slope;
-        from = std::max(from, std::min(first, second));
-        to = std::min(to, std::max(first, second));
+        // Both ends in one vector divide: each lane rounds exactly as a scalar divide.
+        using DoublePair = double __attribute__((vector_size(16)));
+        const DoublePair ends = DoublePair{0 - offset, size_[axis] - offset} / slope;
+        from = std::max(from, std::min(ends[0], ends[1]));
+        to = std::min(to, std::max(ends[0], ends[1]));
         return from < to;
     }
 
@@ -522,18 +525,17 @@ struct InteriorRun {
     std::size_t below;
 };
 
-// Modulates four texels and blends them over four buffer pixels.
+// Four buffer pixels with four texels modulated and blended over them, or nothing when
+// the texels are all clear.
 template <Modulation modulation>
-[[gnu::always_inline]] inline void blendFourTexels(std::uint32_t* pixels, pixel::PixelQuad texels,
-                                                   const Modulator& modulator) {
-    const std::uint32_t any = texels[0] | texels[1] | texels[2] | texels[3];
-    if (any == 0) {
-        return;
+[[gnu::always_inline]] inline std::optional<pixel::PixelQuad> blendedFourTexels(
+    const std::uint32_t* pixels, pixel::PixelQuad texels, const Modulator& modulator) {
+    if (pixel::isQuadClear(texels)) {
+        return std::nullopt;
     }
     if constexpr (modulation == Modulation::None) {
-        if (((texels[0] & texels[1] & texels[2] & texels[3]) >> 24) == 255) {
-            pixel::storeQuad(pixels, texels);
-            return;
+        if (pixel::isQuadOpaque(texels)) {
+            return texels;
         }
     }
     pixel::ChannelPair low = pixel::widenLow(texels);
@@ -543,62 +545,94 @@ template <Modulation modulation>
         high = pixel::scaleChannels(high, modulator.factors);
     }
     const pixel::PixelQuad destination = pixel::loadQuad(pixels);
-    pixel::storeQuad(pixels,
-                     pixel::narrowPairs(pixel::blendOverPair(pixel::widenLow(destination), low),
-                                        pixel::blendOverPair(pixel::widenHigh(destination), high)));
+    return pixel::narrowPairs(pixel::blendOverPair(pixel::widenLow(destination), low),
+                              pixel::blendOverPair(pixel::widenHigh(destination), high));
 }
 
-// Modulates two pairs of mixed texels and blends them over four buffer pixels.
+// Four buffer pixels with two pairs of mixed texels modulated and blended over them.
 template <Modulation modulation>
-[[gnu::always_inline]] inline void blendFourMixed(std::uint32_t* pixels, pixel::ChannelPair low,
-                                                  pixel::ChannelPair high,
-                                                  const Modulator& modulator) {
+[[gnu::always_inline]] inline pixel::PixelQuad blendedFourMixed(const std::uint32_t* pixels,
+                                                                pixel::ChannelPair low,
+                                                                pixel::ChannelPair high,
+                                                                const Modulator& modulator) {
     if constexpr (modulation == Modulation::None) {
         if (pixel::arePairsOpaque(low, high)) {
-            pixel::storeQuad(pixels, pixel::narrowPairs(low, high));
-            return;
+            return pixel::narrowPairs(low, high);
         }
     } else {
         low = pixel::scaleChannels(low, modulator.factors);
         high = pixel::scaleChannels(high, modulator.factors);
     }
     const pixel::PixelQuad destination = pixel::loadQuad(pixels);
-    pixel::storeQuad(pixels,
-                     pixel::narrowPairs(pixel::blendOverPair(pixel::widenLow(destination), low),
-                                        pixel::blendOverPair(pixel::widenHigh(destination), high)));
+    return pixel::narrowPairs(pixel::blendOverPair(pixel::widenLow(destination), low),
+                              pixel::blendOverPair(pixel::widenHigh(destination), high));
 }
 
-// Nearest sampling of an interior run, four pixels at a time.
-template <Modulation modulation, RunShape shape>
-void shadeNearestInterior(const InteriorRun& run, const TexelSource& source,
-                          const Modulator& modulator) {
-    std::uint32_t sourceX = run.sourceX;
-    std::uint32_t sourceY = run.sourceY;
-    const std::uint32_t* levelRow = run.levelRow;
+// The texels of four neighbouring pixels of a nearest interior run, the first at the
+// source position (sourceX, sourceY).
+template <RunShape shape>
+[[gnu::always_inline]] inline pixel::PixelQuad fetchFourTexels(const InteriorRun& run,
+                                                               const TexelSource& source,
+                                                               std::uint32_t sourceX,
+                                                               std::uint32_t sourceY) {
+    if constexpr (shape == RunShape::LevelUnitStep) {
+        return pixel::loadQuad(run.levelRow + (sourceX >> 16));
+    }
     const auto next = [&] {
         const std::uint32_t* row =
-            shape == RunShape::Any ? source.pixels + (sourceY >> 16) * source.stride : levelRow;
+            shape == RunShape::Any ? source.pixels + (sourceY >> 16) * source.stride : run.levelRow;
         const std::uint32_t texel = row[sourceX >> 16];
         sourceX += run.stepX;
         sourceY += run.stepY;
         return texel;
     };
-    int x = run.begin;
-    for (; x + 4 <= run.end; x += 4) {
-        pixel::PixelQuad texels;
-        if constexpr (shape == RunShape::LevelUnitStep) {
-            texels = pixel::loadQuad(levelRow + (sourceX >> 16));
-            sourceX += 4 * run.stepX;
-        } else {
-            texels[0] = next();
-            texels[1] = next();
-            texels[2] = next();
-            texels[3] = next();
-        }
-        blendFourTexels<modulation>(run.row + x, texels, modulator);
+    const std::uint32_t first = next();
+    const std::uint32_t second = next();
+    const std::uint32_t third = next();
+    const std::uint32_t fourth = next();
+    return pixel::PixelQuad{first, second, third, fourth};
+}
+
+// Nearest sampling of an interior run, four pixels at a time. A run of four pixels or more
+// that does not end on a whole group ends with the group of its last four pixels, shaded
+// before the groups before it overwrite the pixels they share and stored after them.
+template <Modulation modulation, RunShape shape>
+void shadeNearestInterior(const InteriorRun& run, const TexelSource& source,
+                          const Modulator& modulator) {
+    std::uint32_t sourceX = run.sourceX;
+    std::uint32_t sourceY = run.sourceY;
+    const int count = run.end - run.begin;
+    const int whole = count & ~3;
+    const int last = run.end - 4;
+    const bool closes = whole != count && count >= 4;
+    std::optional<pixel::PixelQuad> closing;
+    if (closes) {
+        const auto skipped = static_cast<std::uint32_t>(count - 4);
+        closing = blendedFourTexels<modulation>(
+            run.row + last,
+            fetchFourTexels<shape>(run, source, sourceX + skipped * run.stepX,
+                                   sourceY + skipped * run.stepY),
+            modulator);
     }
-    for (; x < run.end; ++x) {
-        run.row[x] = pixel::blendOver(run.row[x], modulator.apply<modulation>(next()));
+    const int wholeEnd = run.begin + whole;
+    for (int x = run.begin; x < wholeEnd; x += 4) {
+        if (const std::optional<pixel::PixelQuad> shaded = blendedFourTexels<modulation>(
+                run.row + x, fetchFourTexels<shape>(run, source, sourceX, sourceY), modulator)) {
+            pixel::storeQuad(run.row + x, *shaded);
+        }
+        sourceX += 4 * run.stepX;
+        sourceY += 4 * run.stepY;
+    }
+    if (closes) {
+        if (closing) {
+            pixel::storeQuad(run.row + last, *closing);
+        }
+        return;
+    }
+    for (int x = wholeEnd; x < run.end; ++x, sourceX += run.stepX, sourceY += run.stepY) {
+        const std::uint32_t* row =
+            shape == RunShape::Any ? source.pixels + (sourceY >> 16) * source.stride : run.levelRow;
+        run.row[x] = pixel::blendOver(run.row[x], modulator.apply<modulation>(row[sourceX >> 16]));
     }
 }
 
@@ -640,74 +674,136 @@ inline pixel::ChannelPair fractionLanes(std::uint32_t start, std::uint32_t step,
     return pixel::ChannelPair{a, a, a, a, b, b, b, b};
 }
 
+// The 2 x 2 blocks of four neighbouring pixels of a bilinear interior run, the first at
+// the source position (sourceX, sourceY), already moved back by half a texel.
+template <RunShape shape>
+[[gnu::always_inline]] inline void fetchFourBlocks(BlockPair (&blocks)[2], const InteriorRun& run,
+                                                   const TexelSource& source, std::size_t below,
+                                                   std::uint32_t sourceX, std::uint32_t sourceY) {
+    if constexpr (shape == RunShape::LevelUnitStep) {
+        const std::uint32_t* texels = run.levelRow + (sourceX >> 16);
+        const pixel::PixelQuad upperLeft = pixel::loadQuad(texels);
+        const pixel::PixelQuad upperRight = pixel::loadQuad(texels + 1);
+        const pixel::PixelQuad lowerLeft = pixel::loadQuad(texels + below);
+        const pixel::PixelQuad lowerRight = pixel::loadQuad(texels + below + 1);
+        blocks[0] = {__builtin_shufflevector(upperLeft, upperRight, 0, 1, 4, 5),
+                     __builtin_shufflevector(lowerLeft, lowerRight, 0, 1, 4, 5)};
+        blocks[1] = {__builtin_shufflevector(upperLeft, upperRight, 2, 3, 6, 7),
+                     __builtin_shufflevector(lowerLeft, lowerRight, 2, 3, 6, 7)};
+    } else {
+        const auto next = [&] {
+            const std::uint32_t* row = shape == RunShape::Any
+                                           ? source.pixels + (sourceY >> 16) * source.stride
+                                           : run.levelRow;
+            const std::uint32_t* texels = row + (sourceX >> 16);
+            sourceX += run.stepX;
+            sourceY += run.stepY;
+            return texels;
+        };
+        const std::uint32_t* block0 = next();
+        const std::uint32_t* block1 = next();
+        const std::uint32_t* block2 = next();
+        const std::uint32_t* block3 = next();
+        blocks[0] = gatherBlocks(block0, block1, below);
+        blocks[1] = gatherBlocks(block2, block3, below);
+    }
+}
+
+// Four pixels of a bilinear interior run shaded over the buffer pixels at `pixels`, given
+// the source position of the first (moved back by half a texel), or nothing when all
+// their texels are clear.
+template <Modulation modulation, RunShape shape>
+[[gnu::always_inline]] inline std::optional<pixel::PixelQuad> shadeFourBilinear(
+    const std::uint32_t* pixels, const InteriorRun& run, const TexelSource& source,
+    std::size_t below, std::uint32_t sourceX, std::uint32_t sourceY,
+    const pixel::ChannelPair (&fractions)[4], const Modulator& modulator) {
+    BlockPair blocks[2];
+    fetchFourBlocks<shape>(blocks, run, source, below, sourceX, sourceY);
+    const pixel::PixelQuad all =
+        blocks[0].upper | blocks[0].lower | blocks[1].upper | blocks[1].lower;
+    if (pixel::isQuadClear(all)) {
+        return std::nullopt;
+    }
+    return blendedFourMixed<modulation>(pixels, mixBlocks(blocks[0], fractions[0], fractions[2]),
+                                        mixBlocks(blocks[1], fractions[1], fractions[3]),
+                                        modulator);
+}
+
+// The low 16 bits of the coordinates of four pixels of a run, the first at (sourceX,
+// sourceY), as shadeFourBilinear takes them: along x for the first and second pair, then
+// along y.
+inline void fourFractions(pixel::ChannelPair (&fractions)[4], std::uint32_t sourceX,
+                          std::uint32_t sourceY, const InteriorRun& run) {
+    fractions[0] = fractionLanes(sourceX, run.stepX, 0);
+    fractions[1] = fractionLanes(sourceX, run.stepX, 2);
+    fractions[2] = fractionLanes(sourceY, run.stepY, 0);
+    fractions[3] = fractionLanes(sourceY, run.stepY, 2);
+}
+
 // Bilinear sampling of an interior run, four pixels at a time. The weights are built in
 // the channel lanes from the low 16 bits of the pixels' coordinates, which advance with
-// the run, and the mixed texels blend without being packed in between.
+// the run, and the mixed texels blend without being packed in between. A run of four
+// pixels or more that does not end on a whole group ends with the group of its last four
+// pixels, shaded before the groups before it overwrite the pixels they share and stored
+// after them.
 template <Modulation modulation, RunShape shape>
 void shadeBilinearInterior(const InteriorRun& run, const TexelSource& source,
                            const Modulator& modulator) {
     const std::size_t below = shape == RunShape::Any ? source.stride : run.below;
     std::uint32_t sourceX = run.sourceX - 32768;
     std::uint32_t sourceY = run.sourceY - 32768;
-    const std::uint32_t* levelRow = run.levelRow;
-    const auto nextBlock = [&] {
-        const std::uint32_t* row =
-            shape == RunShape::Any ? source.pixels + (sourceY >> 16) * source.stride : levelRow;
-        const std::uint32_t* texels = row + (sourceX >> 16);
-        sourceX += run.stepX;
-        sourceY += run.stepY;
-        return texels;
-    };
-    pixel::ChannelPair fractionX01 = fractionLanes(sourceX, run.stepX, 0);
-    pixel::ChannelPair fractionX23 = fractionLanes(sourceX, run.stepX, 2);
-    pixel::ChannelPair fractionY01 = fractionLanes(sourceY, run.stepY, 0);
-    pixel::ChannelPair fractionY23 = fractionLanes(sourceY, run.stepY, 2);
+    const int count = run.end - run.begin;
+    const int whole = count & ~3;
+    std::optional<pixel::PixelQuad> closing;
+    const int last = run.end - 4;
+    const bool closes = whole != count && count >= 4;
+    pixel::ChannelPair fractions[4];
+    if (closes) {
+        const auto skipped = static_cast<std::uint32_t>(count - 4);
+        const std::uint32_t closeX = sourceX + skipped * run.stepX;
+        const std::uint32_t closeY = sourceY + skipped * run.stepY;
+        fourFractions(fractions, closeX, closeY, run);
+        closing = shadeFourBilinear<modulation, shape>(run.row + last, run, source, below, closeX,
+                                                       closeY, fractions, modulator);
+    }
+    fourFractions(fractions, sourceX, sourceY, run);
     const auto advanceX = static_cast<std::uint16_t>(4 * run.stepX);
     const auto advanceY = static_cast<std::uint16_t>(4 * run.stepY);
-    int x = run.begin;
-    for (; x + 4 <= run.end; x += 4) {
-        BlockPair first;
-        BlockPair second;
-        if constexpr (shape == RunShape::LevelUnitStep) {
-            const std::uint32_t* texels = levelRow + (sourceX >> 16);
-            const pixel::PixelQuad upperLeft = pixel::loadQuad(texels);
-            const pixel::PixelQuad upperRight = pixel::loadQuad(texels + 1);
-            const pixel::PixelQuad lowerLeft = pixel::loadQuad(texels + below);
-            const pixel::PixelQuad lowerRight = pixel::loadQuad(texels + below + 1);
-            first = {__builtin_shufflevector(upperLeft, upperRight, 0, 1, 4, 5),
-                     __builtin_shufflevector(lowerLeft, lowerRight, 0, 1, 4, 5)};
-            second = {__builtin_shufflevector(upperLeft, upperRight, 2, 3, 6, 7),
-                      __builtin_shufflevector(lowerLeft, lowerRight, 2, 3, 6, 7)};
-            sourceX += 4 * run.stepX;
-        } else {
-            const std::uint32_t* block0 = nextBlock();
-            const std::uint32_t* block1 = nextBlock();
-            const std::uint32_t* block2 = nextBlock();
-            const std::uint32_t* block3 = nextBlock();
-            first = gatherBlocks(block0, block1, below);
-            second = gatherBlocks(block2, block3, below);
+    const int wholeEnd = run.begin + whole;
+    for (int x = run.begin; x < wholeEnd; x += 4) {
+        if (const std::optional<pixel::PixelQuad> shaded = shadeFourBilinear<modulation, shape>(
+                run.row + x, run, source, below, sourceX, sourceY, fractions, modulator)) {
+            pixel::storeQuad(run.row + x, *shaded);
         }
-        const pixel::PixelQuad all = first.upper | first.lower | second.upper | second.lower;
-        if ((all[0] | all[1] | all[2] | all[3]) != 0) {
-            blendFourMixed<modulation>(run.row + x, mixBlocks(first, fractionX01, fractionY01),
-                                       mixBlocks(second, fractionX23, fractionY23), modulator);
-        }
+        sourceX += 4 * run.stepX;
+        sourceY += 4 * run.stepY;
         if constexpr (shape != RunShape::LevelUnitStep) {
-            fractionX01 += advanceX;
-            fractionX23 += advanceX;
+            fractions[0] += advanceX;
+            fractions[1] += advanceX;
         }
         if constexpr (shape == RunShape::Any) {
-            fractionY01 += advanceY;
-            fractionY23 += advanceY;
+            fractions[2] += advanceY;
+            fractions[3] += advanceY;
         }
     }
-    for (; x < run.end; ++x) {
+    if (closes) {
+        if (closing) {
+            pixel::storeQuad(run.row + last, *closing);
+        }
+        return;
+    }
+    for (int x = wholeEnd; x < run.end; ++x) {
         const std::uint32_t weightX = (sourceX >> 8) & 0xFF;
         const std::uint32_t weightY = (sourceY >> 8) & 0xFF;
-        const std::uint32_t* texels = nextBlock();
+        const std::uint32_t* texels =
+            (shape == RunShape::Any ? source.pixels + (sourceY >> 16) * source.stride
+                                    : run.levelRow) +
+            (sourceX >> 16);
         const std::uint32_t texel = pixel::mixFourPixels(texels[0], texels[1], texels[below],
                                                          texels[below + 1], weightX, weightY);
         run.row[x] = pixel::blendOver(run.row[x], modulator.apply<modulation>(texel));
+        sourceX += run.stepX;
+        sourceY += run.stepY;
     }
 }
 
