@@ -661,14 +661,24 @@ private:
         return timeline;
     }
 
-    // An animation's slot timelines: attachment and colour keys.
-    void readSlotTimelines(Animation& animation) {
-        const std::size_t slots = input_.count();
-        for (std::size_t i = 0; i < slots; ++i) {
-            const int slot = input_.index(model_.slots.size(), "a timeline's slot");
+    // Reads a list of targets (bones, slots or constraints, by index below `targets`), each
+    // with its list of timelines, and calls `timeline(target, type)` at each type byte.
+    template <typename ReadTimeline>
+    void readTimelinesByTarget(std::size_t targets, const char* what, ReadTimeline&& timeline) {
+        const std::size_t count = input_.count();
+        for (std::size_t i = 0; i < count; ++i) {
+            const int target = input_.index(targets, what);
             const std::size_t timelines = input_.count();
             for (std::size_t j = 0; j < timelines; ++j) {
-                const std::uint8_t type = input_.byte();
+                timeline(target, input_.byte());
+            }
+        }
+    }
+
+    // An animation's slot timelines: attachment and colour keys.
+    void readSlotTimelines(Animation& animation) {
+        readTimelinesByTarget(
+            model_.slots.size(), "a timeline's slot", [&](int slot, std::uint8_t type) {
                 if (type == kAttachmentKeys) {
                     animation.attachments.push_back(readAttachmentKeys(slot));
                 } else if (type == kColorKeys || type == kTwoColorKeys) {
@@ -676,8 +686,7 @@ private:
                 } else {
                     fail("unknown slot timeline type " + std::to_string(type));
                 }
-            }
-        }
+            });
     }
 
     // Colour keys: time, RGBA (and a dark colour, read past), curve.
@@ -703,12 +712,9 @@ private:
     // An animation's bone timelines: rotation, translation, scale and shear keys.
     void readBoneTimelines(Animation& animation) {
         using P = Property;
-        const std::size_t bones = input_.count();
-        for (std::size_t i = 0; i < bones; ++i) {
-            const int bone = input_.index(model_.bones.size(), "a timeline's bone");
-            const std::size_t timelines = input_.count();
-            for (std::size_t j = 0; j < timelines; ++j) {
-                switch (input_.byte()) {
+        readTimelinesByTarget(
+            model_.bones.size(), "a timeline's bone", [&](int bone, std::uint8_t type) {
+                switch (type) {
                     case kRotateKeys:
                         animation.values.push_back(readValueKeys(bone, {P::Rotate}, 1));
                         break;
@@ -724,8 +730,7 @@ private:
                     default:
                         fail("unknown bone timeline type");
                 }
-            }
-        }
+            });
     }
 
     // Constraint timelines: read past.
@@ -928,15 +933,11 @@ private:
     // one read past).
     void readSlotTimelines4(Animation& animation) {
         using P = Property;
-        const std::size_t slots = input_.count();
-        for (std::size_t i = 0; i < slots; ++i) {
-            const int slot = input_.index(model_.slots.size(), "a timeline's slot");
-            const std::size_t timelines = input_.count();
-            for (std::size_t j = 0; j < timelines; ++j) {
-                const std::uint8_t type = input_.byte();
+        readTimelinesByTarget(
+            model_.slots.size(), "a timeline's slot", [&](int slot, std::uint8_t type) {
                 if (type == kAttachment4) {
                     animation.attachments.push_back(readAttachmentKeys(slot));
-                    continue;
+                    return;
                 }
                 KeyShape shape;
                 shape.bytes = true;
@@ -958,8 +959,7 @@ private:
                         fail("unknown slot timeline type " + std::to_string(type));
                 }
                 animation.values.push_back(readKeys4(slot, shape));
-            }
-        }
+            });
     }
 
     // A version 4 animation's bone timelines: rotation, and translation, scale and shear
@@ -971,23 +971,18 @@ private:
             {P::Y},      {P::ScaleX, P::ScaleY}, {P::ScaleX},
             {P::ScaleY}, {P::ShearX, P::ShearY}, {P::ShearX},
             {P::ShearY}};
-        const std::size_t bones = input_.count();
-        for (std::size_t i = 0; i < bones; ++i) {
-            const int bone = input_.index(model_.bones.size(), "a timeline's bone");
-            const std::size_t timelines = input_.count();
-            for (std::size_t j = 0; j < timelines; ++j) {
-                const std::uint8_t type = input_.byte();
-                if (type >= std::size(kKinds)) {
-                    fail("unknown bone timeline type " + std::to_string(type));
-                }
-                KeyShape shape;
-                shape.kept = kKinds[type];
-                shape.channels = shape.kept.size();
-                const Property first = shape.kept.front();
-                shape.scale = first == P::X || first == P::Y ? scale_ : 1.0f;
-                animation.values.push_back(readKeys4(bone, shape));
-            }
-        }
+        readTimelinesByTarget(model_.bones.size(), "a timeline's bone",
+                              [&](int bone, std::uint8_t type) {
+                                  if (type >= std::size(kKinds)) {
+                                      fail("unknown bone timeline type " + std::to_string(type));
+                                  }
+                                  KeyShape shape;
+                                  shape.kept = kKinds[type];
+                                  shape.channels = shape.kept.size();
+                                  const Property first = shape.kept.front();
+                                  shape.scale = first == P::X || first == P::Y ? scale_ : 1.0f;
+                                  animation.values.push_back(readKeys4(bone, shape));
+                              });
     }
 
     // A version 4 animation's constraint timelines: read past, with their constraints'
@@ -1003,18 +998,12 @@ private:
             input_.index(transformCount_, "a transform constraint");
             readKeys4(0, KeyShape{{}, 6});
         }
-        const std::size_t paths = input_.count();
-        for (std::size_t i = 0; i < paths; ++i) {
-            input_.index(pathCount_, "a path constraint");
-            const std::size_t timelines = input_.count();
-            for (std::size_t j = 0; j < timelines; ++j) {
-                const std::uint8_t type = input_.byte();
-                if (type > kPathMix4) {
-                    fail("unknown path constraint timeline type " + std::to_string(type));
-                }
-                readKeys4(0, KeyShape{{}, type == kPathMix4 ? 3u : 1u});
+        readTimelinesByTarget(pathCount_, "a path constraint", [&](int, std::uint8_t type) {
+            if (type > kPathMix4) {
+                fail("unknown path constraint timeline type " + std::to_string(type));
             }
-        }
+            readKeys4(0, KeyShape{{}, type == kPathMix4 ? 3u : 1u});
+        });
     }
 
     // A version 4 animation's attachment timelines by skin, slot and attachment: deform
