@@ -28,6 +28,7 @@
 #include "game/GamePackages.h"
 #include "proto/ProtoManager.h"
 #include "scene/SceneDescription.h"
+#include "script/internal/ScriptModules.h"
 #include "util/Clock.h"
 
 namespace playdock {
@@ -98,6 +99,7 @@ void registerFrameworkModules() {
     addFrameworkModule(kEntryScriptModule, loadEntryScript);
     installGamePackageSearchers();
     installSceneDescriptionSearcher();
+    installScriptSearcher();
     MessageCenter::setLaunchEntry([](const std::string& configText) { load(configText); });
 }
 
