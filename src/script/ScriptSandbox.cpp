@@ -6,7 +6,10 @@
 // xpcall cannot swallow an exhausted instruction budget.
 #include <lua.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "bridge/NativeInterFace.h"
 #include "script/internal/ScriptBindings.h"
@@ -83,6 +86,59 @@ int collectGarbage(lua_State* lua) {
     return luaL_error(lua, "collectgarbage option '%s' is not available to scripts", option);
 }
 
+// The most matching steps a pattern search may be expected to take: the instruction budget
+// does not see inside the C matcher, so a search whose backtracking could take longer is
+// refused instead of started.
+constexpr double kMaxPatternSteps = 1e9;
+
+// A bound on the steps of matching the pattern against a text of the length: every
+// repetition item ("*", "+", "-") may backtrack over the whole text, and every optional
+// one ("?") doubles the work.
+double patternSteps(std::string_view pattern, std::size_t length) {
+    double steps = static_cast<double>(length) + 1;
+    const double perItem = static_cast<double>(length) + 1;
+    for (std::size_t index = 0; index < pattern.size() && steps <= kMaxPatternSteps; ++index) {
+        const char symbol = pattern[index];
+        if (symbol == '%') {
+            ++index;
+        } else if (symbol == '*' || symbol == '+' || symbol == '-') {
+            steps *= perItem;
+        } else if (symbol == '?') {
+            steps *= 2;
+        }
+    }
+    return steps;
+}
+
+// string.find / match / gmatch / gsub through the original (upvalue 1), refusing searches
+// whose backtracking could outlast any budget.
+int boundedPatternSearch(lua_State* lua) {
+    std::size_t length = 0;
+    luaL_checklstring(lua, 1, &length);
+    std::size_t patternLength = 0;
+    const char* pattern = luaL_checklstring(lua, 2, &patternLength);
+    if (patternSteps(std::string_view(pattern, patternLength), length) > kMaxPatternSteps) {
+        return luaL_error(lua, "pattern too costly to match against a text of %d bytes",
+                          static_cast<int>(std::min<std::size_t>(length, INT32_MAX)));
+    }
+    const int count = lua_gettop(lua);
+    lua_pushvalue(lua, lua_upvalueindex(1));
+    lua_insert(lua, 1);
+    lua_call(lua, count, LUA_MULTRET);
+    return lua_gettop(lua);
+}
+
+// Replaces the pattern functions of the string table.
+void boundPatternFunctions(lua_State* lua) {
+    lua_getglobal(lua, LUA_STRLIBNAME);
+    for (const char* name : {"find", "match", "gmatch", "gsub"}) {
+        lua_getfield(lua, -1, name);
+        lua_pushcclosure(lua, boundedPatternSearch, 1);
+        lua_setfield(lua, -2, name);
+    }
+    lua_pop(lua, 1);
+}
+
 // Opens one standard library under its name.
 void openLibrary(lua_State* lua, const char* name, lua_CFunction open) {
     luaL_requiref(lua, name, open, 1);
@@ -131,6 +187,7 @@ void openSandbox(lua_State* lua) {
         lua_setglobal(lua, name);
     }
     removeMember(lua, LUA_STRLIBNAME, "dump");
+    boundPatternFunctions(lua);
     lua_pushcfunction(lua, printLine);
     lua_setglobal(lua, "print");
     lua_pushcfunction(lua, collectGarbage);

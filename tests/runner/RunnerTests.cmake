@@ -97,7 +97,8 @@ add_test(NAME playdock_window_no_display
 # The feature examples, each run by its golden transcript (examples/<name>/transcript.jsonl)
 # with its host script (examples/<name>/host.jsonl).
 # Case fields: name | host | seconds
-set(EXAMPLE_CASES "HelloMessages|ios|2" "HelloNetwork|android|2" "HelloSound|desktop|3")
+set(EXAMPLE_CASES "HelloMessages|ios|2" "HelloNetwork|android|2" "HelloSound|desktop|3"
+  "CountingGame|android|10")
 foreach(example_case ${EXAMPLE_CASES})
   playdock_case_fields("${example_case}" name host seconds)
   set(example ${PROJECT_SOURCE_DIR}/examples/${name})

@@ -1,0 +1,159 @@
+// The script sandbox: what a downloaded script cannot reach, and each limit of a state
+// (memory, instructions per entry, nesting of native entries, the Lua and C stacks).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ScriptFixture.h"
+#include "bridge/NativeInterFace.h"
+
+namespace playdock {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+class ScriptSandboxTest : public ScriptFixture {
+protected:
+    // Runs a chunk in the current state; "" when it ran, else the error message.
+    static std::string run(const std::string& chunk) {
+        try {
+            ScriptState::current()->run([&chunk](lua_State* lua) {
+                ScriptState::loadText(lua, chunk, "=test");
+                lua_call(lua, 0, 0);
+            });
+            return "";
+        } catch (const ScriptError& failure) {
+            return failure.what();
+        }
+    }
+};
+
+TEST_F(ScriptSandboxTest, NothingOutsideTheStateIsReachable) {
+    const char* absent[] = {"os.execute", "os.getenv",   "os.remove",      "os.exit",
+                            "io",         "debug",       "package",        "dofile",
+                            "loadfile",   "string.dump", "require and nil"};
+    for (const char* name : absent) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run(std::string("assert(") + name + " == nil)"), "");
+    }
+    const struct {
+        const char* chunk;
+        const char* message;
+    } refused[] = {
+        {"assert(load(string.char(27) .. 'LuaT'))", "attempt to load a binary chunk"},
+        {"assert(load(function() return nil end, 'x', 'b'))", ""},
+        {"collectgarbage('stop')", "not available to scripts"},
+        {"require('ScriptGame.src.x/../../etc')", "not found"},
+        {"engine.files.getStringFromFile('../secret.txt')", "'../secret.txt' refused"},
+        {"engine.files.getStringFromFile('/etc/passwd')", "'/etc/passwd' refused"},
+        {"engine.files.writeStringToFile('x', '../escape.txt')", "'../escape.txt' refused"},
+        {"engine.files.writeStringToFile('x', '/tmp/escape.txt')", "'/tmp/escape.txt' refused"},
+        {"config.DEBUG = 0", "read-only for scripts"},
+    };
+    for (const auto& item : refused) {
+        SCOPED_TRACE(item.chunk);
+        if (*item.message == '\0') {
+            EXPECT_EQ(run(item.chunk), "");
+        } else {
+            EXPECT_THAT(run(item.chunk), HasSubstr(item.message));
+        }
+    }
+}
+
+TEST_F(ScriptSandboxTest, FilesAreReadThroughTheSearchPathsAndWrittenInsideTheWritablePath) {
+    folder.write("data/words.txt", "apple");
+    engine::FileUtils::getInstance()->addSearchPathAtFront(folder.folder());
+    engine::FileUtils::getInstance()->setWritablePath(folder.folder() + "out/");
+
+    EXPECT_EQ(run("assert(engine.files.getStringFromFile('data/words.txt') == 'apple')"), "");
+    EXPECT_EQ(run("assert(engine.files.writeStringToFile('saved', 'game/state.txt'))"), "");
+    EXPECT_EQ(run("local p = engine.files.getWritablePath() .. 'game/state.txt'\n"
+                  "assert(engine.files.getStringFromFile(p) == 'saved')"),
+              "");
+    std::ifstream saved(folder.path() / "out/game/state.txt");
+    EXPECT_TRUE(saved.good());
+}
+
+TEST_F(ScriptSandboxTest, MemoryBudgetTurnsExhaustionIntoAnErrorAndTheStateGoesOn) {
+    scriptLimits().memoryBudget = std::size_t{4} << 20;
+    // The launch's collector tuning collects at every step; this test is about the budget.
+    ScriptState::current()->setTuning(200, 100);
+    EXPECT_THAT(run("local s = string.rep('x', 8 * 1024 * 1024)"), HasSubstr("not enough memory"));
+    EXPECT_THAT(run("local t = {} for i = 1, 1e7 do t[i] = {i} end"),
+                HasSubstr("not enough memory"));
+    EXPECT_EQ(run("collectgarbage() ccprint('still alive')"), "");
+    EXPECT_LE(ScriptState::current()->memoryInUse(), scriptLimits().memoryBudget);
+    EXPECT_THAT(printedLines(), Contains("still alive"));
+}
+
+TEST_F(ScriptSandboxTest, InstructionBudgetEndsEndlessLoopsThatProtectedCallsCannotSwallow) {
+    scriptLimits().instructionBudget = 1'000'000;
+    const char* loops[] = {
+        "while true do end",
+        "while true do pcall(function() while true do end end) end",
+        "while true do xpcall(function() while true do end end, function(m) return m end) end",
+        "coroutine.wrap(function() while true do end end)()",
+    };
+    for (const char* loop : loops) {
+        SCOPED_TRACE(loop);
+        EXPECT_THAT(run(loop), HasSubstr("instruction budget"));
+    }
+    EXPECT_EQ(run("for i = 1, 1000 do end"), "");
+}
+
+TEST_F(ScriptSandboxTest, EndlessLoopInAFrameCallbackEndsWhileTheFrameGoesOn) {
+    scriptLimits().instructionBudget = 1'000'000;
+    EXPECT_EQ(run("engine.scheduler.after(0, function() while true do end end)\n"
+                  "engine.scheduler.after(0, function() ccprint('second callback ran') end)"),
+              "");
+    advance(0.1);
+    ASSERT_EQ(crashes().size(), 1u);
+    EXPECT_THAT(crashes()[0].message, HasSubstr("instruction budget"));
+    EXPECT_THAT(printedLines(), Contains("second callback ran"));
+}
+
+TEST_F(ScriptSandboxTest, DeepNestingEndsWithAnErrorNeverACrash) {
+    const struct {
+        const char* chunk;
+        const char* message;
+    } deep[] = {
+        {"local function f() return f() + 1 end f()", "stack overflow"},
+        {"local t = {} for i = 1, 1000 do t = {t} end ccSensorLog('deep', t)", "nested deeper"},
+        {"local t = {} t.self = t ccSensorLog('cycle', t)", "nested deeper"},
+        {"local s = string.rep('(', 300) .. string.rep(')', 300) string.find('x', s)",
+         "too many captures"},
+        {"string.find(string.rep('a', 100000), '.-.-.-.-b')", "pattern too costly"},
+        {"string.gsub(string.rep('a', 100000), '(a*)*b', '')", "pattern too costly"},
+        {"ccSensorLog('f', {f = print})", "cannot become a value"},
+    };
+    for (const auto& item : deep) {
+        SCOPED_TRACE(item.chunk);
+        EXPECT_THAT(run(item.chunk), HasSubstr(item.message));
+    }
+}
+
+TEST_F(ScriptSandboxTest, NativeReentryIsBoundedAndReported) {
+    EXPECT_EQ(run("local n = 0\n"
+                  "EventManager.registerEvent('again', function() n = n + 1\n"
+                  "  EventManager.sendEvent('again') end)\n"
+                  "EventManager.sendEvent('again')\n"
+                  "ccprint('depth ' .. n)"),
+              "");
+    ASSERT_FALSE(crashes().empty());
+    EXPECT_THAT(crashes()[0].message, HasSubstr("nested too deeply"));
+    EXPECT_THAT(printedLines(),
+                Contains("depth " + std::to_string(scriptLimits().maxEntryDepth - 1)));
+}
+
+TEST_F(ScriptSandboxTest, PrintGoesToTheConsoleChannel) {
+    EXPECT_EQ(run("print('a', 1, nil, true)"), "");
+    EXPECT_THAT(printedLines(), Contains("a\t1\tnil\ttrue"));
+    EXPECT_THAT(crashes(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace playdock
