@@ -285,6 +285,21 @@ int nodeSetVisible(lua_State* lua) {
     return 0;
 }
 
+int nodeSetIgnoreAnchorPointForPosition(lua_State* lua) {
+    checkNode(lua, 1)->setIgnoreAnchorPointForPosition(lua_toboolean(lua, 2) != 0);
+    return 0;
+}
+
+int nodeSetCascadeOpacityEnabled(lua_State* lua) {
+    checkNode(lua, 1)->setCascadeOpacityEnabled(lua_toboolean(lua, 2) != 0);
+    return 0;
+}
+
+int nodeUpdate(lua_State* lua) {
+    checkNode(lua, 1)->update(static_cast<float>(luaL_checknumber(lua, 2)));
+    return 0;
+}
+
 int nodeIsVisible(lua_State* lua) {
     lua_pushboolean(lua, checkNode(lua, 1)->isVisible() ? 1 : 0);
     return 1;
@@ -468,6 +483,9 @@ const luaL_Reg kNodeMethods[] = {
     {"getPositionY", guarded<nodeGetNumber<&engine::Node::getPositionY>>},
     {"setVisible", guarded<nodeSetVisible>},
     {"isVisible", guarded<nodeIsVisible>},
+    {"setIgnoreAnchorPointForPosition", guarded<nodeSetIgnoreAnchorPointForPosition>},
+    {"setCascadeOpacityEnabled", guarded<nodeSetCascadeOpacityEnabled>},
+    {"update", guarded<nodeUpdate>},
     {"isRunning", guarded<nodeIsRunning>},
     {"setOpacity", guarded<nodeSetOpacity>},
     {"getOpacity", guarded<nodeGetOpacity>},
@@ -507,6 +525,17 @@ int labelSetTextColor(lua_State* lua) {
 
 int buttonSetTitleText(lua_State* lua) {
     checkNodeAs<engine::ui::Button>(lua, 1, "Button")->setTitleText(checkText(lua, 2));
+    return 0;
+}
+
+int buttonSetTitleFontName(lua_State* lua) {
+    checkNodeAs<engine::ui::Button>(lua, 1, "Button")->setTitleFontName(checkText(lua, 2));
+    return 0;
+}
+
+int buttonSetTitleFontSize(lua_State* lua) {
+    checkNodeAs<engine::ui::Button>(lua, 1, "Button")
+        ->setTitleFontSize(static_cast<float>(luaL_checknumber(lua, 2)));
     return 0;
 }
 
@@ -810,6 +839,8 @@ const luaL_Reg kLabelMethods[] = {
 const luaL_Reg kButtonMethods[] = {
     {"new", guarded<buttonNew>},
     {"setTitleText", guarded<buttonSetTitleText>},
+    {"setTitleFontName", guarded<buttonSetTitleFontName>},
+    {"setTitleFontSize", guarded<buttonSetTitleFontSize>},
     {"setEnabled", guarded<buttonSetEnabled>},
     {"onClick", guarded<widgetOnClick>},
     {nullptr, nullptr},
