@@ -159,10 +159,7 @@ int call(lua_State* lua) {
     ScriptRef function = ScriptRef::take(ScriptState::of(lua));
     pushAction(lua, engine::CallFunc::create([function = std::move(function)] {
                    if (const std::shared_ptr<ScriptState> state = function.state()) {
-                       state->runReporting([&function](lua_State* inner) {
-                           function.push(inner);
-                           lua_call(inner, 0, 0);
-                       });
+                       state->callReporting(function, nullptr);
                    }
                }));
     return 1;

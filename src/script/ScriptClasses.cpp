@@ -93,10 +93,7 @@ ScriptRef checkFunction(lua_State* lua, int index) {
 std::function<void()> reportingCallback(ScriptRef function) {
     return [function = std::move(function)] {
         if (const std::shared_ptr<ScriptState> state = function.state()) {
-            state->runReporting([&function](lua_State* lua) {
-                function.push(lua);
-                lua_call(lua, 0, 0);
-            });
+            state->callReporting(function, nullptr);
         }
     };
 }
@@ -216,11 +213,7 @@ int managerRegisterEvent(lua_State* lua) {
     ScriptRef function = checkFunction(lua, 3);
     manager->registerEvent(name, [function = std::move(function)](const Value* userData) {
         if (const std::shared_ptr<ScriptState> state = function.state()) {
-            state->runReporting([&](lua_State* inner) {
-                function.push(inner);
-                pushValue(inner, userData);
-                lua_call(inner, 1, 0);
-            });
+            state->callReporting(function, userData);
         }
     });
     return 0;

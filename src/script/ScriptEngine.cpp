@@ -68,6 +68,14 @@ bool callHeld(const ScriptRef& function, Arguments arguments) {
     return result;
 }
 
+// Calls a held function with the seconds since its last call, as the engine's timers do.
+void callTimed(const ScriptRef& function, float dt) {
+    if (const std::shared_ptr<ScriptState> state = function.state()) {
+        const Value seconds(static_cast<double>(dt));
+        state->callReporting(function, &seconds);
+    }
+}
+
 // ---- Creation ----
 
 int nodeNew(lua_State* lua) {
@@ -373,14 +381,8 @@ int nodeScheduleOnce(lua_State* lua) {
     const auto node = checkNode(lua, 1);
     ScriptRef function = heldFunction(lua, 2);
     const auto delay = static_cast<float>(luaL_checknumber(lua, 3));
-    node->scheduleOnce(
-        [function = std::move(function)](float dt) {
-            callHeld(function, [dt](lua_State* inner) {
-                lua_pushnumber(inner, dt);
-                return 1;
-            });
-        },
-        delay, checkText(lua, 4));
+    node->scheduleOnce([function = std::move(function)](float dt) { callTimed(function, dt); },
+                       delay, checkText(lua, 4));
     return 0;
 }
 
@@ -389,14 +391,8 @@ int nodeSchedule(lua_State* lua) {
     const auto node = checkNode(lua, 1);
     ScriptRef function = heldFunction(lua, 2);
     const auto interval = static_cast<float>(luaL_checknumber(lua, 3));
-    node->schedule(
-        [function = std::move(function)](float dt) {
-            callHeld(function, [dt](lua_State* inner) {
-                lua_pushnumber(inner, dt);
-                return 1;
-            });
-        },
-        interval, checkText(lua, 4));
+    node->schedule([function = std::move(function)](float dt) { callTimed(function, dt); },
+                   interval, checkText(lua, 4));
     return 0;
 }
 
@@ -640,12 +636,7 @@ lua_Integer keepEntry(lua_State* lua, engine::ScheduleId id) {
 
 // A scheduler callback calling a held function with the time since its last firing.
 engine::Scheduler::Callback timedCallback(ScriptRef function) {
-    return [function = std::move(function)](float dt) {
-        callHeld(function, [dt](lua_State* inner) {
-            lua_pushnumber(inner, dt);
-            return 1;
-        });
-    };
+    return [function = std::move(function)](float dt) { callTimed(function, dt); };
 }
 
 // after(delay, function(dt)): a call after the delay; the result cancels it.

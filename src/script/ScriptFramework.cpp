@@ -265,11 +265,7 @@ int eventRegister(lua_State* lua) {
     EventManager::Listener listener =
         events->registerEvent(name, [function = std::move(function)](const Value* userData) {
             if (const std::shared_ptr<ScriptState> open = function.state()) {
-                open->runReporting([&](lua_State* inner) {
-                    function.push(inner);
-                    pushValue(inner, userData);
-                    lua_call(inner, 1, 0);
-                });
+                open->callReporting(function, userData);
             }
         });
     const std::weak_ptr<EventManager> owner = events;

@@ -166,21 +166,21 @@ void pushObjectField(lua_State* lua, int index) {
 // The handle at the index: the userdata itself, or a script instance's `__object`. Null
 // when the value is neither.
 Handle* handleAt(lua_State* lua, int index) {
-    index = lua_absindex(lua, index);
-    if (lua_istable(lua, index)) {
-        pushObjectField(lua, index);
-        Handle* handle = lua_istable(lua, -1) ? nullptr : handleAt(lua, -1);
-        lua_pop(lua, 1);
-        return handle;
+    const int type = lua_type(lua, index);
+    // Handles are the only full userdata a state holds (no library that makes others is
+    // opened), so the type and size tell one.
+    if (type == LUA_TUSERDATA) {
+        return lua_rawlen(lua, index) == sizeof(Handle)
+                   ? static_cast<Handle*>(lua_touserdata(lua, index))
+                   : nullptr;
     }
-    if (lua_type(lua, index) != LUA_TUSERDATA) {
+    if (type != LUA_TTABLE) {
         return nullptr;
     }
-    const bool ours = luaL_getmetafield(lua, index, "__handle") != LUA_TNIL;
-    if (ours) {
-        lua_pop(lua, 1);
-    }
-    return ours ? static_cast<Handle*>(lua_touserdata(lua, index)) : nullptr;
+    pushObjectField(lua, lua_absindex(lua, index));
+    Handle* handle = lua_type(lua, -1) == LUA_TUSERDATA ? handleAt(lua, -1) : nullptr;
+    lua_pop(lua, 1);
+    return handle;
 }
 
 // The bound type name of the handle at the index (a userdata or a script instance).
@@ -292,13 +292,11 @@ void defineType(lua_State* lua, const char* typeName, const char* baseType) {
         lua_setmetatable(lua, methods);
     }
     lua_pushfstring(lua, "%s%s", kTypePrefix, typeName);
-    lua_createtable(lua, 0, 5);
+    lua_createtable(lua, 0, 4);
     lua_pushvalue(lua, methods);
     lua_setfield(lua, -2, "__index");
     lua_pushstring(lua, typeName);
     lua_setfield(lua, -2, "__name");
-    lua_pushboolean(lua, 1);
-    lua_setfield(lua, -2, "__handle");
     lua_pushcfunction(lua, collectHandle);
     lua_setfield(lua, -2, "__gc");
     lua_pushcfunction(lua, describeHandle);
@@ -388,7 +386,7 @@ void bindInstance(lua_State* lua, const std::shared_ptr<GameManager>& manager) {
     lua_setfield(lua, -2, kObjectField);
 }
 
-std::shared_ptr<engine::Node> checkNode(lua_State* lua, int index) {
+const std::shared_ptr<engine::Node>& checkNode(lua_State* lua, int index) {
     Handle& handle = checkHandle(lua, index, "Node");
     if (!handle.node) {
         luaL_error(lua, "bad argument #%d (Node expected, got %s)", index,

@@ -25,6 +25,11 @@ constexpr const char* kScriptStateModule = "script.ScriptState";
 // The largest collector pause or step multiplier Lua can hold (a quarter of it in a byte).
 constexpr int kMaxCollectorParameter = 1020;
 
+// A callback's argument goes straight onto the stack, outside a protected body, only while
+// the memory budget keeps this much room: then pushing it cannot fail.
+constexpr std::size_t kDirectHeadroom = std::size_t{1} << 20;
+constexpr std::size_t kDirectTextLimit = 64 * 1024;
+
 // Instructions between two calls of the count hook.
 constexpr int kHookInterval = 1000;
 
@@ -152,15 +157,22 @@ int ScriptState::traceback(lua_State* lua) {
     return 1;
 }
 
-int ScriptState::protectedCall(const std::function<void(lua_State*)>& body) {
-    const std::shared_ptr<ScriptState> keepOpen = shared_from_this();
+bool ScriptState::enter() {
     if (depth_ >= scriptLimits().maxEntryDepth) {
         lua_pushliteral(lua_, "script calls nested too deeply");
-        return LUA_ERRRUN;
+        return false;
     }
     if (depth_ == 0) {
         instructionsLeft_ = scriptLimits().instructionBudget;
         budgetBroken_ = false;
+    }
+    return true;
+}
+
+int ScriptState::protectedCall(const std::function<void(lua_State*)>& body) {
+    const std::shared_ptr<ScriptState> keepOpen = shared_from_this();
+    if (!enter()) {
+        return LUA_ERRRUN;
     }
     lua_pushcfunction(lua_, &ScriptState::traceback);
     const int handler = lua_gettop(lua_);
@@ -222,6 +234,49 @@ bool ScriptState::runReporting(const std::function<void(lua_State*)>& body) {
     const ScriptError failure = popError();
     handleCrash(failure.what(), failure.getStack());
     return false;
+}
+
+bool ScriptState::callReporting(const ScriptRef& function, const Value* argument, bool* truth) {
+    if (truth != nullptr) {
+        *truth = false;
+    }
+    const bool scalar = argument == nullptr || argument->is_null() || argument->is_boolean() ||
+                        argument->is_number() ||
+                        (argument->is_string() &&
+                         argument->get_ref<const std::string&>().size() <= kDirectTextLimit);
+    const bool room = memoryBudget_ >= memoryInUse_ &&
+                      memoryBudget_ - memoryInUse_ >= kDirectHeadroom && lua_checkstack(lua_, 4);
+    if (!scalar || !room) {
+        return runReporting([&](lua_State* lua) {
+            function.push(lua);
+            pushValue(lua, argument);
+            lua_call(lua, 1, 1);
+            if (truth != nullptr) {
+                *truth = lua_toboolean(lua, -1) != 0;
+            }
+        });
+    }
+    int status = LUA_ERRRUN;
+    if (enter()) {
+        lua_pushcfunction(lua_, &ScriptState::traceback);
+        const int handler = lua_gettop(lua_);
+        function.push(lua_);
+        pushValue(lua_, argument);
+        ++depth_;
+        status = lua_pcall(lua_, 1, 1, handler);
+        --depth_;
+        lua_remove(lua_, handler);
+    }
+    if (status != LUA_OK) {
+        const ScriptError failure = popError();
+        handleCrash(failure.what(), failure.getStack());
+        return false;
+    }
+    if (truth != nullptr) {
+        *truth = lua_toboolean(lua_, -1) != 0;
+    }
+    lua_pop(lua_, 1);
+    return true;
 }
 
 void ScriptState::loadText(lua_State* lua, std::string_view text, const std::string& chunkName) {

@@ -57,8 +57,9 @@ void pushGameManager(lua_State* lua, const std::shared_ptr<GameManager>& manager
 void pushAction(lua_State* lua, const std::shared_ptr<engine::Action>& action);
 
 // The node at the index (a handle or a script instance); a Lua error when it is none, or was
-// let go ("Sprite was destroyed").
-std::shared_ptr<engine::Node> checkNode(lua_State* lua, int index);
+// let go ("Sprite was destroyed"). The reference is the handle's own: copy it before a call
+// that may let handles go (a game's clean-up, a scene's removal).
+const std::shared_ptr<engine::Node>& checkNode(lua_State* lua, int index);
 // The node at the index as T; a Lua error naming `typeName` when it is of another type.
 template <class T>
 std::shared_ptr<T> checkNodeAs(lua_State* lua, int index, const char* typeName) {

@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "core/Error.h"
+#include "util/Value.h"
 
 namespace playdock {
 
@@ -47,6 +48,8 @@ class ScriptError : public Error {
 public:
     using Error::Error;
 };
+
+class ScriptRef;
 
 class ScriptState : public std::enable_shared_from_this<ScriptState> {
     friend class ScriptRef;
@@ -74,6 +77,14 @@ public:
     // run() for a callback the engine holds: an error goes to the crash handler and the
     // call just ends; false then.
     bool runReporting(const std::function<void(lua_State*)>& body);
+    // Calls a held function with one argument (nil for null) as a callback the engine holds:
+    // runReporting()'s contract. `truth`, when given, receives the truth of the function's
+    // first result (false after an error). A scalar or a short text is handed over without
+    // the protected body, when the memory budget leaves room for it; this is the path of
+    // every listener, timer and action callback. The caller keeps the state open for the
+    // call (it holds the shared pointer that ScriptRef::state() gave).
+    bool callReporting(const ScriptRef& function, const Value* argument, bool* truth = nullptr);
+
     // Compiles a text chunk and pushes its function (inside run()); a Lua error for a
     // syntax error or a binary chunk. `chunkName` names it in messages.
     static void loadText(lua_State* lua, std::string_view text, const std::string& chunkName);
@@ -115,6 +126,9 @@ private:
     // Runs the body as a protected call; the error value (message and traceback) stays on
     // the stack.
     int protectedCall(const std::function<void(lua_State*)>& body);
+    // Starts an entry: the depth checked and counted, the budget renewed at the outermost.
+    // False, with the error message pushed, when the nesting is too deep.
+    bool enter();
     // The ScriptError of the failure on top of the stack, popped.
     ScriptError popError();
 
