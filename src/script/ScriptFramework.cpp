@@ -19,11 +19,14 @@
 #include "core/CrashHandler.h"
 #include "core/EventManager.h"
 #include "core/GlobalConfig.h"
+#include "engine/Node.h"
+#include "engine/Sprite.h"
 #include "proto/ProtoCodec.h"
 #include "proto/ProtoManager.h"
 #include "script/internal/ScriptBindings.h"
 #include "script/internal/ScriptModules.h"
 #include "script/internal/ScriptState.h"
+#include "util/Utils.h"
 
 namespace playdock {
 
@@ -472,6 +475,105 @@ const luaL_Reg kSound[] = {
     {nullptr, nullptr},
 };
 
+// ---- Utilities ----
+
+int utilsGetStrPart(lua_State* lua) {
+    const std::optional<std::string> text = optText(lua, 1);
+    const std::string separator = checkText(lua, 2);
+    const Value after = valueAt(lua, 3);
+    const std::string part = Utils::getStrPart(
+        text ? std::optional<std::string_view>(*text) : std::nullopt, separator, after);
+    lua_pushlstring(lua, part.data(), part.size());
+    return 1;
+}
+
+int utilsCheckAppVersion(lua_State* lua) {
+    const Value current = valueAt(lua, 1);
+    const Value required = valueAt(lua, 2);
+    lua_pushboolean(lua, Utils::checkAppVersion(&current, &required) ? 1 : 0);
+    return 1;
+}
+
+int utilsUtf8len(lua_State* lua) {
+    lua_pushinteger(lua, static_cast<lua_Integer>(Utils::utf8len(checkText(lua, 1))));
+    return 1;
+}
+
+int utilsUtf8sub(lua_State* lua) {
+    const std::string part =
+        Utils::utf8sub(checkText(lua, 1), luaL_checkinteger(lua, 2), luaL_checkinteger(lua, 3));
+    lua_pushlstring(lua, part.data(), part.size());
+    return 1;
+}
+
+int utilsTableUnique(lua_State* lua) {
+    pushValue(lua, Utils::table_unique(valueAt(lua, 1)));
+    return 1;
+}
+
+int utilsDeepcopy(lua_State* lua) {
+    pushValue(lua, Utils::deepcopy(valueAt(lua, 1)));
+    return 1;
+}
+
+// getDistance(x1, y1, x2, y2) and getDegree(x1, y1, x2, y2).
+template <double (*Measure)(const engine::Vec2&, const engine::Vec2&)>
+int utilsMeasure(lua_State* lua) {
+    const auto at = [lua](int index) { return static_cast<float>(luaL_checknumber(lua, index)); };
+    lua_pushnumber(lua, Measure(engine::Vec2(at(1), at(2)), engine::Vec2(at(3), at(4))));
+    return 1;
+}
+
+int utilsSeekNodeByName(lua_State* lua) {
+    const std::shared_ptr<engine::Node> root = checkNode(lua, 1);
+    const std::string name = checkText(lua, 2);
+    pushNode(lua, Utils::seekNodeByName(root.get(), name));
+    return 1;
+}
+
+int utilsShakeNode(lua_State* lua) {
+    const std::shared_ptr<engine::Node> node = checkNode(lua, 1);
+    std::function<void()> done;
+    if (!lua_isnoneornil(lua, 2)) {
+        luaL_checktype(lua, 2, LUA_TFUNCTION);
+        lua_pushvalue(lua, 2);
+        done = [function = ScriptRef::take(ScriptState::of(lua))] {
+            if (const std::shared_ptr<ScriptState> open = function.state()) {
+                open->callReporting(function, nullptr);
+            }
+        };
+    }
+    Utils::shakeNode(node.get(), std::move(done));
+    return 0;
+}
+
+int utilsScreenCapture(lua_State* lua) {
+    const std::shared_ptr<engine::Node> root = checkNode(lua, 1);
+    pushNode(lua, Utils::screenCapture(root.get()));
+    return 1;
+}
+
+int utilsGetCachedTextureInfo(lua_State* lua) {
+    pushValue(lua, Utils::getCachedTextureInfo());
+    return 1;
+}
+
+const luaL_Reg kUtils[] = {
+    {"getStrPart", guarded<utilsGetStrPart>},
+    {"checkAppVersion", guarded<utilsCheckAppVersion>},
+    {"utf8len", guarded<utilsUtf8len>},
+    {"utf8sub", guarded<utilsUtf8sub>},
+    {"table_unique", guarded<utilsTableUnique>},
+    {"deepcopy", guarded<utilsDeepcopy>},
+    {"getDistance", guarded<utilsMeasure<&Utils::getDistance>>},
+    {"getDegree", guarded<utilsMeasure<&Utils::getDegree>>},
+    {"seekNodeByName", guarded<utilsSeekNodeByName>},
+    {"shakeNode", guarded<utilsShakeNode>},
+    {"screenCapture", guarded<utilsScreenCapture>},
+    {"getCachedTextureInfo", guarded<utilsGetCachedTextureInfo>},
+    {nullptr, nullptr},
+};
+
 // Defines a global table of functions.
 void openTable(lua_State* lua, const char* name, const luaL_Reg* functions) {
     lua_newtable(lua);
@@ -522,6 +624,7 @@ void openFrameworkBindings(lua_State* lua) {
     openTable(lua, "MessageCenter", kMessageCenter);
     openTable(lua, "ProtoManager", kProto);
     openTable(lua, "SoundManager", kSound);
+    openTable(lua, "Utils", kUtils);
 }
 
 }  // namespace playdock

@@ -149,6 +149,32 @@ TEST_F(ScriptSandboxTest, NativeReentryIsBoundedAndReported) {
                 Contains("depth " + std::to_string(scriptLimits().maxEntryDepth - 1)));
 }
 
+TEST_F(ScriptSandboxTest, FrameworkValuesAndUtilitiesTakeLuaTables) {
+    const char* checks[] = {
+        "assert(Utils.getStrPart('sdcard/HelloWorld', '/', true) == 'HelloWorld')",
+        "assert(Utils.checkAppVersion('2.6.0', '2.4') and not Utils.checkAppVersion('2.3', '2.4'))",
+        "assert(Utils.utf8len('h\\u{e9}llo') == 5 and Utils.utf8sub('h\\u{e9}llo', 2, 2) == "
+        "'\\u{e9}l')",
+        "assert(#Utils.table_unique({1, 1.0, 'a', 'a'}) == 2)",
+        "local t = {a = {1, 2}} local c = Utils.deepcopy(t) assert(c.a[2] == 2 and c ~= t)",
+        "assert(math.abs(Utils.getDistance(0, 0, 3, 4) - 5) < 1e-9)",
+        "local n = engine.Node.new() local c = engine.Node.new() c:setName('deep') n:addChild(c) "
+        "assert(Utils.seekNodeByName(n, 'deep') == c)",
+        "assert(config.CC_USE_NATIVE_PLAY_AUDIO == true and GlobalConfig.DISABLE_LOG == false)",
+        "assert(CC_SCHEME_VERSION == 1)",
+        "assert(engine.Sprite.new('no/such/picture.png') == nil)",
+        "local a = engine.Node.new() assert(a:getParent() == nil and tostring(a) == 'Node')",
+    };
+    for (const char* check : checks) {
+        SCOPED_TRACE(check);
+        EXPECT_EQ(run(check), "");
+    }
+    EXPECT_EQ(run("ccSensorLog('counted', {items = {1, 2}, name = 'x', empty = {}})"), "");
+    const std::vector<Value> sent = host.payloadsOf("sensor_log");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().at("extras").value("cocos_message", ""), "counted");
+}
+
 TEST_F(ScriptSandboxTest, PrintGoesToTheConsoleChannel) {
     EXPECT_EQ(run("print('a', 1, nil, true)"), "");
     EXPECT_THAT(printedLines(), Contains("a\t1\tnil\ttrue"));
