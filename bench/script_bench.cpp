@@ -5,11 +5,16 @@
 //     empty C function taking the same arguments;
 //   - a whole frame of a scene moving 200 sprites, drawing included, with the moves written
 //     in Lua, against the same scene moved from C++;
-//   - the memory of an idle script state with every binding loaded (a counter, in bytes).
+//   - the memory of an idle script state with every binding loaded (a counter, in bytes);
+//   - launch -> clean cycles of the learning game (Lua), with the heap's growth over the
+//     cycles after the first hundred (a counter, in bytes; flat is 0 give or take the
+//     allocator's rounding).
 // Console lines go to a sink that drops them.
 #include <benchmark/benchmark.h>
 
 #include <lua.hpp>
+
+#include <malloc.h>
 
 #include <cmath>
 #include <memory>
@@ -235,5 +240,31 @@ void BM_OpenIdleScriptState(benchmark::State& state) {
     state.counters["idle_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_OpenIdleScriptState)->Unit(benchmark::kMicrosecond);
+
+// ---- Launch and clean cycles ----
+
+// The launch configuration of CountingGame in the build tree's workspace.
+const std::string kCountingConfig =
+    std::string(R"({"mainScript":"CountingManager","path":")") + PLAYDOCK_WORKSPACE_DIR +
+    R"(/CountingGame","common":")" + PLAYDOCK_WORKSPACE_DIR +
+    R"(/","width":1334,"height":750,"cocosid":"c","app_version":"2.6.0"})";
+
+void BM_LaunchAndCleanCountingGame(benchmark::State& state) {
+    startFramework();
+    constexpr std::int64_t kWarmCycles = 100;
+    std::size_t warmHeap = 0;
+    std::int64_t cycles = 0;
+    for (auto _ : state) {
+        playdock::load(kCountingConfig);
+        playdock::clean();
+        if (++cycles == kWarmCycles) {
+            warmHeap = mallinfo2().uordblks;
+        }
+    }
+    const std::size_t heap = mallinfo2().uordblks;
+    state.counters["heap_growth_bytes"] =
+        cycles > kWarmCycles ? static_cast<double>(heap) - static_cast<double>(warmHeap) : 0;
+}
+BENCHMARK(BM_LaunchAndCleanCountingGame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
