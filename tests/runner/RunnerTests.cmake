@@ -14,7 +14,8 @@ set(TRANSCRIPT_CASES
   "pause-resume|${CMAKE_BINARY_DIR}/tests/runner/ai-entry.json|android|8|pause-resume.jsonl"
   "report-in-time|-|ios|2|report-in-time.jsonl"
   "report-late|-|android|4|report-late.jsonl"
-  "memory|-|android|3|memory.jsonl")
+  "memory|-|android|3|memory.jsonl"
+  "relaunch-back|-|android|3.5|relaunch-back.jsonl")
 # The same cases run a second time in a workspace whose DemoIP is its Lua twin
 # (tests/scripted/DemoIP: the same scenes and calls as scripts): the native and the script
 # package must give the same transcripts, host call for host call. The feature examples
