@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "core/Error.h"
+#include "base/Error.h"
 #include "engine/ModuleRegistry.h"
 
 namespace playdock {

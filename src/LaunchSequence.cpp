@@ -6,10 +6,10 @@
 #include <string>
 
 #include "LaunchOutcome.h"
+#include "base/Error.h"
 #include "bridge/NativeInterFace.h"
 #include "config.h"
 #include "core/CocosManager.h"
-#include "core/Error.h"
 #include "core/internal/CoreModules.h"
 #include "core/internal/LaunchConfig.h"
 #include "engine/Director.h"

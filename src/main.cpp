@@ -9,6 +9,7 @@
 
 #include "LaunchOutcome.h"
 #include "audio/SoundManager.h"
+#include "base/Clock.h"
 #include "bridge/MessageCenter.h"
 #include "bridge/NativeInterFace.h"
 #include "bridge/internal/BridgeModules.h"
@@ -28,7 +29,6 @@
 #include "game/GamePackages.h"
 #include "proto/ProtoManager.h"
 #include "scene/SceneDescription.h"
-#include "util/Clock.h"
 
 namespace playdock {
 

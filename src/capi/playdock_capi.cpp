@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "LaunchOutcome.h"
+#include "base/Clock.h"
+#include "base/Error.h"
 #include "bridge/MessageCenter.h"
 #include "bridge/NativeInterFace.h"
 #include "config.h"
 #include "core/CrashHandler.h"
-#include "core/Error.h"
 #include "core/GlobalConfig.h"
 #include "engine/AudioEngine.h"
 #include "engine/Console.h"
@@ -37,7 +38,6 @@
 #include "engine/TextureCache.h"
 #include "main.h"
 #include "proto/internal/MessageInspector.h"
-#include "util/Clock.h"
 #include "util/Value.h"
 #include "util/internal/HostText.h"
 

@@ -3,11 +3,11 @@
 
 #include <cassert>
 
+#include "base/internal/RegistryEntry.h"
 #include "bridge/NativeInterFace.h"
 #include "config.h"
 #include "core/internal/CoreModules.h"
 #include "core/internal/LaunchConfig.h"
-#include "core/internal/RegistryEntry.h"
 #include "engine/FileUtils.h"
 
 namespace playdock {

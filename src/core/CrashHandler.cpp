@@ -6,9 +6,9 @@
 
 #include <cxxabi.h>
 
+#include "base/Error.h"
+#include "base/internal/ThrowSite.h"
 #include "bridge/NativeInterFace.h"
-#include "core/Error.h"
-#include "core/internal/ThrowSite.h"
 
 namespace playdock {
 

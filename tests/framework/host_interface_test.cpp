@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Error.h"
 #include "config.h"
-#include "core/Error.h"
 #include "engine/Console.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"

@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 
 #include "CoreFixture.h"
+#include "base/Error.h"
 #include "config.h"
 #include "core/CocosManager.h"
-#include "core/Error.h"
 #include "core/GlobalConfig.h"
 #include "engine/GLView.h"
 
