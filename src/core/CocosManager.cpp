@@ -5,7 +5,7 @@
 
 #include "base/internal/RegistryEntry.h"
 #include "bridge/NativeInterFace.h"
-#include "config.h"
+#include "core/config.h"
 #include "core/internal/CoreModules.h"
 #include "core/internal/LaunchConfig.h"
 #include "engine/FileUtils.h"

@@ -1,8 +1,8 @@
 // The core's modules in the framework's table of loaders.
 #include "core/internal/CoreModules.h"
 
-#include "config.h"
 #include "core/GlobalConfig.h"
+#include "core/config.h"
 
 namespace playdock {
 

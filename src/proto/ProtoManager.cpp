@@ -11,9 +11,9 @@
 
 #include "base/Error.h"
 #include "base/internal/RegistryEntry.h"
-#include "config.h"
 #include "core/CocosManager.h"
 #include "core/CrashHandler.h"
+#include "core/config.h"
 #include "engine/FileUtils.h"
 #include "engine/Platform.h"
 #include "proto/ProtoCodec.h"

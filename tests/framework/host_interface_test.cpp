@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/Error.h"
-#include "config.h"
+#include "core/config.h"
 #include "engine/Console.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"

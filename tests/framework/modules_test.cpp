@@ -4,9 +4,9 @@
 
 #include "CoreFixture.h"
 #include "base/Error.h"
-#include "config.h"
 #include "core/CocosManager.h"
 #include "core/GlobalConfig.h"
+#include "core/config.h"
 #include "engine/GLView.h"
 
 namespace playdock {

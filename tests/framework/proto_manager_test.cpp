@@ -13,8 +13,8 @@
 #include "DescriptorSets.h"
 #include "TempDir.h"
 #include "base/Error.h"
-#include "config.h"
 #include "core/CocosManager.h"
+#include "core/config.h"
 #include "proto/internal/Base64.h"
 #include "proto/internal/MessageRuntime.h"
 

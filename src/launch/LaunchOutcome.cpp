@@ -1,5 +1,5 @@
 // The latest launch's stage and outcome, and how an escaping error is classified.
-#include "LaunchOutcome.h"
+#include "launch/LaunchOutcome.h"
 
 #include <exception>
 
