@@ -161,6 +161,7 @@ engine::ModuleValue loadNativeInterFaceModule(const std::string&) {
 
 void registerBridgeModules(EventManagerSource eventManagers) {
     eventManagerSource = eventManagers;
+    installCoreHostSide();
     addFrameworkModule(kMessageCenterModule,
                        [](const std::string&) { return engine::ModuleValue(true); });
     addFrameworkModule(kNativeInterFaceModule, loadNativeInterFaceModule);
