@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Error.h"
+#include "base/Error.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
 

@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "core/Error.h"
+#include "base/Error.h"
 
 namespace playdock {
 
