@@ -29,7 +29,7 @@
 #include "engine/ModuleRegistry.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
-#include "main.h"
+#include "launch/main.h"
 #include "script/internal/ScriptBindings.h"
 #include "script/internal/ScriptState.h"
 

@@ -14,7 +14,7 @@
 #include "engine/FileUtils.h"
 #include "engine/GLView.h"
 #include "engine/ModuleRegistry.h"
-#include "main.h"
+#include "launch/main.h"
 #include "script/internal/ScriptState.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "base/internal/RegistryEntry.h"
 #include "core/CrashHandler.h"
-#include "core/internal/RegistryEntry.h"
 #include "engine/ScriptRuntime.h"
 #include "script/internal/ScriptBindings.h"
 

@@ -3,11 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "LaunchOutcome.h"
 #include "ScriptFixture.h"
 #include "bridge/NativeInterFace.h"
 #include "core/CocosManager.h"
 #include "engine/ModuleRegistry.h"
+#include "launch/LaunchOutcome.h"
 
 namespace playdock {
 namespace {

@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/Error.h"
+#include "base/Error.h"
 #include "util/Value.h"
 
 namespace playdock {
