@@ -624,28 +624,32 @@ const luaL_Reg kDirector[] = {
 
 // ---- Scheduler ----
 
-// Keeps a scheduler entry of the scripts, ended when the state closes; returns its id.
+// Keeps a scheduler entry of the scripts until the state closes (or the script cancels it);
+// returns the id the script cancels it by.
 lua_Integer keepEntry(lua_State* lua, engine::ScheduleId id) {
-    ScriptState::of(lua).onClose([id] {
+    return ScriptState::of(lua).onClose([id] {
         if (engine::Director* director = engine::Director::getInstanceIfCreated()) {
             director->getScheduler()->unschedule(id);
         }
     });
-    return static_cast<lua_Integer>(id);
 }
 
-// A scheduler callback calling a held function with the time since its last firing.
-engine::Scheduler::Callback timedCallback(ScriptRef function) {
-    return [function = std::move(function)](float dt) { callTimed(function, dt); };
-}
-
-// after(delay, function(dt)): a call after the delay; the result cancels it.
+// after(delay, function(dt)): a call after the delay; the result cancels it. Once it has
+// fired, the state forgets it.
 int schedulerAfter(lua_State* lua) {
     const auto delay = static_cast<float>(luaL_checknumber(lua, 1));
     ScriptRef function = heldFunction(lua, 2);
+    auto keptAs = std::make_shared<lua_Integer>(0);
     const engine::ScheduleId id = engine::Director::getInstance()->getScheduler()->scheduleOnce(
-        timedCallback(std::move(function)), delay);
-    lua_pushinteger(lua, keepEntry(lua, id));
+        [function = std::move(function), keptAs](float dt) {
+            if (const std::shared_ptr<ScriptState> state = function.state()) {
+                state->forget(static_cast<int>(*keptAs));
+            }
+            callTimed(function, dt);
+        },
+        delay);
+    *keptAs = keepEntry(lua, id);
+    lua_pushinteger(lua, *keptAs);
     return 1;
 }
 
@@ -654,14 +658,14 @@ int schedulerEvery(lua_State* lua) {
     const auto interval = static_cast<float>(luaL_checknumber(lua, 1));
     ScriptRef function = heldFunction(lua, 2);
     const engine::ScheduleId id = engine::Director::getInstance()->getScheduler()->schedule(
-        timedCallback(std::move(function)), interval, false);
+        [function = std::move(function)](float dt) { callTimed(function, dt); }, interval, false);
     lua_pushinteger(lua, keepEntry(lua, id));
     return 1;
 }
 
+// cancel(id): ends a call of after() or every(); nothing for one that has ended.
 int schedulerCancel(lua_State* lua) {
-    engine::Director::getInstance()->getScheduler()->unschedule(
-        static_cast<engine::ScheduleId>(luaL_checkinteger(lua, 1)));
+    ScriptState::of(lua).closeNow(static_cast<int>(luaL_checkinteger(lua, 1)));
     return 0;
 }
 

@@ -116,6 +116,24 @@ TEST_F(ScriptSandboxTest, EndlessLoopInAFrameCallbackEndsWhileTheFrameGoesOn) {
     EXPECT_THAT(printedLines(), Contains("second callback ran"));
 }
 
+TEST_F(ScriptSandboxTest, TimersFireOnceOrEveryIntervalUntilCancelled) {
+    EXPECT_EQ(run("local ticks = 0\n"
+                  "engine.scheduler.after(0.05, function() ccprint('once') end)\n"
+                  "local gone = engine.scheduler.after(0.05, function() ccprint('cancelled') end)\n"
+                  "engine.scheduler.cancel(gone)\n"
+                  "local every\n"
+                  "every = engine.scheduler.every(0.1, function() ticks = ticks + 1\n"
+                  "  ccprint('tick ' .. ticks) if ticks == 3 then engine.scheduler.cancel(every) "
+                  "end end)"),
+              "");
+    advance(1);
+    const std::vector<std::string> lines = printedLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "once"), 1);
+    EXPECT_THAT(lines, ::testing::Not(Contains("cancelled")));
+    EXPECT_THAT(lines, Contains("tick 3"));
+    EXPECT_THAT(lines, ::testing::Not(Contains("tick 4")));
+}
+
 TEST_F(ScriptSandboxTest, DeepNestingEndsWithAnErrorNeverACrash) {
     const struct {
         const char* chunk;

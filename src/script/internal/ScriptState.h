@@ -110,6 +110,8 @@ public:
     int onClose(std::function<void()> cleanup);
     // Runs and forgets the clean-up of the id, if it is still kept.
     void closeNow(int id);
+    // Forgets the clean-up of the id without running it (what it cleans up has ended).
+    void forget(int id) { cleanups_.erase(id); }
 
     // The state whose Lua thread this is (from inside a binding).
     static ScriptState& of(lua_State* lua);
