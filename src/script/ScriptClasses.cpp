@@ -540,16 +540,17 @@ bool ScriptObject::callOverride(const char* hook, const std::function<int(lua_St
 
 std::string ScriptObject::classText(const char* member) const {
     const std::shared_ptr<ScriptState> state = instance_.state();
-    if (!state) {
-        return {};
+    std::string text;
+    if (state) {
+        state->run([&](lua_State* lua) {
+            instance_.push(lua);
+            lua_getmetatable(lua, -1);
+            lua_pushstring(lua, member);
+            lua_rawget(lua, -2);
+            text = lua_type(lua, -1) == LUA_TSTRING ? lua_tostring(lua, -1) : "";
+            lua_pop(lua, 3);
+        });
     }
-    lua_State* lua = state->lua();
-    instance_.push(lua);
-    lua_getmetatable(lua, -1);
-    lua_pushstring(lua, member);
-    lua_rawget(lua, -2);
-    std::string text = lua_type(lua, -1) == LUA_TSTRING ? lua_tostring(lua, -1) : "";
-    lua_pop(lua, 3);
     return text;
 }
 
@@ -786,7 +787,7 @@ void ScriptScene::onCoinRewardShow(const Value* rewardGoldNum, const Value* tota
 void ScriptScene::cleanup() {
     BaseScene::cleanup();
     if (const std::shared_ptr<ScriptState> state = ScriptState::ifOpen()) {
-        state->run(
+        state->runReporting(
             [this](lua_State* lua) { releaseHandleOf(lua, static_cast<engine::Node*>(this)); });
     }
 }

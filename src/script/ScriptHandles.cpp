@@ -31,7 +31,9 @@ namespace playdock {
 
 namespace {
 
-constexpr const char* kHandlesKey = "playdock.handles";
+// The registry key (its address) of the handles table: no string to make, so looking the
+// table up never allocates.
+const char kHandlesKey = 0;
 constexpr const char* kTypePrefix = "playdock.type.";
 constexpr const char* kObjectField = "__object";
 
@@ -74,7 +76,7 @@ int describeHandle(lua_State* lua) {
 
 // Pushes the registry's handles table, made at the first use.
 void pushHandles(lua_State* lua) {
-    if (lua_getfield(lua, LUA_REGISTRYINDEX, kHandlesKey) == LUA_TTABLE) {
+    if (lua_rawgetp(lua, LUA_REGISTRYINDEX, &kHandlesKey) == LUA_TTABLE) {
         return;
     }
     lua_pop(lua, 1);
@@ -84,7 +86,7 @@ void pushHandles(lua_State* lua) {
     lua_setfield(lua, -2, "__mode");
     lua_setmetatable(lua, -2);
     lua_pushvalue(lua, -1);
-    lua_setfield(lua, LUA_REGISTRYINDEX, kHandlesKey);
+    lua_rawsetp(lua, LUA_REGISTRYINDEX, &kHandlesKey);
 }
 
 // Pushes the handle of an address if it has a live one; false, with nothing pushed,
@@ -319,7 +321,7 @@ void pushMethods(lua_State* lua, const char* typeName) {
 
 void releaseAllHandles(ScriptState& state) {
     lua_State* lua = state.lua();
-    if (lua_getfield(lua, LUA_REGISTRYINDEX, kHandlesKey) != LUA_TTABLE) {
+    if (lua_rawgetp(lua, LUA_REGISTRYINDEX, &kHandlesKey) != LUA_TTABLE) {
         lua_pop(lua, 1);
         return;
     }
