@@ -308,6 +308,12 @@ int nodeUpdate(lua_State* lua) {
     return 0;
 }
 
+// visit(): draws the node (into the render texture that has begun).
+int nodeVisit(lua_State* lua) {
+    checkNode(lua, 1)->visit();
+    return 0;
+}
+
 int nodeIsVisible(lua_State* lua) {
     lua_pushboolean(lua, checkNode(lua, 1)->isVisible() ? 1 : 0);
     return 1;
@@ -482,6 +488,7 @@ const luaL_Reg kNodeMethods[] = {
     {"setIgnoreAnchorPointForPosition", guarded<nodeSetIgnoreAnchorPointForPosition>},
     {"setCascadeOpacityEnabled", guarded<nodeSetCascadeOpacityEnabled>},
     {"update", guarded<nodeUpdate>},
+    {"visit", guarded<nodeVisit>},
     {"isRunning", guarded<nodeIsRunning>},
     {"setOpacity", guarded<nodeSetOpacity>},
     {"getOpacity", guarded<nodeGetOpacity>},
@@ -568,6 +575,104 @@ int skeletonAddAnimation(lua_State* lua) {
                                                 checkText(lua, 3), lua_toboolean(lua, 4) != 0,
                                                 static_cast<float>(luaL_optnumber(lua, 5, 0))));
     return 1;
+}
+
+// ---- Scroll views, render textures, scale-9 sprites ----
+
+// The scroll view at the first argument.
+engine::ui::ScrollView& scrollViewAt(lua_State* lua) {
+    return *checkNodeAs<engine::ui::ScrollView>(lua, 1, "ScrollView");
+}
+
+int scrollGetInnerContainer(lua_State* lua) {
+    engine::Node* inner = scrollViewAt(lua).getInnerContainer();
+    pushNode(lua, inner != nullptr ? inner->shared_from_this() : nullptr);
+    return 1;
+}
+
+int scrollSetInnerContainerSize(lua_State* lua) {
+    scrollViewAt(lua).setInnerContainerSize(
+        engine::Size(static_cast<float>(luaL_checknumber(lua, 2)),
+                     static_cast<float>(luaL_checknumber(lua, 3))));
+    return 0;
+}
+
+// setDirection(name): "none", "vertical", "horizontal" or "both".
+int scrollSetDirection(lua_State* lua) {
+    using Direction = engine::ui::ScrollView::Direction;
+    static const char* const names[] = {"none", "vertical", "horizontal", "both", nullptr};
+    static const Direction directions[] = {Direction::NONE, Direction::VERTICAL,
+                                           Direction::HORIZONTAL, Direction::BOTH};
+    scrollViewAt(lua).setDirection(directions[luaL_checkoption(lua, 2, nullptr, names)]);
+    return 0;
+}
+
+// A switch of the scroll view.
+template <void (engine::ui::ScrollView::*Switch)(bool)>
+int scrollSwitch(lua_State* lua) {
+    (scrollViewAt(lua).*Switch)(lua_toboolean(lua, 2) != 0);
+    return 0;
+}
+
+// A jump of the scroll view to one of its edges.
+template <void (engine::ui::ScrollView::*Jump)()>
+int scrollJump(lua_State* lua) {
+    (scrollViewAt(lua).*Jump)();
+    return 0;
+}
+
+// The render texture at the first argument.
+engine::RenderTexture& renderTextureAt(lua_State* lua) {
+    return *checkNodeAs<engine::RenderTexture>(lua, 1, "RenderTexture");
+}
+
+// beginWithClear(r, g, b, a): channels 0 to 1.
+int renderBeginWithClear(lua_State* lua) {
+    const auto channel = [lua](int index) {
+        return static_cast<float>(luaL_optnumber(lua, index, 0));
+    };
+    renderTextureAt(lua).beginWithClear(channel(2), channel(3), channel(4), channel(5));
+    return 0;
+}
+
+int renderBegin(lua_State* lua) {
+    renderTextureAt(lua).begin();
+    return 0;
+}
+
+// finish(): ends drawing into the texture (the engine's end(), a Lua keyword).
+int renderFinish(lua_State* lua) {
+    renderTextureAt(lua).end();
+    return 0;
+}
+
+int renderGetSprite(lua_State* lua) {
+    pushNode(lua, renderTextureAt(lua).getSprite());
+    return 1;
+}
+
+// saveToFile(name [, rgba]): a PNG under the writable path; true when written. Absolute
+// names and ".." parts are refused by the engine.
+int renderSaveToFile(lua_State* lua) {
+    engine::RenderTexture& texture = renderTextureAt(lua);
+    const std::string name = checkText(lua, 2);
+    lua_pushboolean(
+        lua, texture.saveToFile(name, lua_isnoneornil(lua, 3) || lua_toboolean(lua, 3)) ? 1 : 0);
+    return 1;
+}
+
+int scale9SetCapInsets(lua_State* lua) {
+    const auto at = [lua](int index) { return static_cast<float>(luaL_checknumber(lua, index)); };
+    checkNodeAs<engine::ui::Scale9Sprite>(lua, 1, "Scale9Sprite")
+        ->setCapInsets(engine::Rect(at(2), at(3), at(4), at(5)));
+    return 0;
+}
+
+int scale9SetPreferredSize(lua_State* lua) {
+    checkNodeAs<engine::ui::Scale9Sprite>(lua, 1, "Scale9Sprite")
+        ->setPreferredSize(engine::Size(static_cast<float>(luaL_checknumber(lua, 2)),
+                                        static_cast<float>(luaL_checknumber(lua, 3))));
+    return 0;
 }
 
 // ---- Director ----
@@ -818,10 +923,39 @@ PLAYDOCK_NEW_ONLY(kSceneMethods, sceneNew)
 PLAYDOCK_NEW_ONLY(kLayerMethods, layerNew)
 PLAYDOCK_NEW_ONLY(kLayerColorMethods, layerColorNew)
 PLAYDOCK_NEW_ONLY(kSpriteMethods, spriteNew)
-PLAYDOCK_NEW_ONLY(kScale9Methods, scale9New)
-PLAYDOCK_NEW_ONLY(kScrollViewMethods, scrollViewNew)
-PLAYDOCK_NEW_ONLY(kRenderTextureMethods, renderTextureNew)
 #undef PLAYDOCK_NEW_ONLY
+
+const luaL_Reg kScale9Methods[] = {
+    {"new", guarded<scale9New>},
+    {"setCapInsets", guarded<scale9SetCapInsets>},
+    {"setPreferredSize", guarded<scale9SetPreferredSize>},
+    {nullptr, nullptr},
+};
+
+const luaL_Reg kScrollViewMethods[] = {
+    {"new", guarded<scrollViewNew>},
+    {"getInnerContainer", guarded<scrollGetInnerContainer>},
+    {"setInnerContainerSize", guarded<scrollSetInnerContainerSize>},
+    {"setDirection", guarded<scrollSetDirection>},
+    {"setBounceEnabled", guarded<scrollSwitch<&engine::ui::ScrollView::setBounceEnabled>>},
+    {"setScrollBarEnabled", guarded<scrollSwitch<&engine::ui::ScrollView::setScrollBarEnabled>>},
+    {"setClippingEnabled", guarded<scrollSwitch<&engine::ui::ScrollView::setClippingEnabled>>},
+    {"jumpToTop", guarded<scrollJump<&engine::ui::ScrollView::jumpToTop>>},
+    {"jumpToBottom", guarded<scrollJump<&engine::ui::ScrollView::jumpToBottom>>},
+    {"jumpToLeft", guarded<scrollJump<&engine::ui::ScrollView::jumpToLeft>>},
+    {"jumpToRight", guarded<scrollJump<&engine::ui::ScrollView::jumpToRight>>},
+    {nullptr, nullptr},
+};
+
+const luaL_Reg kRenderTextureMethods[] = {
+    {"new", guarded<renderTextureNew>},
+    {"beginWithClear", guarded<renderBeginWithClear>},
+    {"begin", guarded<renderBegin>},
+    {"finish", guarded<renderFinish>},
+    {"getSprite", guarded<renderGetSprite>},
+    {"saveToFile", guarded<renderSaveToFile>},
+    {nullptr, nullptr},
+};
 
 const luaL_Reg kLabelMethods[] = {
     {"new", guarded<labelNew>},

@@ -76,6 +76,14 @@ TEST_F(ScriptSandboxTest, FilesAreReadThroughTheSearchPathsAndWrittenInsideTheWr
               "");
     std::ifstream saved(folder.path() / "out/game/state.txt");
     EXPECT_TRUE(saved.good());
+
+    EXPECT_EQ(run("local picture = engine.RenderTexture.new(16, 16)\n"
+                  "local dot = engine.LayerColor.new(255, 0, 0, 255, 8, 8)\n"
+                  "picture:beginWithClear(0, 0, 1, 1) dot:visit() picture:finish()\n"
+                  "assert(picture:saveToFile('shots/dot.png'))\n"
+                  "assert(not picture:saveToFile('../dot.png'))"),
+              "");
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "out/shots/dot.png"));
 }
 
 TEST_F(ScriptSandboxTest, MemoryBudgetTurnsExhaustionIntoAnErrorAndTheStateGoesOn) {
