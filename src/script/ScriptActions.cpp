@@ -52,12 +52,14 @@ std::vector<std::shared_ptr<engine::FiniteTimeAction>> finiteArguments(lua_State
     return actions;
 }
 
+// engine.action.moveTo() from Lua; a Lua error for a bad argument.
 int moveTo(lua_State* lua) {
     pushAction(lua, engine::MoveTo::create(numberAt(lua, 1),
                                            engine::Vec2(numberAt(lua, 2), numberAt(lua, 3))));
     return 1;
 }
 
+// engine.action.moveBy() from Lua; a Lua error for a bad argument.
 int moveBy(lua_State* lua) {
     pushAction(lua, engine::MoveBy::create(numberAt(lua, 1),
                                            engine::Vec2(numberAt(lua, 2), numberAt(lua, 3))));
@@ -72,16 +74,19 @@ int scaleTo(lua_State* lua) {
     return 1;
 }
 
+// engine.action.rotateTo() from Lua; a Lua error for a bad argument.
 int rotateTo(lua_State* lua) {
     pushAction(lua, engine::RotateTo::create(numberAt(lua, 1), numberAt(lua, 2)));
     return 1;
 }
 
+// engine.action.rotateBy() from Lua; a Lua error for a bad argument.
 int rotateBy(lua_State* lua) {
     pushAction(lua, engine::RotateBy::create(numberAt(lua, 1), numberAt(lua, 2)));
     return 1;
 }
 
+// engine.action.fadeTo() from Lua; a Lua error for a bad argument.
 int fadeTo(lua_State* lua) {
     const auto opacity =
         static_cast<std::uint8_t>(std::clamp<lua_Integer>(luaL_checkinteger(lua, 2), 0, 255));
@@ -89,47 +94,56 @@ int fadeTo(lua_State* lua) {
     return 1;
 }
 
+// engine.action.fadeIn() from Lua; a Lua error for a bad argument.
 int fadeIn(lua_State* lua) {
     pushAction(lua, engine::FadeIn::create(numberAt(lua, 1)));
     return 1;
 }
 
+// engine.action.fadeOut() from Lua; a Lua error for a bad argument.
 int fadeOut(lua_State* lua) {
     pushAction(lua, engine::FadeOut::create(numberAt(lua, 1)));
     return 1;
 }
 
+// engine.action.delay() from Lua; a Lua error for a bad argument.
 int delay(lua_State* lua) {
     pushAction(lua, engine::DelayTime::create(numberAt(lua, 1)));
     return 1;
 }
 
+// engine.action.show() from Lua; a Lua error for a bad argument.
 int show(lua_State* lua) {
     pushAction(lua, engine::Show::create());
     return 1;
 }
 
+// engine.action.hide() from Lua; a Lua error for a bad argument.
 int hide(lua_State* lua) {
     pushAction(lua, engine::Hide::create());
     return 1;
 }
 
+// engine.action.place() from Lua; a Lua error for a bad argument.
 int place(lua_State* lua) {
     pushAction(lua, engine::Place::create(engine::Vec2(numberAt(lua, 1), numberAt(lua, 2))));
     return 1;
 }
 
+// engine.action.removeSelf() from Lua; a Lua error for a bad argument.
 int removeSelf(lua_State* lua) {
     pushAction(lua,
                engine::RemoveSelf::create(lua_isnoneornil(lua, 1) || lua_toboolean(lua, 1) != 0));
     return 1;
 }
 
+// engine.action.sequence() from Lua; a Lua error for a bad argument.
 int sequence(lua_State* lua) {
     pushAction(lua, engine::Sequence::create(finiteArguments(lua)));
     return 1;
 }
 
+// engine.action.spawn() from Lua; a Lua error for a bad argument.
 int spawn(lua_State* lua) {
     pushAction(lua, engine::Spawn::create(finiteArguments(lua)));
     return 1;
@@ -147,6 +161,7 @@ int repeatTimes(lua_State* lua) {
     return 1;
 }
 
+// engine.action.forever() from Lua; a Lua error for a bad argument.
 int forever(lua_State* lua) {
     pushAction(lua, engine::RepeatForever::create(finiteAt(lua, 1)));
     return 1;
@@ -167,21 +182,25 @@ int call(lua_State* lua) {
 
 // An ease around an interval action.
 template <class Ease>
+// engine.action.easeSineIn() from Lua; a Lua error for a bad argument.
 int ease(lua_State* lua) {
     pushAction(lua, Ease::create(intervalAt(lua, 1)));
     return 1;
 }
 
+// action:clone() from Lua; a Lua error for a bad argument.
 int actionClone(lua_State* lua) {
     pushAction(lua, checkAction(lua, 1)->clone());
     return 1;
 }
 
+// action:isDone() from Lua; a Lua error for a bad argument.
 int actionIsDone(lua_State* lua) {
     lua_pushboolean(lua, checkAction(lua, 1)->isDone() ? 1 : 0);
     return 1;
 }
 
+// action:setTag() from Lua; a Lua error for a bad argument.
 int actionSetTag(lua_State* lua) {
     checkAction(lua, 1)->setTag(static_cast<int>(luaL_checkinteger(lua, 2)));
     return 0;

@@ -100,36 +100,42 @@ std::function<void()> reportingCallback(ScriptRef function) {
 
 // ---- GameManager methods ----
 
+// manager:onRegisterEvent() from Lua; a Lua error for a bad argument.
 int managerOnRegisterEvent(lua_State* lua) {
     auto manager = checkGameManager(lua, 1);
     PLAYDOCK_BASE_CALL(manager, GameManager, onRegisterEvent);
     return 0;
 }
 
+// manager:cocosPause() from Lua; a Lua error for a bad argument.
 int managerCocosPause(lua_State* lua) {
     auto manager = checkGameManager(lua, 1);
     PLAYDOCK_BASE_CALL(manager, GameManager, cocosPause);
     return 0;
 }
 
+// manager:getMemoryInfo() from Lua; a Lua error for a bad argument.
 int managerGetMemoryInfo(lua_State* lua) {
     auto manager = checkGameManager(lua, 1);
     PLAYDOCK_BASE_CALL(manager, GameManager, getMemoryInfo);
     return 0;
 }
 
+// manager:onCreate() from Lua; a Lua error for a bad argument.
 int managerOnCreate(lua_State* lua) {
     auto manager = checkGameManager(lua, 1);
     PLAYDOCK_BASE_CALL(manager, GameManager, onCreate);
     return 0;
 }
 
+// manager:exitGame() from Lua; a Lua error for a bad argument.
 int managerExitGame(lua_State* lua) {
     auto manager = checkGameManager(lua, 1);
     PLAYDOCK_BASE_CALL(manager, GameManager, exitGame);
     return 0;
 }
 
+// manager:clean() from Lua; a Lua error for a bad argument.
 int managerClean(lua_State* lua) {
     auto manager = checkGameManager(lua, 1);
     PLAYDOCK_BASE_CALL(manager, GameManager, clean);
@@ -156,6 +162,7 @@ PLAYDOCK_VALUE_HOOK(sendReport)
 PLAYDOCK_VALUE_HOOK(onReportCallback)
 #undef PLAYDOCK_VALUE_HOOK
 
+// manager:createAndShowScene() from Lua; a Lua error for a bad argument.
 int managerCreateAndShowScene(lua_State* lua) {
     auto manager = checkGameManager(lua, 1);
     const std::string name = checkText(lua, 2);
@@ -163,6 +170,7 @@ int managerCreateAndShowScene(lua_State* lua) {
     return 1;
 }
 
+// manager:createView() from Lua; a Lua error for a bad argument.
 int managerCreateView(lua_State* lua) {
     auto manager = checkGameManager(lua, 1);
     const std::string name = checkText(lua, 2);
@@ -170,6 +178,7 @@ int managerCreateView(lua_State* lua) {
     return 1;
 }
 
+// manager:showScene() from Lua; a Lua error for a bad argument.
 int managerShowScene(lua_State* lua) {
     auto manager = checkGameManager(lua, 1);
     const std::shared_ptr<BaseScene> scene = checkScene(lua, 2);
@@ -177,6 +186,7 @@ int managerShowScene(lua_State* lua) {
     return 0;
 }
 
+// manager:updateGameManagerState() from Lua; a Lua error for a bad argument.
 int managerUpdateState(lua_State* lua) {
     auto manager = checkGameManager(lua, 1);
     const auto state = static_cast<GMState>(luaL_checkinteger(lua, 2));
@@ -198,6 +208,7 @@ int managerSetScreen(lua_State* lua) {
     return 0;
 }
 
+// manager:removeRequiredByName() from Lua; a Lua error for a bad argument.
 int managerRemoveRequiredByName(lua_State* lua) {
     auto manager = checkGameManager(lua, 1);
     const std::string pattern = checkText(lua, 2);
@@ -219,22 +230,26 @@ int managerRegisterEvent(lua_State* lua) {
     return 0;
 }
 
+// manager:removeListener() from Lua; a Lua error for a bad argument.
 int managerRemoveListener(lua_State* lua) {
     checkGameManager(lua, 1)->removeListener();
     return 0;
 }
 
+// manager:getConfigJson() from Lua; a Lua error for a bad argument.
 int managerGetConfigJson(lua_State* lua) {
     const auto manager = checkGameManager(lua, 1);
     pushValue(lua, manager->getConfigJson().get());
     return 1;
 }
 
+// manager:getCurScene() from Lua; a Lua error for a bad argument.
 int managerGetCurScene(lua_State* lua) {
     pushNode(lua, checkGameManager(lua, 1)->getCurScene());
     return 1;
 }
 
+// manager:getFrameSize() from Lua; a Lua error for a bad argument.
 int managerGetNumbers(lua_State* lua) {
     const auto manager = checkGameManager(lua, 1);
     lua_pushnumber(lua, manager->getWidth());
@@ -242,11 +257,13 @@ int managerGetNumbers(lua_State* lua) {
     return 2;
 }
 
+// manager:getGMState() from Lua; a Lua error for a bad argument.
 int managerGetGMState(lua_State* lua) {
     lua_pushinteger(lua, static_cast<lua_Integer>(checkGameManager(lua, 1)->getGMState()));
     return 1;
 }
 
+// manager:getCleanPath() from Lua; a Lua error for a bad argument.
 int managerGetCleanPath(lua_State* lua) {
     lua_pushstring(lua, checkGameManager(lua, 1)->getCleanPath().c_str());
     return 1;
@@ -262,6 +279,7 @@ int managerSetCleanPath(lua_State* lua) {
     return 0;
 }
 
+// manager:setExitType() from Lua; a Lua error for a bad argument.
 int managerSetExitType(lua_State* lua) {
     auto manager = std::dynamic_pointer_cast<ScriptGameManager>(checkGameManager(lua, 1));
     if (!manager) {
@@ -271,6 +289,7 @@ int managerSetExitType(lua_State* lua) {
     return 0;
 }
 
+// manager:isReportWindowOpen() from Lua; a Lua error for a bad argument.
 int managerIsReportWindowOpen(lua_State* lua) {
     lua_pushboolean(lua, checkGameManager(lua, 1)->isReportWindowOpen() ? 1 : 0);
     return 1;
@@ -348,6 +367,7 @@ BaseScene::NodeList nodeListAt(lua_State* lua, int index) {
     return nodes;
 }
 
+// scene:onSnapshotAndSave() from Lua; a Lua error for a bad argument.
 int sceneOnSnapshotAndSave(lua_State* lua) {
     auto scene = checkScene(lua, 1);
     const BaseScene::NodeList nodes = nodeListAt(lua, 2);
@@ -355,6 +375,7 @@ int sceneOnSnapshotAndSave(lua_State* lua) {
     return 0;
 }
 
+// scene:onEnterAI() from Lua; a Lua error for a bad argument.
 int sceneOnEnterAI(lua_State* lua) {
     auto scene = checkScene(lua, 1);
     const std::string path = checkText(lua, 2);
@@ -362,6 +383,7 @@ int sceneOnEnterAI(lua_State* lua) {
     return 0;
 }
 
+// scene:onCoinRewardShow() from Lua; a Lua error for a bad argument.
 int sceneOnCoinRewardShow(lua_State* lua) {
     auto scene = checkScene(lua, 1);
     const std::optional<Value> reward = optValue(lua, 2);
@@ -392,17 +414,20 @@ PLAYDOCK_FADE(onScaleAndFadeIn)
 PLAYDOCK_FADE(onScaleAndFadeOut)
 #undef PLAYDOCK_FADE
 
+// scene:getApp() from Lua; a Lua error for a bad argument.
 int sceneGetApp(lua_State* lua) {
     pushGameManager(lua, checkScene(lua, 1)->getApp());
     return 1;
 }
 
+// scene:getConfigJson() from Lua; a Lua error for a bad argument.
 int sceneGetConfigJson(lua_State* lua) {
     const auto scene = checkScene(lua, 1);
     pushValue(lua, scene->getConfigJson().get());
     return 1;
 }
 
+// scene:getResourceNode() from Lua; a Lua error for a bad argument.
 int sceneGetResourceNode(lua_State* lua) {
     pushNode(lua, checkScene(lua, 1)->getResourceNode());
     return 1;
@@ -421,21 +446,25 @@ int sceneGetNode(lua_State* lua) {
     return 1;
 }
 
+// scene:getSceneState() from Lua; a Lua error for a bad argument.
 int sceneGetSceneState(lua_State* lua) {
     lua_pushinteger(lua, static_cast<lua_Integer>(checkScene(lua, 1)->getSceneState()));
     return 1;
 }
 
+// scene:setAIEntryVisible() from Lua; a Lua error for a bad argument.
 int sceneSetAIEntryVisible(lua_State* lua) {
     checkScene(lua, 1)->setAIEntryVisible(lua_toboolean(lua, 2) != 0);
     return 0;
 }
 
+// scene:getActionNode() from Lua; a Lua error for a bad argument.
 int sceneGetActionNode(lua_State* lua) {
     pushNode(lua, checkScene(lua, 1)->getActionNode());
     return 1;
 }
 
+// scene:sendCachedTextureInfo() from Lua; a Lua error for a bad argument.
 int sceneSendCachedTextureInfo(lua_State* lua) {
     checkScene(lua, 1)->sendCachedTextureInfo();
     return 0;

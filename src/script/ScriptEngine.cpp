@@ -78,16 +78,19 @@ void callTimed(const ScriptRef& function, float dt) {
 
 // ---- Creation ----
 
+// engine.Node.new() from Lua; a Lua error for a bad argument.
 int nodeNew(lua_State* lua) {
     pushNode(lua, engine::Node::create());
     return 1;
 }
 
+// engine.Scene.new() from Lua.
 int sceneNew(lua_State* lua) {
     pushNode(lua, engine::Scene::create());
     return 1;
 }
 
+// engine.Layer.new() from Lua.
 int layerNew(lua_State* lua) {
     pushNode(lua, engine::Layer::create());
     return 1;
@@ -123,6 +126,7 @@ int spriteNew(lua_State* lua) {
     return 1;
 }
 
+// engine.Scale9Sprite.new([file]) from Lua.
 int scale9New(lua_State* lua) {
     pushNode(lua, lua_isnoneornil(lua, 1) ? engine::ui::Scale9Sprite::create()
                                           : engine::ui::Scale9Sprite::create(checkText(lua, 1)));
@@ -152,11 +156,13 @@ int buttonNew(lua_State* lua) {
     return 1;
 }
 
+// engine.ScrollView.new() from Lua; a Lua error for a bad argument.
 int scrollViewNew(lua_State* lua) {
     pushNode(lua, engine::ui::ScrollView::create());
     return 1;
 }
 
+// engine.RenderTexture.new(width, height) from Lua; a Lua error for a bad argument.
 int renderTextureNew(lua_State* lua) {
     pushNode(lua, engine::RenderTexture::create(static_cast<int>(luaL_checkinteger(lua, 1)),
                                                 static_cast<int>(luaL_checkinteger(lua, 2))));
@@ -177,6 +183,7 @@ int skeletonNew(lua_State* lua) {
 
 // ---- Node methods ----
 
+// node:addChild() from Lua; a Lua error for a bad argument.
 int nodeAddChild(lua_State* lua) {
     const auto node = checkNode(lua, 1);
     const auto child = checkNode(lua, 2);
@@ -192,6 +199,7 @@ int nodeAddChild(lua_State* lua) {
     return 0;
 }
 
+// node:removeChild() from Lua; a Lua error for a bad argument.
 int nodeRemoveChild(lua_State* lua) {
     const auto node = checkNode(lua, 1);
     const auto child = checkNode(lua, 2);
@@ -199,22 +207,26 @@ int nodeRemoveChild(lua_State* lua) {
     return 0;
 }
 
+// node:removeFromParent() from Lua; a Lua error for a bad argument.
 int nodeRemoveFromParent(lua_State* lua) {
     const auto node = checkNode(lua, 1);
     node->removeFromParentAndCleanup(lua_isnoneornil(lua, 2) || lua_toboolean(lua, 2) != 0);
     return 0;
 }
 
+// node:removeAllChildren() from Lua; a Lua error for a bad argument.
 int nodeRemoveAllChildren(lua_State* lua) {
     checkNode(lua, 1)->removeAllChildrenWithCleanup(true);
     return 0;
 }
 
+// node:getChildByName() from Lua; a Lua error for a bad argument.
 int nodeGetChildByName(lua_State* lua) {
     pushNode(lua, checkNode(lua, 1)->getChildByName(checkText(lua, 2)));
     return 1;
 }
 
+// node:getChildren() from Lua; a Lua error for a bad argument.
 int nodeGetChildren(lua_State* lua) {
     const auto node = checkNode(lua, 1);
     const auto& children = node->getChildren();
@@ -227,18 +239,21 @@ int nodeGetChildren(lua_State* lua) {
     return 1;
 }
 
+// node:getParent() from Lua; a Lua error for a bad argument.
 int nodeGetParent(lua_State* lua) {
     engine::Node* parent = checkNode(lua, 1)->getParent();
     pushNode(lua, parent != nullptr ? parent->shared_from_this() : nullptr);
     return 1;
 }
 
+// node:setPosition() from Lua; a Lua error for a bad argument.
 int nodeSetPosition(lua_State* lua) {
     checkNode(lua, 1)->setPosition(engine::Vec2(static_cast<float>(luaL_checknumber(lua, 2)),
                                                 static_cast<float>(luaL_checknumber(lua, 3))));
     return 0;
 }
 
+// node:getPosition() from Lua; a Lua error for a bad argument.
 int nodeGetPosition(lua_State* lua) {
     const engine::Vec2 position = checkNode(lua, 1)->getPosition();
     lua_pushnumber(lua, position.x);
@@ -246,18 +261,21 @@ int nodeGetPosition(lua_State* lua) {
     return 2;
 }
 
+// node:setAnchorPoint() from Lua; a Lua error for a bad argument.
 int nodeSetAnchorPoint(lua_State* lua) {
     checkNode(lua, 1)->setAnchorPoint(engine::Vec2(static_cast<float>(luaL_checknumber(lua, 2)),
                                                    static_cast<float>(luaL_checknumber(lua, 3))));
     return 0;
 }
 
+// node:setContentSize() from Lua; a Lua error for a bad argument.
 int nodeSetContentSize(lua_State* lua) {
     checkNode(lua, 1)->setContentSize(engine::Size(static_cast<float>(luaL_checknumber(lua, 2)),
                                                    static_cast<float>(luaL_checknumber(lua, 3))));
     return 0;
 }
 
+// node:getContentSize() from Lua; a Lua error for a bad argument.
 int nodeGetContentSize(lua_State* lua) {
     const engine::Size size = checkNode(lua, 1)->getContentSize();
     lua_pushnumber(lua, size.width);
@@ -265,6 +283,7 @@ int nodeGetContentSize(lua_State* lua) {
     return 2;
 }
 
+// node:getBoundingBox() from Lua; a Lua error for a bad argument.
 int nodeGetBoundingBox(lua_State* lua) {
     const engine::Rect box = checkNode(lua, 1)->getBoundingBox();
     lua_pushnumber(lua, box.origin.x);
@@ -276,6 +295,7 @@ int nodeGetBoundingBox(lua_State* lua) {
 
 // A setter of one number.
 template <void (engine::Node::*Setter)(float)>
+// node:setScale() from Lua; a Lua error for a bad argument.
 int nodeSetNumber(lua_State* lua) {
     (checkNode(lua, 1).get()->*Setter)(static_cast<float>(luaL_checknumber(lua, 2)));
     return 0;
@@ -283,26 +303,31 @@ int nodeSetNumber(lua_State* lua) {
 
 // A getter of one number.
 template <float (engine::Node::*Getter)() const>
+// node:getScale() from Lua; a Lua error for a bad argument.
 int nodeGetNumber(lua_State* lua) {
     lua_pushnumber(lua, (checkNode(lua, 1).get()->*Getter)());
     return 1;
 }
 
+// node:setVisible() from Lua; a Lua error for a bad argument.
 int nodeSetVisible(lua_State* lua) {
     checkNode(lua, 1)->setVisible(lua_toboolean(lua, 2) != 0);
     return 0;
 }
 
+// node:setIgnoreAnchorPointForPosition() from Lua; a Lua error for a bad argument.
 int nodeSetIgnoreAnchorPointForPosition(lua_State* lua) {
     checkNode(lua, 1)->setIgnoreAnchorPointForPosition(lua_toboolean(lua, 2) != 0);
     return 0;
 }
 
+// node:setCascadeOpacityEnabled() from Lua; a Lua error for a bad argument.
 int nodeSetCascadeOpacityEnabled(lua_State* lua) {
     checkNode(lua, 1)->setCascadeOpacityEnabled(lua_toboolean(lua, 2) != 0);
     return 0;
 }
 
+// node:update() from Lua; a Lua error for a bad argument.
 int nodeUpdate(lua_State* lua) {
     checkNode(lua, 1)->update(static_cast<float>(luaL_checknumber(lua, 2)));
     return 0;
@@ -314,69 +339,82 @@ int nodeVisit(lua_State* lua) {
     return 0;
 }
 
+// node:isVisible() from Lua; a Lua error for a bad argument.
 int nodeIsVisible(lua_State* lua) {
     lua_pushboolean(lua, checkNode(lua, 1)->isVisible() ? 1 : 0);
     return 1;
 }
 
+// node:isRunning() from Lua; a Lua error for a bad argument.
 int nodeIsRunning(lua_State* lua) {
     lua_pushboolean(lua, checkNode(lua, 1)->isRunning() ? 1 : 0);
     return 1;
 }
 
+// node:setOpacity() from Lua; a Lua error for a bad argument.
 int nodeSetOpacity(lua_State* lua) {
     checkNode(lua, 1)->setOpacity(
         static_cast<std::uint8_t>(std::clamp<lua_Integer>(luaL_checkinteger(lua, 2), 0, 255)));
     return 0;
 }
 
+// node:getOpacity() from Lua; a Lua error for a bad argument.
 int nodeGetOpacity(lua_State* lua) {
     lua_pushinteger(lua, checkNode(lua, 1)->getOpacity());
     return 1;
 }
 
+// node:setColor() from Lua; a Lua error for a bad argument.
 int nodeSetColor(lua_State* lua) {
     const engine::Color4B color = colorAt(lua, 2);
     checkNode(lua, 1)->setColor(engine::Color3B{color.r, color.g, color.b});
     return 0;
 }
 
+// node:setName() from Lua; a Lua error for a bad argument.
 int nodeSetName(lua_State* lua) {
     checkNode(lua, 1)->setName(checkText(lua, 2));
     return 0;
 }
 
+// node:getName() from Lua; a Lua error for a bad argument.
 int nodeGetName(lua_State* lua) {
     lua_pushstring(lua, checkNode(lua, 1)->getName().c_str());
     return 1;
 }
 
+// node:setTag() from Lua; a Lua error for a bad argument.
 int nodeSetTag(lua_State* lua) {
     checkNode(lua, 1)->setTag(static_cast<int>(luaL_checkinteger(lua, 2)));
     return 0;
 }
 
+// node:getTag() from Lua; a Lua error for a bad argument.
 int nodeGetTag(lua_State* lua) {
     lua_pushinteger(lua, checkNode(lua, 1)->getTag());
     return 1;
 }
 
+// node:setLocalZOrder() from Lua; a Lua error for a bad argument.
 int nodeSetLocalZOrder(lua_State* lua) {
     checkNode(lua, 1)->setLocalZOrder(static_cast<int>(luaL_checkinteger(lua, 2)));
     return 0;
 }
 
+// node:runAction() from Lua; a Lua error for a bad argument.
 int nodeRunAction(lua_State* lua) {
     const auto node = checkNode(lua, 1);
     pushAction(lua, node->runAction(checkAction(lua, 2)));
     return 1;
 }
 
+// node:stopAllActions() from Lua; a Lua error for a bad argument.
 int nodeStopAllActions(lua_State* lua) {
     checkNode(lua, 1)->stopAllActions();
     return 0;
 }
 
+// node:getNumberOfRunningActions() from Lua; a Lua error for a bad argument.
 int nodeGetNumberOfRunningActions(lua_State* lua) {
     lua_pushinteger(lua, static_cast<lua_Integer>(checkNode(lua, 1)->getNumberOfRunningActions()));
     return 1;
@@ -402,6 +440,7 @@ int nodeSchedule(lua_State* lua) {
     return 0;
 }
 
+// node:unschedule() from Lua; a Lua error for a bad argument.
 int nodeUnschedule(lua_State* lua) {
     checkNode(lua, 1)->unschedule(checkText(lua, 2));
     return 0;
@@ -511,37 +550,44 @@ const luaL_Reg kNodeMethods[] = {
 
 // ---- Other node types ----
 
+// label:setString() from Lua; a Lua error for a bad argument.
 int labelSetString(lua_State* lua) {
     checkNodeAs<engine::Label>(lua, 1, "Label")->setString(checkText(lua, 2));
     return 0;
 }
 
+// label:getString() from Lua; a Lua error for a bad argument.
 int labelGetString(lua_State* lua) {
     lua_pushstring(lua, checkNodeAs<engine::Label>(lua, 1, "Label")->getString().c_str());
     return 1;
 }
 
+// label:setTextColor() from Lua; a Lua error for a bad argument.
 int labelSetTextColor(lua_State* lua) {
     checkNodeAs<engine::Label>(lua, 1, "Label")->setTextColor(colorAt(lua, 2));
     return 0;
 }
 
+// button:setTitleText() from Lua; a Lua error for a bad argument.
 int buttonSetTitleText(lua_State* lua) {
     checkNodeAs<engine::ui::Button>(lua, 1, "Button")->setTitleText(checkText(lua, 2));
     return 0;
 }
 
+// button:setTitleFontName() from Lua; a Lua error for a bad argument.
 int buttonSetTitleFontName(lua_State* lua) {
     checkNodeAs<engine::ui::Button>(lua, 1, "Button")->setTitleFontName(checkText(lua, 2));
     return 0;
 }
 
+// button:setTitleFontSize() from Lua; a Lua error for a bad argument.
 int buttonSetTitleFontSize(lua_State* lua) {
     checkNodeAs<engine::ui::Button>(lua, 1, "Button")
         ->setTitleFontSize(static_cast<float>(luaL_checknumber(lua, 2)));
     return 0;
 }
 
+// button:setEnabled() from Lua; a Lua error for a bad argument.
 int buttonSetEnabled(lua_State* lua) {
     checkNodeAs<engine::ui::Widget>(lua, 1, "Widget")->setEnabled(lua_toboolean(lua, 2) != 0);
     return 0;
@@ -562,6 +608,7 @@ int widgetOnClick(lua_State* lua) {
     return 0;
 }
 
+// skeleton:setAnimation() from Lua; a Lua error for a bad argument.
 int skeletonSetAnimation(lua_State* lua) {
     const auto skeleton = checkNodeAs<engine::SkeletonAnimation>(lua, 1, "SkeletonAnimation");
     lua_pushboolean(lua, skeleton->setAnimation(static_cast<int>(luaL_checkinteger(lua, 2)),
@@ -569,6 +616,7 @@ int skeletonSetAnimation(lua_State* lua) {
     return 1;
 }
 
+// skeleton:addAnimation() from Lua; a Lua error for a bad argument.
 int skeletonAddAnimation(lua_State* lua) {
     const auto skeleton = checkNodeAs<engine::SkeletonAnimation>(lua, 1, "SkeletonAnimation");
     lua_pushboolean(lua, skeleton->addAnimation(static_cast<int>(luaL_checkinteger(lua, 2)),
@@ -584,12 +632,14 @@ engine::ui::ScrollView& scrollViewAt(lua_State* lua) {
     return *checkNodeAs<engine::ui::ScrollView>(lua, 1, "ScrollView");
 }
 
+// scrollView:getInnerContainer() from Lua; a Lua error for a bad argument.
 int scrollGetInnerContainer(lua_State* lua) {
     engine::Node* inner = scrollViewAt(lua).getInnerContainer();
     pushNode(lua, inner != nullptr ? inner->shared_from_this() : nullptr);
     return 1;
 }
 
+// scrollView:setInnerContainerSize() from Lua; a Lua error for a bad argument.
 int scrollSetInnerContainerSize(lua_State* lua) {
     scrollViewAt(lua).setInnerContainerSize(
         engine::Size(static_cast<float>(luaL_checknumber(lua, 2)),
@@ -609,6 +659,7 @@ int scrollSetDirection(lua_State* lua) {
 
 // A switch of the scroll view.
 template <void (engine::ui::ScrollView::*Switch)(bool)>
+// scrollView:setBounceEnabled() from Lua; a Lua error for a bad argument.
 int scrollSwitch(lua_State* lua) {
     (scrollViewAt(lua).*Switch)(lua_toboolean(lua, 2) != 0);
     return 0;
@@ -616,6 +667,7 @@ int scrollSwitch(lua_State* lua) {
 
 // A jump of the scroll view to one of its edges.
 template <void (engine::ui::ScrollView::*Jump)()>
+// scrollView:jumpToTop() from Lua; a Lua error for a bad argument.
 int scrollJump(lua_State* lua) {
     (scrollViewAt(lua).*Jump)();
     return 0;
@@ -635,6 +687,7 @@ int renderBeginWithClear(lua_State* lua) {
     return 0;
 }
 
+// picture:begin() from Lua; a Lua error for a bad argument.
 int renderBegin(lua_State* lua) {
     renderTextureAt(lua).begin();
     return 0;
@@ -646,6 +699,7 @@ int renderFinish(lua_State* lua) {
     return 0;
 }
 
+// picture:getSprite() from Lua; a Lua error for a bad argument.
 int renderGetSprite(lua_State* lua) {
     pushNode(lua, renderTextureAt(lua).getSprite());
     return 1;
@@ -661,6 +715,7 @@ int renderSaveToFile(lua_State* lua) {
     return 1;
 }
 
+// sprite9:setCapInsets(x, y, width, height) from Lua.
 int scale9SetCapInsets(lua_State* lua) {
     const auto at = [lua](int index) { return static_cast<float>(luaL_checknumber(lua, index)); };
     checkNodeAs<engine::ui::Scale9Sprite>(lua, 1, "Scale9Sprite")
@@ -668,6 +723,7 @@ int scale9SetCapInsets(lua_State* lua) {
     return 0;
 }
 
+// sprite9:setPreferredSize(width, height) from Lua.
 int scale9SetPreferredSize(lua_State* lua) {
     checkNodeAs<engine::ui::Scale9Sprite>(lua, 1, "Scale9Sprite")
         ->setPreferredSize(engine::Size(static_cast<float>(luaL_checknumber(lua, 2)),
@@ -677,6 +733,7 @@ int scale9SetPreferredSize(lua_State* lua) {
 
 // ---- Director ----
 
+// engine.director.getVisibleSize() from Lua; a Lua error for a bad argument.
 int directorGetVisibleSize(lua_State* lua) {
     const engine::Size size = engine::Director::getInstance()->getVisibleSize();
     lua_pushnumber(lua, size.width);
@@ -684,6 +741,7 @@ int directorGetVisibleSize(lua_State* lua) {
     return 2;
 }
 
+// engine.director.getVisibleOrigin() from Lua; a Lua error for a bad argument.
 int directorGetVisibleOrigin(lua_State* lua) {
     const engine::Vec2 origin = engine::Director::getInstance()->getVisibleOrigin();
     lua_pushnumber(lua, origin.x);
@@ -691,26 +749,31 @@ int directorGetVisibleOrigin(lua_State* lua) {
     return 2;
 }
 
+// engine.director.getRunningScene() from Lua; a Lua error for a bad argument.
 int directorGetRunningScene(lua_State* lua) {
     pushNode(lua, engine::Director::getInstance()->getRunningScene());
     return 1;
 }
 
+// engine.director.pause() from Lua; a Lua error for a bad argument.
 int directorPause(lua_State*) {
     engine::Director::getInstance()->pause();
     return 0;
 }
 
+// engine.director.resume() from Lua; a Lua error for a bad argument.
 int directorResume(lua_State*) {
     engine::Director::getInstance()->resume();
     return 0;
 }
 
+// engine.director.isPaused() from Lua; a Lua error for a bad argument.
 int directorIsPaused(lua_State* lua) {
     lua_pushboolean(lua, engine::Director::getInstance()->isPaused() ? 1 : 0);
     return 1;
 }
 
+// engine.director.getFrameRate() from Lua; a Lua error for a bad argument.
 int directorGetFrameRate(lua_State* lua) {
     lua_pushnumber(lua, engine::Director::getInstance()->getFrameRate());
     return 1;
@@ -824,6 +887,7 @@ std::string readableName(lua_State* lua, int index) {
     return name;
 }
 
+// engine.files.getStringFromFile() from Lua; a Lua error for a bad argument.
 int filesGetString(lua_State* lua) {
     const std::optional<std::string> text =
         engine::FileUtils::getInstance()->getStringFromFile(readableName(lua, 1));
@@ -835,18 +899,21 @@ int filesGetString(lua_State* lua) {
     return 1;
 }
 
+// engine.files.isFileExist() from Lua; a Lua error for a bad argument.
 int filesIsFileExist(lua_State* lua) {
     lua_pushboolean(lua,
                     engine::FileUtils::getInstance()->isFileExist(readableName(lua, 1)) ? 1 : 0);
     return 1;
 }
 
+// engine.files.fullPathForFilename() from Lua; a Lua error for a bad argument.
 int filesFullPath(lua_State* lua) {
     lua_pushstring(
         lua, engine::FileUtils::getInstance()->fullPathForFilename(readableName(lua, 1)).c_str());
     return 1;
 }
 
+// engine.files.getWritablePath() from Lua; a Lua error for a bad argument.
 int filesWritablePath(lua_State* lua) {
     lua_pushstring(lua, engine::FileUtils::getInstance()->getWritablePath().c_str());
     return 1;
@@ -878,22 +945,26 @@ const luaL_Reg kFiles[] = {
 
 // ---- Texture cache ----
 
+// engine.textures.getTextureCount() from Lua; a Lua error for a bad argument.
 int texturesCount(lua_State* lua) {
     lua_pushinteger(
         lua, static_cast<lua_Integer>(engine::TextureCache::getInstance()->getTextureCount()));
     return 1;
 }
 
+// engine.textures.removeAllTextures() from Lua; a Lua error for a bad argument.
 int texturesRemoveAll(lua_State*) {
     engine::TextureCache::getInstance()->removeAllTextures();
     return 0;
 }
 
+// engine.textures.removeUnusedTextures() from Lua; a Lua error for a bad argument.
 int texturesRemoveUnused(lua_State*) {
     engine::TextureCache::getInstance()->removeUnusedTextures();
     return 0;
 }
 
+// engine.textures.getCachedTextureInfo() from Lua; a Lua error for a bad argument.
 int texturesInfo(lua_State* lua) {
     lua_pushstring(lua, engine::TextureCache::getInstance()->getCachedTextureInfo().c_str());
     return 1;

@@ -82,11 +82,13 @@ int pushResult(lua_State* lua, const std::optional<Value>& result) {
 
 // ---- Console, logs, telemetry, crash handler ----
 
+// ccprint() from Lua; a Lua error for a bad argument.
 int scriptCcprint(lua_State* lua) {
     ccprint(formattedText(lua, 1));
     return 0;
 }
 
+// cclog() from Lua; a Lua error for a bad argument.
 int scriptCclog(lua_State* lua) {
     cclog(formattedText(lua, 1));
     return 0;
@@ -94,33 +96,39 @@ int scriptCclog(lua_State* lua) {
 
 // A log channel function of (message, requestData).
 template <void (*Channel)(const Value&, const Value&)>
+// cclogCmd() from Lua; a Lua error for a bad argument.
 int logChannel(lua_State* lua) {
     Channel(valueAt(lua, 1), valueAt(lua, 2));
     return 0;
 }
 
+// cclogWithLevel() from Lua; a Lua error for a bad argument.
 int scriptCclogWithLevel(lua_State* lua) {
     cclogWithLevel(valueAt(lua, 1), valueAt(lua, 2), luaL_optstring(lua, 3, "INFO"));
     return 0;
 }
 
+// ccLocalLog() from Lua; a Lua error for a bad argument.
 int scriptCcLocalLog(lua_State* lua) {
     ccLocalLog(valueAt(lua, 1), valueAt(lua, 2), luaL_optstring(lua, 3, "DEBUG"));
     return 0;
 }
 
+// ccSensorLog() from Lua; a Lua error for a bad argument.
 int scriptCcSensorLog(lua_State* lua) {
     Value data = valueAt(lua, 2);
     ccSensorLog(valueAt(lua, 1), lua_isnoneornil(lua, 2) ? nullptr : &data);
     return 0;
 }
 
+// newSensorLog() from Lua; a Lua error for a bad argument.
 int scriptNewSensorLog(lua_State* lua) {
     Value data = valueAt(lua, 2);
     newSensorLog(valueAt(lua, 1), lua_isnoneornil(lua, 2) ? nullptr : &data);
     return 0;
 }
 
+// __G__TRACKBACK__() from Lua; a Lua error for a bad argument.
 int scriptTraceback(lua_State* lua) {
     handleCrash(formattedText(lua, 1));
     return 0;
@@ -136,6 +144,7 @@ std::optional<std::string> commandParams(lua_State* lua, int index) {
     return optText(lua, index);
 }
 
+// executeCommand() from Lua; a Lua error for a bad argument.
 int scriptExecuteCommand(lua_State* lua) {
     const std::string key = checkText(lua, 1);
     const std::optional<std::string> params = commandParams(lua, 2);
@@ -143,6 +152,7 @@ int scriptExecuteCommand(lua_State* lua) {
         lua, executeCommand(key, params ? std::optional<std::string_view>(*params) : std::nullopt));
 }
 
+// executeCommandWithReturn() from Lua; a Lua error for a bad argument.
 int scriptExecuteCommandWithReturn(lua_State* lua) {
     const std::string key = checkText(lua, 1);
     const std::optional<std::string> params = commandParams(lua, 2);
@@ -151,6 +161,7 @@ int scriptExecuteCommandWithReturn(lua_State* lua) {
                           key, params ? std::optional<std::string_view>(*params) : std::nullopt));
 }
 
+// setMultipleTouchEnabled() from Lua; a Lua error for a bad argument.
 int scriptSetMultipleTouchEnabled(lua_State* lua) {
     setMultipleTouchEnabled(lua_isnoneornil(lua, 1) ? std::nullopt
                                                     : std::optional(lua_toboolean(lua, 1) != 0));
@@ -248,6 +259,7 @@ void openSettings(lua_State* lua, const char* name, const Setting* settings) {
 
 // ---- Event manager ----
 
+// EventManager.sendEvent() from Lua; a Lua error for a bad argument.
 int eventSend(lua_State* lua) {
     const std::string name = checkText(lua, 1);
     const Value data = valueAt(lua, 2);
@@ -281,6 +293,7 @@ int eventRegister(lua_State* lua) {
     return 1;
 }
 
+// EventManager.removeListener() from Lua; a Lua error for a bad argument.
 int eventRemove(lua_State* lua) {
     ScriptState::of(lua).closeNow(static_cast<int>(luaL_checkinteger(lua, 1)));
     return 0;
@@ -295,6 +308,7 @@ const luaL_Reg kEventManager[] = {
 
 // ---- Message center ----
 
+// MessageCenter.sendMessage() from Lua; a Lua error for a bad argument.
 int centerSendMessage(lua_State* lua) {
     const std::string key = checkText(lua, 1);
     const std::optional<std::string> text = commandParams(lua, 2);
@@ -302,33 +316,40 @@ int centerSendMessage(lua_State* lua) {
                                key, text ? std::optional<std::string_view>(*text) : std::nullopt));
 }
 
+// MessageCenter.callNativeRequestGet() from Lua; a Lua error for a bad argument.
 int centerRequestGet(lua_State* lua) {
     MessageCenter::callNativeRequestGet(checkText(lua, 1), checkText(lua, 2));
     return 0;
 }
 
+// MessageCenter.callNativeRequestPost() from Lua; a Lua error for a bad argument.
 int centerRequestPost(lua_State* lua) {
     MessageCenter::callNativeRequestPost(checkText(lua, 1), valueAt(lua, 2), checkText(lua, 3));
     return 0;
 }
 
+// MessageCenter.callNativeImgDownload() from Lua; a Lua error for a bad argument.
 int centerImgDownload(lua_State* lua) {
     MessageCenter::callNativeImgDownload(checkText(lua, 1));
     return 0;
 }
 
+// MessageCenter.callNativeCompleteGame() from Lua; a Lua error for a bad argument.
 int centerCompleteGame(lua_State* lua) {
     return pushResult(lua, MessageCenter::callNativeCompleteGame());
 }
 
+// MessageCenter.callNativeExitGame() from Lua; a Lua error for a bad argument.
 int centerExitGame(lua_State* lua) {
     return pushResult(lua, MessageCenter::callNativeExitGame());
 }
 
+// MessageCenter.callNativeUserId() from Lua; a Lua error for a bad argument.
 int centerUserId(lua_State* lua) {
     return pushResult(lua, MessageCenter::callNativeUserId());
 }
 
+// MessageCenter.callNativeLog() from Lua; a Lua error for a bad argument.
 int centerLog(lua_State* lua) {
     return pushResult(lua, MessageCenter::callNativeLog(checkText(lua, 1)));
 }
@@ -349,6 +370,7 @@ const luaL_Reg kMessageCenter[] = {
 
 // A send of the router: (inner type name, table, envelope type number).
 template <void (ProtoManager::*Send)(const std::string&, const Value&, const Value&)>
+// ProtoManager.sendMessageToNative() from Lua; a Lua error for a bad argument.
 int protoSend(lua_State* lua) {
     const std::string type = checkText(lua, 1);
     const Value message = valueAt(lua, 2);
@@ -413,6 +435,7 @@ SoundManager::AudioId checkAudioId(lua_State* lua, int index) {
     return SoundManager::AudioId::fromEngine(engineId);
 }
 
+// SoundManager.play2d() from Lua; a Lua error for a bad argument.
 int soundPlay(lua_State* lua) {
     const std::string file = checkText(lua, 1);
     const bool loop = lua_toboolean(lua, 2) != 0;
@@ -445,6 +468,7 @@ int soundPlayWithCallback(lua_State* lua) {
 
 // A facade function of one audio id.
 template <void (*Operation)(const SoundManager::AudioId&)>
+// SoundManager.pause() from Lua; a Lua error for a bad argument.
 int soundOperation(lua_State* lua) {
     Operation(checkAudioId(lua, 1));
     return 0;
@@ -452,11 +476,13 @@ int soundOperation(lua_State* lua) {
 
 // A facade function of no argument.
 template <void (*Operation)()>
+// SoundManager.pauseAll() from Lua; a Lua error for a bad argument.
 int soundAll(lua_State*) {
     Operation();
     return 0;
 }
 
+// SoundManager.preload() from Lua; a Lua error for a bad argument.
 int soundPreload(lua_State* lua) {
     SoundManager::preload(checkText(lua, 1));
     return 0;
@@ -477,6 +503,7 @@ const luaL_Reg kSound[] = {
 
 // ---- Utilities ----
 
+// Utils.getStrPart() from Lua; a Lua error for a bad argument.
 int utilsGetStrPart(lua_State* lua) {
     const std::optional<std::string> text = optText(lua, 1);
     const std::string separator = checkText(lua, 2);
@@ -487,6 +514,7 @@ int utilsGetStrPart(lua_State* lua) {
     return 1;
 }
 
+// Utils.checkAppVersion() from Lua; a Lua error for a bad argument.
 int utilsCheckAppVersion(lua_State* lua) {
     const Value current = valueAt(lua, 1);
     const Value required = valueAt(lua, 2);
@@ -494,11 +522,13 @@ int utilsCheckAppVersion(lua_State* lua) {
     return 1;
 }
 
+// Utils.utf8len() from Lua; a Lua error for a bad argument.
 int utilsUtf8len(lua_State* lua) {
     lua_pushinteger(lua, static_cast<lua_Integer>(Utils::utf8len(checkText(lua, 1))));
     return 1;
 }
 
+// Utils.utf8sub() from Lua; a Lua error for a bad argument.
 int utilsUtf8sub(lua_State* lua) {
     const std::string part =
         Utils::utf8sub(checkText(lua, 1), luaL_checkinteger(lua, 2), luaL_checkinteger(lua, 3));
@@ -506,11 +536,13 @@ int utilsUtf8sub(lua_State* lua) {
     return 1;
 }
 
+// Utils.table_unique() from Lua; a Lua error for a bad argument.
 int utilsTableUnique(lua_State* lua) {
     pushValue(lua, Utils::table_unique(valueAt(lua, 1)));
     return 1;
 }
 
+// Utils.deepcopy() from Lua; a Lua error for a bad argument.
 int utilsDeepcopy(lua_State* lua) {
     pushValue(lua, Utils::deepcopy(valueAt(lua, 1)));
     return 1;
@@ -518,12 +550,14 @@ int utilsDeepcopy(lua_State* lua) {
 
 // getDistance(x1, y1, x2, y2) and getDegree(x1, y1, x2, y2).
 template <double (*Measure)(const engine::Vec2&, const engine::Vec2&)>
+// Utils.getDistance() from Lua; a Lua error for a bad argument.
 int utilsMeasure(lua_State* lua) {
     const auto at = [lua](int index) { return static_cast<float>(luaL_checknumber(lua, index)); };
     lua_pushnumber(lua, Measure(engine::Vec2(at(1), at(2)), engine::Vec2(at(3), at(4))));
     return 1;
 }
 
+// Utils.seekNodeByName() from Lua; a Lua error for a bad argument.
 int utilsSeekNodeByName(lua_State* lua) {
     const std::shared_ptr<engine::Node> root = checkNode(lua, 1);
     const std::string name = checkText(lua, 2);
@@ -531,6 +565,7 @@ int utilsSeekNodeByName(lua_State* lua) {
     return 1;
 }
 
+// Utils.shakeNode() from Lua; a Lua error for a bad argument.
 int utilsShakeNode(lua_State* lua) {
     const std::shared_ptr<engine::Node> node = checkNode(lua, 1);
     std::function<void()> done;
@@ -547,12 +582,14 @@ int utilsShakeNode(lua_State* lua) {
     return 0;
 }
 
+// Utils.screenCapture() from Lua; a Lua error for a bad argument.
 int utilsScreenCapture(lua_State* lua) {
     const std::shared_ptr<engine::Node> root = checkNode(lua, 1);
     pushNode(lua, Utils::screenCapture(root.get()));
     return 1;
 }
 
+// Utils.getCachedTextureInfo() from Lua; a Lua error for a bad argument.
 int utilsGetCachedTextureInfo(lua_State* lua) {
     pushValue(lua, Utils::getCachedTextureInfo());
     return 1;
