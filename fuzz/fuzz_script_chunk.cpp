@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/Console.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/GLView.h"
@@ -34,13 +35,14 @@ struct Folders {
 // Makes the folders once, with a file to read in the search folder and the sentinel.
 const Folders& folders() {
     static const Folders made = [] {
-        char pattern[] = "/tmp/playdock-fuzz-script-XXXXXX";
+        // In the working folder, which the fuzzing run's own clean-up removes.
+        char pattern[] = "playdock-fuzz-script-XXXXXX";
         const char* root = mkdtemp(pattern);
         if (root == nullptr) {
             std::abort();
         }
-        Folders result{root, fs::path(root) / "search", fs::path(root) / "writable",
-                       fs::path(root) / "outside"};
+        const fs::path base = fs::absolute(root);
+        Folders result{base, base / "search", base / "writable", base / "outside"};
         fs::create_directories(result.search / "Game" / "src");
         fs::create_directories(result.writable);
         fs::create_directories(result.outside);
@@ -51,9 +53,11 @@ const Folders& folders() {
     return made;
 }
 
-// Starts the framework once: the entry script, a small view, no drawing.
+// Starts the framework once: console lines dropped, the entry script, a small view, no
+// drawing.
 void startOnce() {
     static const bool started = [] {
+        engine::Console::setSink([](std::string_view) {});
         playdock::scriptLimits().memoryBudget = std::size_t{32} << 20;
         playdock::scriptLimits().instructionBudget = 200'000;
         engine::Director::getInstance()->setOpenGLView(
