@@ -1,0 +1,125 @@
+// What every file of the C interface shares: the interface's state between calls, the
+// depth of host callbacks, and the wrappers that run an entry's body so that nothing
+// escapes across the C boundary and every failure leaves a status and a last error.
+#pragma once
+
+#ifndef PLAYDOCK_PRIVATE_HEADERS
+#error "capi/internal/EntryState.h is private to the framework, its tests, benchmarks and fuzzers"
+#endif
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "engine/Image.h"
+#include "playdock/playdock.h"
+
+namespace playdock::capi {
+
+// The installed host callbacks.
+struct HostCallbacks {
+    playdock_java_static_call_fn java = nullptr;
+    void* javaUserData = nullptr;
+    playdock_objc_class_call_fn objc = nullptr;
+    void* objcUserData = nullptr;
+    playdock_console_line_fn console = nullptr;
+    void* consoleUserData = nullptr;
+    playdock_audio_finished_fn audioFinished = nullptr;
+    void* audioFinishedUserData = nullptr;
+};
+
+// The last drawn frame as the host reads it.
+struct FrameCopy {
+    // The engine frame that was drawn last; 0 for none since the start or the last resize.
+    std::uint64_t drawn = 0;
+    // The frame whose pixels `image` holds; 0 for none.
+    std::uint64_t copied = 0;
+    engine::Image image;
+};
+
+// Everything this interface keeps between calls.
+struct InterfaceState {
+    std::string lastError;
+    bool started = false;
+    int callbackDepth = 0;
+    HostCallbacks callbacks;
+    FrameCopy frame;
+};
+
+// The one state of the interface.
+InterfaceState& state();
+
+// Counts a host callback while it runs.
+class CallbackScope {
+public:
+    CallbackScope() { ++state().callbackDepth; }
+    ~CallbackScope() { --state().callbackDepth; }
+    CallbackScope(const CallbackScope&) = delete;
+    CallbackScope& operator=(const CallbackScope&) = delete;
+};
+
+// The text of a C string argument: "" for NULL.
+std::string stringArgument(const char* text);
+
+// An optional text of a C string argument: none for NULL.
+std::optional<std::string> optionalArgument(const char* text);
+
+// Records a failure of the calling entry and returns its status.
+playdock_status fail(playdock_status status, const std::string& message);
+
+// Hands the exception being handled to the crash handler, which must not let anything out
+// either.
+void reportToCrashHandler();
+
+// The last error of the exception being handled.
+void noteCurrentException();
+
+// The finish callback of the sounds a host plays: handed on to the host's callback.
+void announceAudioEnd(int audioId, const std::string& path);
+
+// Whether the size is one a view may have.
+bool acceptedFrameSize(int width, int height);
+
+// Runs an entry: PLAYDOCK_OK when it returns, PLAYDOCK_ERROR (reported to the crash
+// handler unless `reportFailure` is false) when something escapes. The last error is the
+// entry's own, whatever nested calls left.
+template <typename Function>
+playdock_status runEntry(Function&& function, bool reportFailure = true) {
+    state().lastError.clear();
+    try {
+        function();
+        state().lastError.clear();
+        return PLAYDOCK_OK;
+    } catch (...) {
+        noteCurrentException();
+        if (reportFailure) {
+            reportToCrashHandler();
+        }
+        return PLAYDOCK_ERROR;
+    }
+}
+
+// Runs an entry that needs the started engine.
+template <typename Function>
+playdock_status runStartedEntry(Function&& function, bool reportFailure = true) {
+    if (!state().started) {
+        return fail(PLAYDOCK_NOT_STARTED, "the engine is not running (playdock_start)");
+    }
+    return runEntry(std::forward<Function>(function), reportFailure);
+}
+
+// Refuses an entry that must not run inside a host callback; PLAYDOCK_OK outside one.
+playdock_status refuseInsideCallback(const char* name);
+
+// Runs an entry that needs the started engine and must not run inside a host callback.
+template <typename Function>
+playdock_status runOutsideCallback(const char* name, Function&& function,
+                                   bool reportFailure = true) {
+    if (const playdock_status refused = refuseInsideCallback(name); refused != PLAYDOCK_OK) {
+        return refused;
+    }
+    return runStartedEntry(std::forward<Function>(function), reportFailure);
+}
+
+}  // namespace playdock::capi
