@@ -4,7 +4,9 @@
 // U+FFFD.
 #include "capi/internal/EntryState.h"
 
+#include <atomic>
 #include <exception>
+#include <thread>
 
 #include "core/CrashHandler.h"
 #include "core/Error.h"
@@ -12,9 +14,79 @@
 
 namespace playdock::capi {
 
+namespace {
+
+// The engine's thread; no thread before the start and after a shutdown.
+std::atomic<std::thread::id> engineThread;
+// The thread that is inside the interface now; no thread between entries.
+std::atomic<std::thread::id> busyThread;
+// How many entries the calling thread is inside.
+thread_local int entryDepth = 0;
+
+// The text of a refused claim.
+std::string wrongThreadMessage(const char* entry, bool engineRuns) {
+    return std::string(entry) +
+           (engineRuns ? " was called from another thread than the engine's (the one that "
+                         "called playdock_start); other threads use the playdock_post_* calls"
+                       : " was called while another thread is inside playdock");
+}
+
+}  // namespace
+
 InterfaceState& state() {
     static InterfaceState current;
     return current;
+}
+
+std::string& lastError() {
+    thread_local std::string message;
+    return message;
+}
+
+int& callbackDepth() {
+    thread_local int depth = 0;
+    return depth;
+}
+
+ThreadClaim::ThreadClaim(const char* entry) {
+    const std::thread::id self = std::this_thread::get_id();
+    if (entryDepth == 0) {
+        std::thread::id nobody;
+        if (!busyThread.compare_exchange_strong(nobody, self, std::memory_order_acquire)) {
+            fail(PLAYDOCK_WRONG_THREAD,
+                 wrongThreadMessage(entry, engineThread.load() != std::thread::id()));
+            return;
+        }
+        outermost_ = true;
+    }
+    const std::thread::id engine = engineThread.load(std::memory_order_acquire);
+    if (engine != std::thread::id() && engine != self) {
+        fail(PLAYDOCK_WRONG_THREAD, wrongThreadMessage(entry, true));
+        if (outermost_) {
+            busyThread.store(std::thread::id(), std::memory_order_release);
+        }
+        return;
+    }
+    held_ = true;
+    ++entryDepth;
+}
+
+ThreadClaim::~ThreadClaim() {
+    if (!held_) {
+        return;
+    }
+    --entryDepth;
+    if (outermost_) {
+        busyThread.store(std::thread::id(), std::memory_order_release);
+    }
+}
+
+void becomeEngineThread() {
+    engineThread.store(std::this_thread::get_id(), std::memory_order_release);
+}
+
+void forgetEngineThread() {
+    engineThread.store(std::thread::id(), std::memory_order_release);
 }
 
 std::string stringArgument(const char* text) {
@@ -26,7 +98,7 @@ std::optional<std::string> optionalArgument(const char* text) {
 }
 
 playdock_status fail(playdock_status status, const std::string& message) {
-    state().lastError = message;
+    lastError() = message;
     return status;
 }
 
@@ -35,16 +107,16 @@ void reportToCrashHandler() {
     try {
         playdock::handleCrash(failure);
     } catch (...) {
-        state().lastError += " (the crash handler failed too)";
+        lastError() += " (the crash handler failed too)";
     }
 }
 
 void noteCurrentException() {
-    state().lastError = playdock::currentExceptionMessage();
+    lastError() = playdock::currentExceptionMessage();
 }
 
 playdock_status refuseInsideCallback(const char* name) {
-    if (state().callbackDepth > 0) {
+    if (callbackDepth() > 0) {
         return fail(PLAYDOCK_REENTRANT_CALL,
                     std::string(name) + " cannot be called from inside a host callback");
     }
@@ -85,6 +157,10 @@ const char* playdock_status_text(int status) {
             return "not allowed inside a host callback";
         case PLAYDOCK_NO_FRAME:
             return "no frame drawn";
+        case PLAYDOCK_WRONG_THREAD:
+            return "called from another thread than the engine's";
+        case PLAYDOCK_QUEUE_FULL:
+            return "the queue of posted calls is full";
         default:
             return "unknown status";
     }
@@ -92,13 +168,13 @@ const char* playdock_status_text(int status) {
 
 const char* playdock_last_error(void) {
     try {
-        if (!playdock::isValidUtf8(state().lastError)) {
-            state().lastError = playdock::validUtf8(state().lastError);
+        if (!playdock::isValidUtf8(lastError())) {
+            lastError() = playdock::validUtf8(lastError());
         }
     } catch (...) {
-        state().lastError.clear();
+        lastError().clear();
     }
-    return state().lastError.c_str();
+    return lastError().c_str();
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "capi/internal/EntryState.h"
+#include "capi/internal/PostedCalls.h"
 #include "core/Error.h"
 #include "engine/Director.h"
 #include "engine/Event.h"
@@ -65,6 +66,15 @@ bool acceptedFrameSize(int width, int height) {
     return width > 0 && height > 0 && width <= kLargestFrameSide && height <= kLargestFrameSide;
 }
 
+bool acceptedTouch(int phase, float x, float y) {
+    return phase >= PLAYDOCK_TOUCH_BEGAN && phase <= PLAYDOCK_TOUCH_CANCELLED && std::isfinite(x) &&
+           std::isfinite(y);
+}
+
+bool acceptedKey(int key) {
+    return engineKey(key).has_value();
+}
+
 }  // namespace playdock::capi
 
 using namespace playdock::capi;
@@ -72,11 +82,19 @@ using namespace playdock::capi;
 extern "C" {
 
 playdock_status playdock_set_drawing(int enabled) {
+    const ThreadClaim claim("playdock_set_drawing");
+    if (!claim) {
+        return claim.refusal();
+    }
     return runEntry(
         [enabled] { engine::Director::getInstance()->setRenderingEnabled(enabled != 0); });
 }
 
 playdock_status playdock_resize(int frame_width, int frame_height) {
+    const ThreadClaim claim("playdock_resize");
+    if (!claim) {
+        return claim.refusal();
+    }
     if (!acceptedFrameSize(frame_width, frame_height)) {
         return fail(PLAYDOCK_INVALID_ARGUMENT, "the frame size must be positive and at most 16384");
     }
@@ -90,14 +108,23 @@ playdock_status playdock_resize(int frame_width, int frame_height) {
 }
 
 playdock_status playdock_run_frame(double dt) {
+    const ThreadClaim claim("playdock_run_frame");
+    if (!claim) {
+        return claim.refusal();
+    }
     const double frame = std::isfinite(dt) && dt > 0 ? std::min(dt, kLongestFrame) : 0;
     return runOutsideCallback("playdock_run_frame", [frame] {
+        runPostedCalls();
         engine::Director::getInstance()->mainLoop(frame);
         noteDrawnFrame();
     });
 }
 
 playdock_status playdock_frame(playdock_frame_info* frame) {
+    const ThreadClaim claim("playdock_frame");
+    if (!claim) {
+        return claim.refusal();
+    }
     if (frame == nullptr) {
         return fail(PLAYDOCK_INVALID_ARGUMENT, "playdock_frame needs a frame to fill");
     }
@@ -127,8 +154,11 @@ playdock_status playdock_frame(playdock_frame_info* frame) {
 }
 
 playdock_status playdock_touch(int phase, int touch_id, float x, float y) {
-    if (phase < PLAYDOCK_TOUCH_BEGAN || phase > PLAYDOCK_TOUCH_CANCELLED || !std::isfinite(x) ||
-        !std::isfinite(y)) {
+    const ThreadClaim claim("playdock_touch");
+    if (!claim) {
+        return claim.refusal();
+    }
+    if (!acceptedTouch(phase, x, y)) {
         return fail(PLAYDOCK_INVALID_ARGUMENT, "unknown touch phase or coordinates");
     }
     return runOutsideCallback("playdock_touch", [&] {
@@ -154,6 +184,10 @@ playdock_status playdock_touch(int phase, int touch_id, float x, float y) {
 }
 
 playdock_status playdock_key(int key, int pressed) {
+    const ThreadClaim claim("playdock_key");
+    if (!claim) {
+        return claim.refusal();
+    }
     const std::optional<engine::KeyCode> code = engineKey(key);
     if (!code) {
         return fail(PLAYDOCK_INVALID_ARGUMENT, "unknown key " + std::to_string(key));

@@ -141,6 +141,10 @@ void playdock_host_result_set_json(playdock_host_result* result, const char* jso
 }
 
 playdock_status playdock_set_java_static_call(playdock_java_static_call_fn call, void* user_data) {
+    const ThreadClaim claim("playdock_set_java_static_call");
+    if (!claim) {
+        return claim.refusal();
+    }
     return runEntry([&] {
         state().callbacks.java = call;
         state().callbacks.javaUserData = user_data;
@@ -150,6 +154,10 @@ playdock_status playdock_set_java_static_call(playdock_java_static_call_fn call,
 }
 
 playdock_status playdock_set_objc_class_call(playdock_objc_class_call_fn call, void* user_data) {
+    const ThreadClaim claim("playdock_set_objc_class_call");
+    if (!claim) {
+        return claim.refusal();
+    }
     return runEntry([&] {
         state().callbacks.objc = call;
         state().callbacks.objcUserData = user_data;
@@ -159,6 +167,10 @@ playdock_status playdock_set_objc_class_call(playdock_objc_class_call_fn call, v
 }
 
 playdock_status playdock_set_console_line(playdock_console_line_fn line, void* user_data) {
+    const ThreadClaim claim("playdock_set_console_line");
+    if (!claim) {
+        return claim.refusal();
+    }
     return runEntry([&] {
         state().callbacks.console = line;
         state().callbacks.consoleUserData = user_data;

@@ -10,6 +10,7 @@
 #include "bridge/MessageCenter.h"
 #include "bridge/NativeInterFace.h"
 #include "capi/internal/EntryState.h"
+#include "capi/internal/PostedCalls.h"
 #include "config.h"
 #include "core/GlobalConfig.h"
 #include "engine/AudioEngine.h"
@@ -76,6 +77,8 @@ void forgetHost() {
     state().callbacks = HostCallbacks();
     state().frame = FrameCopy();
     state().started = false;
+    closePostedCalls();
+    forgetEngineThread();
 }
 
 }  // namespace
@@ -87,11 +90,19 @@ using namespace playdock::capi;
 extern "C" {
 
 playdock_status playdock_set_writable_path(const char* path) {
+    const ThreadClaim claim("playdock_set_writable_path");
+    if (!claim) {
+        return claim.refusal();
+    }
     return runEntry(
         [&] { engine::FileUtils::getInstance()->setWritablePath(stringArgument(path)); });
 }
 
 playdock_status playdock_set_search_paths(const char* const* paths, size_t count) {
+    const ThreadClaim claim("playdock_set_search_paths");
+    if (!claim) {
+        return claim.refusal();
+    }
     if (paths == nullptr && count > 0) {
         return fail(PLAYDOCK_INVALID_ARGUMENT, "no search paths given for a count above 0");
     }
@@ -107,6 +118,10 @@ playdock_status playdock_set_search_paths(const char* const* paths, size_t count
 }
 
 playdock_status playdock_set_target_platform(int platform) {
+    const ThreadClaim claim("playdock_set_target_platform");
+    if (!claim) {
+        return claim.refusal();
+    }
     if (platform < PLAYDOCK_PLATFORM_DESKTOP || platform > PLAYDOCK_PLATFORM_OTHER) {
         return fail(PLAYDOCK_INVALID_ARGUMENT,
                     "unknown target platform " + std::to_string(platform));
@@ -117,6 +132,10 @@ playdock_status playdock_set_target_platform(int platform) {
 }
 
 playdock_status playdock_start(int frame_width, int frame_height) {
+    const ThreadClaim claim("playdock_start");
+    if (!claim) {
+        return claim.refusal();
+    }
     if (const playdock_status refused = refuseInsideCallback("playdock_start");
         refused != PLAYDOCK_OK) {
         return refused;
@@ -125,7 +144,7 @@ playdock_status playdock_start(int frame_width, int frame_height) {
         return fail(PLAYDOCK_INVALID_ARGUMENT, "the frame size must be positive and at most 16384");
     }
     if (state().started) {
-        state().lastError.clear();
+        lastError().clear();
         return PLAYDOCK_OK;
     }
     return runEntry([&] {
@@ -134,11 +153,17 @@ playdock_status playdock_start(int frame_width, int frame_height) {
             playdock::kWindowTitle,
             engine::Size(static_cast<float>(frame_width), static_cast<float>(frame_height))));
         state().started = true;
+        becomeEngineThread();
+        openPostedCalls();
         playdock::runEntryScript();
     });
 }
 
 playdock_status playdock_shutdown(void) {
+    const ThreadClaim claim("playdock_shutdown");
+    if (!claim) {
+        return claim.refusal();
+    }
     if (const playdock_status refused = refuseInsideCallback("playdock_shutdown");
         refused != PLAYDOCK_OK) {
         return refused;
@@ -147,7 +172,7 @@ playdock_status playdock_shutdown(void) {
     if (state().started) {
         status = runEntry([] { playdock::clean(); });
     }
-    const std::string cleanError = state().lastError;
+    const std::string cleanError = lastError();
     const playdock_status teardown = runEntry([] {
         destroyEngine();
         resetFramework();
@@ -156,11 +181,15 @@ playdock_status playdock_shutdown(void) {
     if (teardown != PLAYDOCK_OK) {
         return teardown;
     }
-    state().lastError = cleanError;
+    lastError() = cleanError;
     return status;
 }
 
 playdock_status playdock_load(const char* config_json) {
+    const ThreadClaim claim("playdock_load");
+    if (!claim) {
+        return claim.refusal();
+    }
     const std::string text = stringArgument(config_json);
     const bool onAndroid = engine::Platform::isAndroid();
     const playdock_status status = runOutsideCallback(
@@ -170,20 +199,32 @@ playdock_status playdock_load(const char* config_json) {
     }
     const playdock_status launched = launchStatus();
     if (launched != PLAYDOCK_OK && status == PLAYDOCK_OK) {
-        state().lastError = playdock::lastLaunchError();
+        lastError() = playdock::lastLaunchError();
     }
     return launched == PLAYDOCK_OK ? status : launched;
 }
 
 playdock_status playdock_clean(void) {
+    const ThreadClaim claim("playdock_clean");
+    if (!claim) {
+        return claim.refusal();
+    }
     return runOutsideCallback("playdock_clean", [] { playdock::clean(); });
 }
 
 playdock_status playdock_reload(void) {
+    const ThreadClaim claim("playdock_reload");
+    if (!claim) {
+        return claim.refusal();
+    }
     return runOutsideCallback("playdock_reload", [] { playdock::reload(); });
 }
 
 playdock_status playdock_command(const char* key, const char* params) {
+    const ThreadClaim claim("playdock_command");
+    if (!claim) {
+        return claim.refusal();
+    }
     const std::string keyText = stringArgument(key);
     const std::optional<playdock::Value> parameter =
         params != nullptr ? std::optional<playdock::Value>(std::string(params)) : std::nullopt;
@@ -192,11 +233,19 @@ playdock_status playdock_command(const char* key, const char* params) {
 }
 
 playdock_status playdock_command_json(const char* json) {
+    const ThreadClaim claim("playdock_command_json");
+    if (!claim) {
+        return claim.refusal();
+    }
     const std::string text = stringArgument(json);
     return runStartedEntry([&] { playdock::NCLMessage(text); });
 }
 
 playdock_status playdock_send_message(const char* key, const char* text, const char** value) {
+    const ThreadClaim claim("playdock_send_message");
+    if (!claim) {
+        return claim.refusal();
+    }
     static std::string lastValue;
     if (value != nullptr) {
         *value = nullptr;
@@ -215,14 +264,26 @@ playdock_status playdock_send_message(const char* key, const char* text, const c
 }
 
 playdock_status playdock_enter_background(void) {
+    const ThreadClaim claim("playdock_enter_background");
+    if (!claim) {
+        return claim.refusal();
+    }
     return runStartedEntry([] { playdock::NCLEnterBackground(); });
 }
 
 playdock_status playdock_enter_foreground(void) {
+    const ThreadClaim claim("playdock_enter_foreground");
+    if (!claim) {
+        return claim.refusal();
+    }
     return runStartedEntry([] { playdock::NCLEnterForeground(); });
 }
 
 playdock_status playdock_exit(void) {
+    const ThreadClaim claim("playdock_exit");
+    if (!claim) {
+        return claim.refusal();
+    }
     return runStartedEntry([] { playdock::NCLExitCocos(); });
 }
 

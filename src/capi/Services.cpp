@@ -52,6 +52,10 @@ extern "C" {
 
 playdock_status playdock_message_describe(const char* text, const char* direction,
                                           const char* party, const char* inner, const char** json) {
+    const ThreadClaim claim("playdock_message_describe");
+    if (!claim) {
+        return claim.refusal();
+    }
     const std::optional<std::string> way = optionalArgument(direction);
     if (json == nullptr || (way && *way != "source" && *way != "target")) {
         return fail(PLAYDOCK_INVALID_ARGUMENT,
@@ -79,6 +83,10 @@ playdock_status playdock_message_describe(const char* text, const char* directio
 
 playdock_status playdock_message_encode(const char* type_name, const char* message_json,
                                         const char* source, const char** json) {
+    const ThreadClaim claim("playdock_message_encode");
+    if (!claim) {
+        return claim.refusal();
+    }
     if (json == nullptr) {
         return fail(PLAYDOCK_INVALID_ARGUMENT,
                     "playdock_message_encode needs a place for the parameter");
@@ -100,6 +108,10 @@ playdock_status playdock_message_encode(const char* type_name, const char* messa
 }
 
 playdock_status playdock_set_clock(playdock_clock_fn clock, void* user_data) {
+    const ThreadClaim claim("playdock_set_clock");
+    if (!claim) {
+        return claim.refusal();
+    }
     return runEntry([&] {
         playdock::setEpochClock(
             clock != nullptr ? playdock::EpochClock([clock, user_data] { return clock(user_data); })
@@ -108,6 +120,10 @@ playdock_status playdock_set_clock(playdock_clock_fn clock, void* user_data) {
 }
 
 playdock_status playdock_set_audio_finished(playdock_audio_finished_fn finished, void* user_data) {
+    const ThreadClaim claim("playdock_set_audio_finished");
+    if (!claim) {
+        return claim.refusal();
+    }
     return runEntry([&] {
         state().callbacks.audioFinished = finished;
         state().callbacks.audioFinishedUserData = user_data;
@@ -115,6 +131,10 @@ playdock_status playdock_set_audio_finished(playdock_audio_finished_fn finished,
 }
 
 playdock_status playdock_audio_play(const char* path, int loop, int* audio_id) {
+    const ThreadClaim claim("playdock_audio_play");
+    if (!claim) {
+        return claim.refusal();
+    }
     if (path == nullptr || audio_id == nullptr) {
         return fail(PLAYDOCK_INVALID_ARGUMENT,
                     "playdock_audio_play needs a path and a place for the id");
@@ -135,6 +155,10 @@ playdock_status playdock_audio_play(const char* path, int loop, int* audio_id) {
 }
 
 playdock_status playdock_audio_file_duration(const char* path, double* seconds) {
+    const ThreadClaim claim("playdock_audio_file_duration");
+    if (!claim) {
+        return claim.refusal();
+    }
     if (path == nullptr || seconds == nullptr) {
         return fail(PLAYDOCK_INVALID_ARGUMENT,
                     "playdock_audio_file_duration needs a path and a place for the length");
@@ -154,6 +178,10 @@ playdock_status playdock_audio_file_duration(const char* path, double* seconds) 
 }
 
 playdock_status playdock_audio_control(int audio_id, int operation) {
+    const ThreadClaim claim("playdock_audio_control");
+    if (!claim) {
+        return claim.refusal();
+    }
     if (operation < PLAYDOCK_AUDIO_PAUSE || operation > PLAYDOCK_AUDIO_STOP_ALL) {
         return fail(PLAYDOCK_INVALID_ARGUMENT,
                     "unknown audio operation " + std::to_string(operation));
@@ -162,6 +190,10 @@ playdock_status playdock_audio_control(int audio_id, int operation) {
 }
 
 playdock_status playdock_audio_set_output(int enabled) {
+    const ThreadClaim claim("playdock_audio_set_output");
+    if (!claim) {
+        return claim.refusal();
+    }
     return runEntry([&] { engine::AudioEngine::setOutputEnabled(enabled != 0); });
 }
 

@@ -1,6 +1,15 @@
 // What every file of the C interface shares: the interface's state between calls, the
-// depth of host callbacks, and the wrappers that run an entry's body so that nothing
-// escapes across the C boundary and every failure leaves a status and a last error.
+// claim that keeps every entry on the engine's thread, the depth of host callbacks, and the
+// wrappers that run an entry's body so that nothing escapes across the C boundary and
+// every failure leaves a status and a last error.
+//
+// Threads: the engine's thread is the one whose playdock_start() succeeded, until
+// playdock_shutdown(). Every entry that touches the engine first takes a ThreadClaim: from
+// any other thread it is refused (PLAYDOCK_WRONG_THREAD) before anything is read or
+// written. Before the start any one thread at a time may call in; a second thread that
+// calls while the first is inside is refused the same way. The last error and the callback
+// depth belong to the calling thread, so a refused thread changes nothing of the engine
+// thread's.
 #pragma once
 
 #ifndef PLAYDOCK_PRIVATE_HEADERS
@@ -38,11 +47,10 @@ struct FrameCopy {
     engine::Image image;
 };
 
-// Everything this interface keeps between calls.
+// Everything this interface keeps between calls; only the engine's thread (or, before the
+// start, the one thread inside the interface) reads or writes it.
 struct InterfaceState {
-    std::string lastError;
     bool started = false;
-    int callbackDepth = 0;
     HostCallbacks callbacks;
     FrameCopy frame;
 };
@@ -50,14 +58,47 @@ struct InterfaceState {
 // The one state of the interface.
 InterfaceState& state();
 
+// The calling thread's last error.
+std::string& lastError();
+
+// How many host callbacks of the calling thread are running.
+int& callbackDepth();
+
 // Counts a host callback while it runs.
 class CallbackScope {
 public:
-    CallbackScope() { ++state().callbackDepth; }
-    ~CallbackScope() { --state().callbackDepth; }
+    CallbackScope() { ++callbackDepth(); }
+    ~CallbackScope() { --callbackDepth(); }
     CallbackScope(const CallbackScope&) = delete;
     CallbackScope& operator=(const CallbackScope&) = delete;
 };
+
+// The right of the calling thread to run one entry: held on the engine's thread (and,
+// before the start, by the one thread inside the interface), refused on any other with
+// PLAYDOCK_WRONG_THREAD and the calling thread's last error saying why. Nested entries of
+// the holding thread (a host callback calling back in) hold it too.
+class ThreadClaim {
+public:
+    explicit ThreadClaim(const char* entry);
+    ~ThreadClaim();
+    ThreadClaim(const ThreadClaim&) = delete;
+    ThreadClaim& operator=(const ThreadClaim&) = delete;
+
+    // Whether the entry may run.
+    explicit operator bool() const { return held_; }
+    // PLAYDOCK_WRONG_THREAD, for an entry to return when the claim is not held.
+    playdock_status refusal() const { return PLAYDOCK_WRONG_THREAD; }
+
+private:
+    bool held_ = false;
+    bool outermost_ = false;
+};
+
+// Makes the calling thread the engine's thread (at a start).
+void becomeEngineThread();
+
+// Leaves the engine without a thread (at a shutdown).
+void forgetEngineThread();
 
 // The text of a C string argument: "" for NULL.
 std::string stringArgument(const char* text);
@@ -81,15 +122,21 @@ void announceAudioEnd(int audioId, const std::string& path);
 // Whether the size is one a view may have.
 bool acceptedFrameSize(int width, int height);
 
+// Whether a touch has a known phase (a playdock_touch_phase value) and finite coordinates.
+bool acceptedTouch(int phase, float x, float y);
+
+// Whether the number is a playdock_key_code value.
+bool acceptedKey(int key);
+
 // Runs an entry: PLAYDOCK_OK when it returns, PLAYDOCK_ERROR (reported to the crash
 // handler unless `reportFailure` is false) when something escapes. The last error is the
 // entry's own, whatever nested calls left.
 template <typename Function>
 playdock_status runEntry(Function&& function, bool reportFailure = true) {
-    state().lastError.clear();
+    lastError().clear();
     try {
         function();
-        state().lastError.clear();
+        lastError().clear();
         return PLAYDOCK_OK;
     } catch (...) {
         noteCurrentException();
