@@ -248,6 +248,11 @@ PLAYDOCK_API playdock_status playdock_run_frame(double dt);
  * when none was drawn since the start or the last resize. */
 PLAYDOCK_API playdock_status playdock_frame(playdock_frame_info* frame);
 
+/* playdock_frame() with the colours premultiplied by alpha (R * A / 255, ...), as
+ * Android's Bitmap.copyPixelsFromBuffer and Core Graphics' premultiplied-last images take
+ * them. The pixels stay valid as long as those of playdock_frame(). */
+PLAYDOCK_API playdock_status playdock_frame_premultiplied(playdock_frame_info* frame);
+
 /* A touch (phase: a playdock_touch_phase value) in view coordinates: device pixels, the
  * origin at the top left. */
 PLAYDOCK_API playdock_status playdock_touch(int phase, int touch_id, float x, float y);

@@ -50,24 +50,28 @@ int& callbackDepth() {
 
 ThreadClaim::ThreadClaim(const char* entry) {
     const std::thread::id self = std::this_thread::get_id();
-    if (entryDepth == 0) {
-        std::thread::id nobody;
-        if (!busyThread.compare_exchange_strong(nobody, self, std::memory_order_acquire)) {
-            fail(PLAYDOCK_WRONG_THREAD,
-                 wrongThreadMessage(entry, engineThread.load() != std::thread::id()));
-            return;
-        }
-        outermost_ = true;
-    }
     const std::thread::id engine = engineThread.load(std::memory_order_acquire);
-    if (engine != std::thread::id() && engine != self) {
+    if (engine == self || entryDepth > 0) {
+        held_ = true;
+        ++entryDepth;
+        return;
+    }
+    if (engine != std::thread::id()) {
         fail(PLAYDOCK_WRONG_THREAD, wrongThreadMessage(entry, true));
-        if (outermost_) {
-            busyThread.store(std::thread::id(), std::memory_order_release);
-        }
+        return;
+    }
+    std::thread::id nobody;
+    if (!busyThread.compare_exchange_strong(nobody, self, std::memory_order_acquire)) {
+        fail(PLAYDOCK_WRONG_THREAD, wrongThreadMessage(entry, false));
+        return;
+    }
+    if (engineThread.load(std::memory_order_acquire) != std::thread::id()) {
+        busyThread.store(std::thread::id(), std::memory_order_release);
+        fail(PLAYDOCK_WRONG_THREAD, wrongThreadMessage(entry, true));
         return;
     }
     held_ = true;
+    outermost_ = true;
     ++entryDepth;
 }
 

@@ -2,6 +2,7 @@
 // drawing, the drawn frame as the host reads it, touches and keys.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include "capi/internal/EntryState.h"
@@ -58,6 +59,66 @@ void noteDrawnFrame() {
         !view->getFrameBuffer()->isEmpty()) {
         state().frame.drawn = director->getTotalFrames();
     }
+}
+
+// The drawing view's frame buffer; throws when it is gone.
+const engine::FrameBuffer& drawnBuffer() {
+    const engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
+    if (view == nullptr || view->getFrameBuffer() == nullptr) {
+        throw playdock::Error("the view that drew the frame is gone");
+    }
+    return *view->getFrameBuffer();
+}
+
+// The frame buffer's pixels as premultiplied R, G, B, A bytes, top row first.
+engine::Image premultipliedImage(const engine::FrameBuffer& buffer) {
+    engine::Image image;
+    if (!image.initWithSize(buffer.getWidth(), buffer.getHeight())) {
+        throw playdock::Error("the frame is too large to copy");
+    }
+    std::uint8_t* bytes = image.getData().data();
+    for (const std::uint32_t pixel : buffer.getPixels()) {
+        bytes[0] = static_cast<std::uint8_t>(pixel);
+        bytes[1] = static_cast<std::uint8_t>(pixel >> 8);
+        bytes[2] = static_cast<std::uint8_t>(pixel >> 16);
+        bytes[3] = static_cast<std::uint8_t>(pixel >> 24);
+        bytes += 4;
+    }
+    return image;
+}
+
+// The copy of the last drawn frame in the asked form, made once per frame.
+const engine::Image& frameImage(bool premultiplied) {
+    FrameCopy& copy = state().frame;
+    std::uint64_t& copied = premultiplied ? copy.premultipliedCopied : copy.copied;
+    engine::Image& image = premultiplied ? copy.premultiplied : copy.image;
+    if (copied != copy.drawn) {
+        image = premultiplied ? premultipliedImage(drawnBuffer()) : drawnBuffer().toImage();
+        copied = copy.drawn;
+    }
+    return image;
+}
+
+// Fills `frame` with the last drawn frame in the asked form (see playdock_frame).
+playdock_status readFrame(playdock_frame_info* frame, bool premultiplied) {
+    if (frame == nullptr) {
+        return fail(PLAYDOCK_INVALID_ARGUMENT, "playdock_frame needs a frame to fill");
+    }
+    *frame = playdock_frame_info{};
+    if (!state().started) {
+        return fail(PLAYDOCK_NOT_STARTED, "the engine is not running (playdock_start)");
+    }
+    if (state().frame.drawn == 0) {
+        return fail(PLAYDOCK_NO_FRAME, "no frame has been drawn yet");
+    }
+    return runEntry([&] {
+        const engine::Image& image = frameImage(premultiplied);
+        frame->width = image.getWidth();
+        frame->height = image.getHeight();
+        frame->stride = image.getWidth() * 4;
+        frame->pixels = image.getData().data();
+        frame->frame_number = state().frame.drawn;
+    });
 }
 
 }  // namespace
@@ -125,32 +186,15 @@ playdock_status playdock_frame(playdock_frame_info* frame) {
     if (!claim) {
         return claim.refusal();
     }
-    if (frame == nullptr) {
-        return fail(PLAYDOCK_INVALID_ARGUMENT, "playdock_frame needs a frame to fill");
+    return readFrame(frame, false);
+}
+
+playdock_status playdock_frame_premultiplied(playdock_frame_info* frame) {
+    const ThreadClaim claim("playdock_frame_premultiplied");
+    if (!claim) {
+        return claim.refusal();
     }
-    *frame = playdock_frame_info{};
-    if (!state().started) {
-        return fail(PLAYDOCK_NOT_STARTED, "the engine is not running (playdock_start)");
-    }
-    FrameCopy& copy = state().frame;
-    if (copy.drawn == 0) {
-        return fail(PLAYDOCK_NO_FRAME, "no frame has been drawn yet");
-    }
-    return runEntry([&] {
-        if (copy.copied != copy.drawn) {
-            const engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
-            if (view == nullptr || view->getFrameBuffer() == nullptr) {
-                throw playdock::Error("the view that drew the frame is gone");
-            }
-            copy.image = view->getFrameBuffer()->toImage();
-            copy.copied = copy.drawn;
-        }
-        frame->width = copy.image.getWidth();
-        frame->height = copy.image.getHeight();
-        frame->stride = copy.image.getWidth() * 4;
-        frame->pixels = copy.image.getData().data();
-        frame->frame_number = copy.drawn;
-    });
+    return readFrame(frame, true);
 }
 
 playdock_status playdock_touch(int phase, int touch_id, float x, float y) {

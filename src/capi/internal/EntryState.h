@@ -6,8 +6,10 @@
 // Threads: the engine's thread is the one whose playdock_start() succeeded, until
 // playdock_shutdown(). Every entry that touches the engine first takes a ThreadClaim: from
 // any other thread it is refused (PLAYDOCK_WRONG_THREAD) before anything is read or
-// written. Before the start any one thread at a time may call in; a second thread that
-// calls while the first is inside is refused the same way. The last error and the callback
+// written, and the engine's thread is never refused. Before the start any one thread at a
+// time may call in (it marks itself busy); a second thread that calls while the first is
+// inside is refused the same way, and a thread that finds the engine started once it is
+// marked busy steps back. The last error and the callback
 // depth belong to the calling thread, so a refused thread changes nothing of the engine
 // thread's.
 #pragma once
@@ -45,6 +47,9 @@ struct FrameCopy {
     // The frame whose pixels `image` holds; 0 for none.
     std::uint64_t copied = 0;
     engine::Image image;
+    // The frame whose premultiplied pixels `premultiplied` holds; 0 for none.
+    std::uint64_t premultipliedCopied = 0;
+    engine::Image premultiplied;
 };
 
 // Everything this interface keeps between calls; only the engine's thread (or, before the
