@@ -156,6 +156,13 @@ typedef struct playdock_frame_info {
 PLAYDOCK_API const char* playdock_version(void);
 PLAYDOCK_API int playdock_version_number(void);
 
+/* The GNU build id of the library that holds this interface (libplaydock.so), as
+ * lowercase hex; "" when it was linked without one. It names the build whose debug
+ * information symbolises a crash report's frames; playdock_start() also writes it to the
+ * error stream once per process, with the version and the library's file. Static, never
+ * NULL; any thread. */
+PLAYDOCK_API const char* playdock_build_id(void);
+
 /* A short English text for a status ("ok", "malformed launch configuration", ...); a
  * text for unknown numbers too. Static, never NULL. */
 PLAYDOCK_API const char* playdock_status_text(int status);

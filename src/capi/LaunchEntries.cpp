@@ -153,6 +153,7 @@ playdock_status playdock_start(int frame_width, int frame_height) {
             playdock::kWindowTitle,
             engine::Size(static_cast<float>(frame_width), static_cast<float>(frame_height))));
         state().started = true;
+        announceLibraryOnce();
         becomeEngineThread();
         openPostedCalls();
         playdock::runEntryScript();

@@ -250,6 +250,10 @@ jstring version(JNIEnv* env, jclass) {
     return javaText(env, playdock_version());
 }
 
+jstring buildId(JNIEnv* env, jclass) {
+    return javaText(env, playdock_build_id());
+}
+
 // One entry of the native method table.
 JNINativeMethod nativeMethod(const char* name, const char* signature, void* function) {
     return {const_cast<char*>(name), const_cast<char*>(signature), function};
@@ -289,6 +293,7 @@ jint registerNativeMethods(JNIEnv* env, jclass nativeClass) {
         nativeMethod("lastError", "()Ljava/lang/String;", reinterpret_cast<void*>(lastError)),
         nativeMethod("statusText", "(I)Ljava/lang/String;", reinterpret_cast<void*>(statusText)),
         nativeMethod("version", "()Ljava/lang/String;", reinterpret_cast<void*>(version)),
+        nativeMethod("buildId", "()Ljava/lang/String;", reinterpret_cast<void*>(buildId)),
     };
     return env->RegisterNatives(nativeClass, methods,
                                 static_cast<jint>(sizeof methods / sizeof methods[0]));

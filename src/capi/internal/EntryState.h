@@ -99,6 +99,10 @@ private:
     bool outermost_ = false;
 };
 
+// Writes, once per process, the library's version, file and build id to the error stream,
+// so that a log names the build whose debug information symbolises its reports.
+void announceLibraryOnce();
+
 // Makes the calling thread the engine's thread (at a start).
 void becomeEngineThread();
 

@@ -366,4 +366,12 @@ public final class PlaydockNative {
      * @return the version, e.g. "1.1.0"
      */
     public static native String version();
+
+    /**
+     * The GNU build id of libplaydock.so, which names the build whose debug information
+     * symbolises a crash report's frames; log it with the version at start.
+     *
+     * @return the id as lowercase hex, or "" when the library has none
+     */
+    public static native String buildId();
 }

@@ -98,6 +98,7 @@ public final class AndroidHostTest {
         check(PlaydockNative.start(0, 750) == PlaydockNative.INVALID_ARGUMENT,
             "an empty frame is refused");
         check(!PlaydockNative.version().isEmpty(), "the library names its version");
+        check(PlaydockNative.buildId().matches("[0-9a-f]{16,}"), "and its build id");
         check(!PlaydockNative.statusText(PlaydockNative.GAME_MODULE_MISSING).isEmpty(),
             "statuses have texts");
     }
