@@ -29,15 +29,23 @@ foreach(file din-bold.ttf din-bold.LICENSE)
   endif()
 endforeach()
 foreach(project host game linked parent)
+  set(expected)
+  if(project STREQUAL "parent")
+    set(expected "-DPLAYDOCK_EXPECTED_TARGETS=${HOST_GLUE}")
+  endif()
   step(${CMAKE_COMMAND} -S ${SOURCE_DIR}/${project} -B ${WORK_DIR}/${project} -G Ninja
     -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_C_FLAGS=${EXTRA_FLAGS}"
     "-DCMAKE_CXX_FLAGS=${EXTRA_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${EXTRA_FLAGS}"
-    "-DCMAKE_MODULE_LINKER_FLAGS=${EXTRA_FLAGS}" "-DPLAYDOCK_EXPECTED_TARGETS=${HOST_GLUE}")
+    "-DCMAKE_MODULE_LINKER_FLAGS=${EXTRA_FLAGS}" ${expected})
   step(${CMAKE_COMMAND} --build ${WORK_DIR}/${project})
 endforeach()
 step(${WORK_DIR}/host/tiny_host ${WORK_DIR}/game ${prefix}/share/playdock)
+# The GNU Objective-C runtime keeps its class tables for the life of the process; the
+# leak checker of a sanitizer build leaves them out, as the iOS glue's own tests do.
 file(MAKE_DIRECTORY ${WORK_DIR}/no-plugins)
-step(${WORK_DIR}/linked/linked_host ${WORK_DIR}/no-plugins)
+file(WRITE ${WORK_DIR}/objc-runtime.supp "leak:libobjc.so\n")
+step(${CMAKE_COMMAND} -E env "LSAN_OPTIONS=suppressions=${WORK_DIR}/objc-runtime.supp"
+  ${WORK_DIR}/linked/linked_host ${WORK_DIR}/no-plugins)
 step(${WORK_DIR}/parent/parent_host ${prefix}/share/playdock/DemoIP)
 
 # The installed runner: the launcher prints its usage alone and finds the runner module in
