@@ -23,12 +23,19 @@ std::atomic<std::thread::id> busyThread;
 // How many entries the calling thread is inside.
 thread_local int entryDepth = 0;
 
-// The text of a refused claim.
-std::string wrongThreadMessage(const char* entry, bool engineRuns) {
-    return std::string(entry) +
-           (engineRuns ? " was called from another thread than the engine's (the one that "
-                         "called playdock_start); other threads use the playdock_post_* calls"
-                       : " was called while another thread is inside playdock");
+// Records why a claim was refused in the calling thread's last error; an empty one when
+// even that cannot be written.
+void noteRefusal(const char* entry, bool engineRuns) noexcept {
+    try {
+        fail(PLAYDOCK_WRONG_THREAD,
+             std::string(entry) +
+                 (engineRuns ? " was called from another thread than the engine's (the one "
+                               "that called playdock_start); other threads use the "
+                               "playdock_post_* calls"
+                             : " was called while another thread is inside playdock"));
+    } catch (...) {
+        lastError().clear();
+    }
 }
 
 }  // namespace
@@ -48,7 +55,7 @@ int& callbackDepth() {
     return depth;
 }
 
-ThreadClaim::ThreadClaim(const char* entry) {
+ThreadClaim::ThreadClaim(const char* entry) noexcept {
     const std::thread::id self = std::this_thread::get_id();
     const std::thread::id engine = engineThread.load(std::memory_order_acquire);
     if (engine == self || entryDepth > 0) {
@@ -57,17 +64,17 @@ ThreadClaim::ThreadClaim(const char* entry) {
         return;
     }
     if (engine != std::thread::id()) {
-        fail(PLAYDOCK_WRONG_THREAD, wrongThreadMessage(entry, true));
+        noteRefusal(entry, true);
         return;
     }
     std::thread::id nobody;
     if (!busyThread.compare_exchange_strong(nobody, self, std::memory_order_acquire)) {
-        fail(PLAYDOCK_WRONG_THREAD, wrongThreadMessage(entry, false));
+        noteRefusal(entry, false);
         return;
     }
     if (engineThread.load(std::memory_order_acquire) != std::thread::id()) {
         busyThread.store(std::thread::id(), std::memory_order_release);
-        fail(PLAYDOCK_WRONG_THREAD, wrongThreadMessage(entry, true));
+        noteRefusal(entry, true);
         return;
     }
     held_ = true;

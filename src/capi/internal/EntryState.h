@@ -84,7 +84,7 @@ public:
 // the holding thread (a host callback calling back in) hold it too.
 class ThreadClaim {
 public:
-    explicit ThreadClaim(const char* entry);
+    explicit ThreadClaim(const char* entry) noexcept;
     ~ThreadClaim();
     ThreadClaim(const ThreadClaim&) = delete;
     ThreadClaim& operator=(const ThreadClaim&) = delete;
