@@ -457,7 +457,7 @@ private:
             bySlot[timeline.slot].first.push_back(&timeline);
         }
         for (const ValueTimeline& timeline : animation.values) {
-            if (!timeline.isBoneTimeline()) {
+            if (timeline.targetKind() == TargetKind::Slot) {
                 if (!newer_ && timeline.properties.size() != 4) {
                     throw WriteError(
                         "a colour timeline without all four channels has no binary form");

@@ -27,8 +27,33 @@ float bezier(float p0, float p1, float p2, float p3, float s) {
 
 }  // namespace
 
+TargetKind targetKindOf(Property property) {
+    if (property <= Property::ShearY) {
+        return TargetKind::Bone;
+    }
+    if (property <= Property::Alpha) {
+        return TargetKind::Slot;
+    }
+    if (property <= Property::IkStretch) {
+        return TargetKind::IkConstraint;
+    }
+    if (property <= Property::TransformMixShearY) {
+        return TargetKind::TransformConstraint;
+    }
+    return TargetKind::PathConstraint;
+}
+
+bool isDiscreteProperty(Property property) {
+    return property == Property::IkBendDirection || property == Property::IkCompress ||
+           property == Property::IkStretch;
+}
+
 bool ValueTimeline::isBoneTimeline() const {
-    return !properties.empty() && properties.front() <= Property::ShearY;
+    return targetKind() == TargetKind::Bone;
+}
+
+TargetKind ValueTimeline::targetKind() const {
+    return properties.empty() ? TargetKind::Slot : targetKindOf(properties.front());
 }
 
 int SkeletonModel::findBone(std::string_view name) const {
