@@ -1,6 +1,6 @@
 // Applying an animation at one time to a skeleton: value timelines by their curves (bone
 // transforms relative to the setup pose, slot colours and constraint settings as keyed),
-// attachment switches, vertex deformation and the draw order.
+// attachment switches, image sequence frames, vertex deformation and the draw order.
 #include <algorithm>
 #include <cmath>
 
@@ -151,18 +151,26 @@ float deltaAt(const DeformTimeline& timeline, std::size_t key, std::size_t posit
     return position >= offset && position - offset < deltas.size() ? deltas[position - offset] : 0;
 }
 
+// The attachment whose keys move or switch what a slot shows: the slot's attachment, or
+// the parent of a linked mesh that takes its parent's keys; -1 for none.
+int keyedAttachment(const Skeleton& skeleton, int slot) {
+    const int shown = skeleton.getSlots()[static_cast<std::size_t>(slot)].attachment;
+    if (shown < 0) {
+        return -1;
+    }
+    const int source =
+        skeleton.getModel().attachments[static_cast<std::size_t>(shown)].deformSource;
+    return source >= 0 ? source : shown;
+}
+
 void applyDeform(const DeformTimeline& timeline, Skeleton& skeleton, float time, float alpha) {
     const int key = keyBefore(timeline.times, time);
     Slot& slot = skeleton.getSlots()[static_cast<std::size_t>(timeline.slot)];
-    if (key < 0 || slot.attachment < 0) {
+    if (key < 0 || keyedAttachment(skeleton, timeline.slot) != timeline.attachment) {
         return;
     }
     const Attachment& shown =
         skeleton.getModel().attachments[static_cast<std::size_t>(slot.attachment)];
-    const int source = shown.deformSource >= 0 ? shown.deformSource : slot.attachment;
-    if (source != timeline.attachment) {
-        return;
-    }
     const std::vector<float>& base = shown.vertices.positions;
     if (slot.deformAttachment != slot.attachment) {
         slot.deform = base;
@@ -178,6 +186,20 @@ void applyDeform(const DeformTimeline& timeline, Skeleton& skeleton, float time,
             last ? start : start + (deltaAt(timeline, from + 1, i) - start) * share;
         mixTowards(slot.deform[i], base[i] + offset, alpha);
     }
+}
+
+void applySequence(const SequenceTimeline& timeline, Skeleton& skeleton, float time) {
+    const int key = keyBefore(timeline.times, time);
+    if (key < 0 || keyedAttachment(skeleton, timeline.slot) != timeline.attachment) {
+        return;
+    }
+    Slot& slot = skeleton.getSlots()[static_cast<std::size_t>(timeline.slot)];
+    const Attachment& shown =
+        skeleton.getModel().attachments[static_cast<std::size_t>(slot.attachment)];
+    const auto at = static_cast<std::size_t>(key);
+    slot.sequenceIndex =
+        sequenceFrame(timeline.modes[at], timeline.indices[at], timeline.delays[at],
+                      time - timeline.times[at], shown.sequence.count);
 }
 
 void applyDrawOrder(const DrawOrderTimeline& timeline, Skeleton& skeleton, float time) {
@@ -216,6 +238,9 @@ void applyAnimation(const Animation& animation, Skeleton& skeleton, float time, 
         }
         if (animation.drawOrder) {
             applyDrawOrder(*animation.drawOrder, skeleton, time);
+        }
+        for (const SequenceTimeline& timeline : animation.sequences) {
+            applySequence(timeline, skeleton, time);
         }
     }
     for (const DeformTimeline& timeline : animation.deforms) {

@@ -4,7 +4,7 @@
 // skin and event names refer to by index. Version 3.8 data starts with a hash string and
 // keys values with curves given as shares; version 4 data starts with an eight-byte hash,
 // splits bone timelines per channel, keys colours as bytes and gives Bézier points per
-// channel in time and value; 4.1 adds image sequences (read past) to regions and meshes.
+// channel in time and value; 4.1 adds image sequences to regions and meshes.
 // Constraints come after the slots, their timelines after the bone timelines. Every count
 // is checked against the bytes left before anything is allocated.
 #include <algorithm>
@@ -521,7 +521,7 @@ private:
                 attachment.width = input_.number() * scale_;
                 attachment.height = input_.number() * scale_;
                 attachment.color = colorOf(input_.int32());
-                skipSequence();
+                readSequence(attachment);
                 break;
             case kBoundingBox:
             case kClipping:
@@ -543,7 +543,7 @@ private:
                 auto skin = stringRef();
                 auto parent = stringRef();
                 const bool inheritsDeform = input_.boolean();
-                skipSequence();
+                readSequence(attachment);
                 if (nonessential_) {
                     attachment.width = input_.number() * scale_;
                     attachment.height = input_.number() * scale_;
@@ -582,13 +582,14 @@ private:
         return index;
     }
 
-    // Reads past the image sequence a version 4.1 region or mesh may have: a flag, then
-    // the image count, first index, digits and setup index.
-    void skipSequence() {
+    // The image sequence a version 4.1 region or mesh may have: a flag, then the image
+    // count, first number, digits and setup index.
+    void readSequence(Attachment& attachment) {
         if (layout_ == Layout::V41 && input_.boolean()) {
-            for (int field = 0; field < 4; ++field) {
-                input_.varint();
-            }
+            attachment.sequence.count = input_.varint();
+            attachment.sequence.start = input_.varint();
+            attachment.sequence.digits = input_.varint();
+            attachment.sequence.setupIndex = input_.varint();
         }
     }
 
@@ -609,7 +610,7 @@ private:
         mesh.triangles = readShorts();
         mesh.vertices = readVertices(count);
         mesh.hullLength = input_.varint() * 2;
-        skipSequence();
+        readSequence(mesh);
         if (nonessential_) {
             readShorts();
             mesh.width = input_.number() * scale_;
@@ -1165,7 +1166,7 @@ private:
                     if (type == kDeform4) {
                         readDeform4(slot, attachment, animation);
                     } else if (type == kSequence4) {
-                        skipSequenceKeys();
+                        readSequenceKeys(slot, attachment, animation);
                     } else {
                         fail("unknown attachment timeline type " + std::to_string(type));
                     }
@@ -1215,14 +1216,25 @@ private:
         animation.deforms.push_back(std::move(timeline));
     }
 
-    // Image sequence keys (time, mode and index, delay): read past.
-    void skipSequenceKeys() {
+    // Image sequence keys: time, the mode in the low four bits of a 32-bit word and the
+    // first frame above them, and the delay between frames.
+    void readSequenceKeys(int slot, int attachment, Animation& animation) {
+        SequenceTimeline timeline;
+        timeline.slot = slot;
+        timeline.attachment = attachment;
         const std::size_t keys = input_.count(12);
         for (std::size_t key = 0; key < keys; ++key) {
-            input_.number();
-            input_.int32();
-            input_.number();
+            timeline.times.push_back(input_.number());
+            const std::uint32_t modeAndIndex = input_.int32();
+            const std::uint32_t mode = modeAndIndex & 0xF;
+            if (mode > static_cast<std::uint32_t>(SequenceMode::PingpongReverse)) {
+                fail("unknown sequence mode " + std::to_string(mode));
+            }
+            timeline.modes.push_back(static_cast<SequenceMode>(mode));
+            timeline.indices.push_back(static_cast<int>(modeAndIndex >> 4));
+            timeline.delays.push_back(input_.number());
         }
+        animation.sequences.push_back(std::move(timeline));
     }
 
     // One animation with all its timelines; version 4 data gives a count of timelines

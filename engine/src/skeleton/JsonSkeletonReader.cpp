@@ -614,6 +614,7 @@ private:
         } else if (type == "linkedmesh") {
             attachment.type = AttachmentType::Mesh;
             attachment.color = colorMember(object, "color", Color{}, where);
+            readSequence(object, attachment, where);
             attachment.width = number(object, "width", 0, where) * scale_;
             attachment.height = number(object, "height", 0, where) * scale_;
             const auto parent = text(object, "parent", where);
@@ -675,6 +676,24 @@ private:
         region.width = number(object, "width", 32, where) * scale_;
         region.height = number(object, "height", 32, where) * scale_;
         region.color = colorMember(object, "color", Color{}, where);
+        readSequence(object, region, where);
+    }
+
+    // The image sequence of a region or mesh: frame count, first number, digits and the
+    // setup frame.
+    void readSequence(const json& object, Attachment& attachment, const std::string& where) {
+        const json* sequence = container(object, "sequence", false, where);
+        if (sequence == nullptr) {
+            return;
+        }
+        const std::string at = where + ", sequence";
+        attachment.sequence.count = integerMember(*sequence, "count", 0, at);
+        attachment.sequence.start = integerMember(*sequence, "start", 1, at);
+        attachment.sequence.digits = integerMember(*sequence, "digits", 0, at);
+        attachment.sequence.setupIndex = integerMember(*sequence, "setup", 0, at);
+        if (attachment.sequence.count <= 0) {
+            fail(at + ": it has no frames");
+        }
     }
 
     void readMesh(const json& object, Attachment& mesh, const std::string& where) {
@@ -698,7 +717,9 @@ private:
             fail(where + ": an odd number of texture coordinates");
         }
         readVertices(*vertices, static_cast<int>(mesh.uvs.size() / 2), mesh.vertices, where);
-        mesh.hullLength = integerMember(object, "hull", 0, where) * 2;
+        const json* hull = member(object, "hull");
+        mesh.hullLength = hull == nullptr ? 0 : integer(*hull, 0, 65535, where + " \"hull\"") * 2;
+        readSequence(object, mesh, where);
     }
 
     // A finite number inside a list.
@@ -1174,7 +1195,12 @@ private:
                     for (const auto& [name, keys] : objectItem(attachments, where).items()) {
                         const json* list = &keys;
                         if (skins == newer) {
-                            list = container(objectItem(keys, where), "deform", true, where);
+                            const json& timelines = objectItem(keys, where);
+                            if (const json* frames =
+                                    container(timelines, "sequence", true, where)) {
+                                readSequenceKeys(*frames, skin, slot, name, animation, where);
+                            }
+                            list = container(timelines, "deform", true, where);
                             if (list == nullptr) {
                                 continue;
                             }
@@ -1186,20 +1212,51 @@ private:
         }
     }
 
+    // The index of an attachment of a skin slot; a FormatError when there is none.
+    int skinAttachment(int skin, int slot, const std::string& name,
+                       const std::string& where) const {
+        const auto& entries = model_.skins[static_cast<std::size_t>(skin)].entries;
+        const auto found = entries.find(std::pair<int, std::string_view>(slot, name));
+        if (found == entries.end()) {
+            fail(where + ": no such attachment in the skin");
+        }
+        return found->second;
+    }
+
+    // Image sequence keys: time, mode, first frame and the delay between frames.
+    void readSequenceKeys(const json& keys, int skin, int slot, const std::string& name,
+                          Animation& animation, const std::string& where) {
+        const std::string at = where + ", sequence of " + inQuotes(name);
+        SequenceTimeline timeline;
+        timeline.slot = slot;
+        timeline.attachment = skinAttachment(skin, slot, name, at);
+        timeline.times = keyTimes(keys, at);
+        for (const json& key : keys) {
+            timeline.modes.push_back(
+                modeOf<SequenceMode>(key, "mode", SequenceMode::Hold,
+                                     {{"hold", SequenceMode::Hold},
+                                      {"once", SequenceMode::Once},
+                                      {"loop", SequenceMode::Loop},
+                                      {"pingpong", SequenceMode::Pingpong},
+                                      {"onceReverse", SequenceMode::OnceReverse},
+                                      {"loopReverse", SequenceMode::LoopReverse},
+                                      {"pingpongReverse", SequenceMode::PingpongReverse}},
+                                     at));
+            timeline.indices.push_back(integerMember(key, "index", 0, at));
+            timeline.delays.push_back(number(key, "delay", 0, at));
+        }
+        animation.sequences.push_back(std::move(timeline));
+    }
+
     void readDeform(const json& keys, int skin, int slot, const std::string& name,
                     Animation& animation, const std::string& where) {
         const std::string at = where + ", deform of " + inQuotes(name);
         if (!keys.is_array()) {
             fail(at + ": the keys are not a list");
         }
-        const auto& entries = model_.skins[static_cast<std::size_t>(skin)].entries;
-        const auto found = entries.find(std::pair<int, std::string_view>(slot, name));
-        if (found == entries.end()) {
-            fail(at + ": no such attachment in the skin");
-        }
         DeformTimeline timeline;
         timeline.slot = slot;
-        timeline.attachment = found->second;
+        timeline.attachment = skinAttachment(skin, slot, name, at);
         timeline.times = keyTimes(keys, at);
         for (std::size_t i = 0; i < keys.size(); ++i) {
             const json& key = keys[i];

@@ -14,6 +14,11 @@ float clampShare(float share) {
     return std::isfinite(share) ? std::clamp(share, 0.0f, 1.0f) : 0.0f;
 }
 
+// Limits of an image sequence: no atlas holds more frames, no name needs more digits.
+constexpr int kMaxSequenceFrames = 65536;
+constexpr int kMaxSequenceDigits = 16;
+constexpr int kMaxSequenceStart = 1 << 24;
+
 // The vertex count a mesh's parts call for, checked against one another.
 void checkMesh(const Attachment& mesh, const std::string& where) {
     const auto count = static_cast<std::size_t>(mesh.vertices.count);
@@ -77,6 +82,14 @@ void checkAttachment(const SkeletonModel& model, const Attachment& attachment,
         attachment.deformSource < -1 ||
         attachment.deformSource >= static_cast<int>(model.attachments.size())) {
         fail(where + ": it names an unknown slot or attachment");
+    }
+    const Sequence& sequence = attachment.sequence;
+    if (sequence.count < 0 || sequence.count > kMaxSequenceFrames || sequence.digits < 0 ||
+        sequence.digits > kMaxSequenceDigits || sequence.start < 0 ||
+        sequence.start > kMaxSequenceStart ||
+        (sequence.count > 0 &&
+         (sequence.setupIndex < 0 || sequence.setupIndex >= sequence.count))) {
+        fail(where + ": its image sequence is out of range");
     }
     if (attachment.type == AttachmentType::Region || attachment.type == AttachmentType::Point) {
         return;
@@ -222,6 +235,20 @@ float checkAnimation(const SkeletonModel& model, const Animation& animation) {
                 timeline.deltas[key].size() > limit - static_cast<std::size_t>(offset)) {
                 fail(where + ": deform keys reach past the attachment's vertices");
             }
+        }
+        keyTimes(timeline.times);
+    }
+    for (const SequenceTimeline& timeline : animation.sequences) {
+        const std::size_t keys = timeline.times.size();
+        if (timeline.slot < 0 || timeline.slot >= slots || timeline.attachment < 0 ||
+            timeline.attachment >= static_cast<int>(model.attachments.size()) ||
+            timeline.modes.size() != keys || timeline.indices.size() != keys ||
+            timeline.delays.size() != keys ||
+            std::any_of(timeline.indices.begin(), timeline.indices.end(),
+                        [](int index) { return index < 0; }) ||
+            std::any_of(timeline.delays.begin(), timeline.delays.end(),
+                        [](float delay) { return !std::isfinite(delay) || delay < 0; })) {
+            fail(where + ": a sequence timeline is malformed");
         }
         keyTimes(timeline.times);
     }

@@ -80,6 +80,7 @@ void Skeleton::setSlotsToSetupPose() {
         Slot& slot = slots_[i];
         slot.color = model_->slots[i].color;
         slot.deformAttachment = -1;
+        slot.sequenceIndex = -1;
         setAttachment(static_cast<int>(i), model_->slots[i].attachment);
         drawOrder_[i] = static_cast<int>(i);
     }
@@ -100,7 +101,11 @@ bool Skeleton::setSkin(std::string_view name) {
 
 void Skeleton::setAttachment(int slot, const std::optional<std::string>& name) {
     Slot& target = slots_[static_cast<std::size_t>(slot)];
-    target.attachment = name && !name->empty() ? model_->findAttachment(skin_, slot, *name) : -1;
+    const int attachment = name && !name->empty() ? model_->findAttachment(skin_, slot, *name) : -1;
+    if (attachment != target.attachment) {
+        target.sequenceIndex = -1;
+    }
+    target.attachment = attachment;
 }
 
 void Skeleton::updateWorldTransform() {

@@ -264,7 +264,7 @@ void SkeletonAnimation::draw(Renderer& renderer, const AffineTransform& worldTra
 void SkeletonAnimation::drawSlot(Renderer& renderer, const AffineTransform& worldTransform,
                                  int slot) {
     const skeleton::Slot& posed = skeleton_.getSlots()[static_cast<std::size_t>(slot)];
-    const skeleton::AtlasRegion* region = data_->getRegion(posed.attachment);
+    const skeleton::AtlasRegion* region = data_->getRegion(posed.attachment, posed.sequenceIndex);
     if (region == nullptr) {
         return;
     }

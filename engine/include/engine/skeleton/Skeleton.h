@@ -55,6 +55,8 @@ struct Slot {
     // attachment shown.
     std::vector<float> deform;
     int deformAttachment = -1;
+    // The frame of the attachment's image sequence; -1 for its setup frame.
+    int sequenceIndex = -1;
 };
 
 class Skeleton {

@@ -67,6 +67,18 @@ struct Vertices {
     std::vector<float> weights;
 };
 
+// An image sequence: a region or mesh shows one of `count` atlas regions named by its path
+// and the frame number (start + frame, zero-padded to `digits`).
+struct Sequence {
+    int count = 0;  // 0: no sequence
+    int start = 1;
+    int digits = 0;
+    int setupIndex = 0;
+};
+
+// The atlas region name of a frame of a sequence.
+std::string sequenceRegionName(const std::string& path, const Sequence& sequence, int frame);
+
 struct Attachment {
     AttachmentType type = AttachmentType::Region;
     std::string name;
@@ -85,6 +97,8 @@ struct Attachment {
     std::vector<float> uvs;
     std::vector<std::uint16_t> triangles;
     int hullLength = 0;
+    // Regions and meshes: the image sequence, if any.
+    Sequence sequence;
     // Meshes: the attachment whose deform keys move this one's vertices (itself, or the
     // parent of a linked mesh that takes its parent's keys).
     int deformSource = -1;
@@ -264,6 +278,31 @@ struct DeformTimeline {
     std::vector<Curve> curves;
 };
 
+// How a sequence key plays the frames from its index on, one per `delay` seconds.
+enum class SequenceMode : std::uint8_t {
+    Hold,
+    Once,
+    Loop,
+    Pingpong,
+    OnceReverse,
+    LoopReverse,
+    PingpongReverse
+};
+
+// The frame keys of an attachment's image sequence (the attachment, or linked meshes that
+// take its keys, shown on the slot).
+struct SequenceTimeline {
+    int slot = 0;
+    int attachment = 0;
+    std::vector<float> times;
+    std::vector<SequenceMode> modes;
+    std::vector<int> indices;
+    std::vector<float> delays;
+};
+
+// The frame of a sequence of `count` frames a key shows `elapsed` seconds after its time.
+int sequenceFrame(SequenceMode mode, int index, float delay, float elapsed, int count);
+
 // Draw orders per key: slot indices from back to front; empty for the setup order.
 struct DrawOrderTimeline {
     std::vector<float> times;
@@ -287,6 +326,7 @@ struct Animation {
     std::vector<ValueTimeline> values;
     std::vector<AttachmentTimeline> attachments;
     std::vector<DeformTimeline> deforms;
+    std::vector<SequenceTimeline> sequences;
     std::optional<DrawOrderTimeline> drawOrder;
     std::vector<EventKey> events;  // by time
 };
