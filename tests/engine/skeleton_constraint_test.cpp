@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -498,6 +500,84 @@ TEST(SkeletonConstraintTest, InvariantsHoldForAnyData) {
                                  rotationOf(boneOf(skeleton, "leader")) + offset),
                     0, 0.02f)
             << "trial " << trial;
+    }
+}
+
+// The bytes of a file of the skeleton test data.
+std::vector<std::uint8_t> dataBytes(const std::string& name) {
+    std::ifstream file(std::string(PLAYDOCK_TEST_DATA_DIR) + "/skeleton/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Poses two models through their animations in every skin and expects the same bones,
+// constraint settings and slot frames.
+void expectSamePoses(const std::shared_ptr<SkeletonModel>& json,
+                     const std::shared_ptr<SkeletonModel>& binary, const std::string& form) {
+    ASSERT_NE(binary, nullptr) << form;
+    ASSERT_EQ(json->animations.size(), binary->animations.size()) << form;
+    for (const Skin& skin : json->skins) {
+        for (std::size_t animation = 0; animation < json->animations.size(); ++animation) {
+            Skeleton left(json);
+            Skeleton right(binary);
+            left.setSkin(skin.name);
+            right.setSkin(skin.name);
+            AnimationState leftState(json);
+            AnimationState rightState(binary);
+            leftState.setAnimation(0, static_cast<int>(animation), true);
+            rightState.setAnimation(0, static_cast<int>(animation), true);
+            for (const float step : {0.0f, 0.3f, 0.45f}) {
+                leftState.update(step);
+                rightState.update(step);
+                leftState.apply(left);
+                rightState.apply(right);
+                for (std::size_t bone = 0; bone < json->bones.size(); ++bone) {
+                    const Bone& a = left.getBones()[bone];
+                    const Bone& b = right.getBones()[bone];
+                    const std::string where = form + ", bone " + json->bones[bone].name;
+                    EXPECT_NEAR(a.worldX, b.worldX, 1e-3f) << where;
+                    EXPECT_NEAR(a.worldY, b.worldY, 1e-3f) << where;
+                    EXPECT_NEAR(a.a, b.a, 1e-4f) << where;
+                    EXPECT_NEAR(a.d, b.d, 1e-4f) << where;
+                }
+                for (std::size_t slot = 0; slot < json->slots.size(); ++slot) {
+                    EXPECT_EQ(left.getSlots()[slot].sequenceIndex,
+                              right.getSlots()[slot].sequenceIndex)
+                        << form;
+                }
+                EXPECT_EQ(left.getIkConstraints().size(), right.getIkConstraints().size()) << form;
+                for (std::size_t i = 0; i < left.getIkConstraints().size(); ++i) {
+                    EXPECT_NEAR(left.getIkConstraints()[i].mix, right.getIkConstraints()[i].mix,
+                                1e-4f)
+                        << form;
+                    EXPECT_EQ(left.getIkConstraints()[i].bendDirection,
+                              right.getIkConstraints()[i].bendDirection)
+                        << form;
+                }
+            }
+        }
+    }
+}
+
+TEST(SkeletonConstraintTest, BinaryDataOfEveryLayoutPosesAsItsJson) {
+    // Constraints, their timelines, skin-required parts, a closed path and clipping in
+    // the 3.8, 4.0 and 4.1 layouts; image sequences and their keys in 4.1.
+    struct Form {
+        const char* json;
+        const char* binary;
+    };
+    const Form forms[] = {{"constraints-v3.json", "constraints.skel"},
+                          {"constraints-v4.json", "constraints-v4.skel"},
+                          {"constraints-v4.json", "constraints-v41.skel"},
+                          {"sequence-v41.json", "sequence-v41.skel"}};
+    for (const Form& form : forms) {
+        const std::vector<std::uint8_t> text = dataBytes(form.json);
+        const ReadResult json = readJsonSkeleton(
+            std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+        ASSERT_NE(json.model, nullptr) << form.json << ": " << json.error;
+        const ReadResult binary = readBinarySkeleton(dataBytes(form.binary));
+        ASSERT_EQ(binary.error, "") << form.binary;
+        expectSamePoses(json.model, binary.model, form.binary);
+        EXPECT_EQ(json.model->pathConstraints.size(), binary.model->pathConstraints.size());
     }
 }
 
