@@ -26,11 +26,18 @@ bool listed(const std::vector<int>& values, int value) {
 Skeleton::Skeleton(std::shared_ptr<const SkeletonModel> model)
     : model_(std::move(model)),
       bones_(model_->bones.size()),
+      children_(model_->bones.size()),
       ik_(model_->ikConstraints.size()),
       transforms_(model_->transformConstraints.size()),
       paths_(model_->pathConstraints.size()),
       slots_(model_->slots.size()),
       drawOrder_(model_->slots.size()) {
+    for (std::size_t i = 0; i < model_->bones.size(); ++i) {
+        const int parent = model_->bones[i].parent;
+        if (parent >= 0) {
+            children_[static_cast<std::size_t>(parent)].push_back(static_cast<int>(i));
+        }
+    }
     buildUpdateOrder();
     setToSetupPose();
     updateWorldTransform();
@@ -231,15 +238,15 @@ std::vector<int> Skeleton::pathBones(int slot) const {
 }
 
 void Skeleton::orderBone(int bone, std::vector<bool>& posed) {
-    if (posed[static_cast<std::size_t>(bone)]) {
-        return;
+    std::vector<int> unposed;
+    for (int at = bone; at >= 0 && !posed[static_cast<std::size_t>(at)];
+         at = model_->bones[static_cast<std::size_t>(at)].parent) {
+        unposed.push_back(at);
     }
-    const int parent = model_->bones[static_cast<std::size_t>(bone)].parent;
-    if (parent >= 0) {
-        orderBone(parent, posed);
+    for (auto at = unposed.rbegin(); at != unposed.rend(); ++at) {
+        updateOrder_.push_back({UpdateStep::Kind::Bone, *at});
+        posed[static_cast<std::size_t>(*at)] = true;
     }
-    updateOrder_.push_back({UpdateStep::Kind::Bone, bone});
-    posed[static_cast<std::size_t>(bone)] = true;
 }
 
 void Skeleton::orderConstraint(UpdateStep step, std::vector<int> reads,
@@ -251,13 +258,19 @@ void Skeleton::orderConstraint(UpdateStep step, std::vector<int> reads,
         orderBone(bone, posed);
     }
     updateOrder_.push_back(step);
-    for (std::size_t i = 0; i < bones_.size(); ++i) {
-        for (int at = model_->bones[i].parent; at >= 0;
-             at = model_->bones[static_cast<std::size_t>(at)].parent) {
-            if (listed(moves, at)) {
-                posed[i] = false;
-                break;
-            }
+    // The bones below the moved ones must be posed again after the constraint; a bone
+    // that is not posed has no posed bone below it, so the walk stops there.
+    std::vector<int> pending;
+    for (const int bone : moves) {
+        const auto& below = children_[static_cast<std::size_t>(bone)];
+        pending.insert(pending.end(), below.begin(), below.end());
+    }
+    while (!pending.empty()) {
+        const auto bone = static_cast<std::size_t>(pending.back());
+        pending.pop_back();
+        if (posed[bone]) {
+            posed[bone] = false;
+            pending.insert(pending.end(), children_[bone].begin(), children_[bone].end());
         }
     }
     for (const int bone : moves) {

@@ -133,6 +133,7 @@ private:
 
     std::shared_ptr<const SkeletonModel> model_;
     std::vector<Bone> bones_;
+    std::vector<std::vector<int>> children_;  // the bones whose parent each bone is
     std::vector<IkConstraint> ik_;
     std::vector<TransformConstraint> transforms_;
     std::vector<PathConstraint> paths_;
