@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "EngineLog.h"
 #include "SkeletonClipping.h"
+#include "base/EngineLog.h"
 #include "engine/Renderer.h"
 
 namespace engine {
