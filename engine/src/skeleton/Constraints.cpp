@@ -5,8 +5,9 @@
 // local transforms towards the target's, or add the target's to them. Path constraints
 // place bones at points along the Bézier curves of a path attachment: positions fixed or
 // a share of the length, spacing by bone length, fixed, a share of the length or
-// proportional to the bones, rotation to the tangent or to the next bone. Lengths of
-// exact bone chains are only exact for uniform scale; other bones get the nearest pose.
+// proportional to the bones, rotation to the tangent or to the next bone. Bones that
+// inherit only part of their parent's transform are solved as if they inherited all of
+// it (only translation: none of it).
 #include "Constraints.h"
 
 #include <algorithm>
@@ -20,6 +21,8 @@ namespace engine::skeleton::detail {
 namespace {
 
 constexpr float kEpsilon = 0.0001f;
+// Passes of the two-bone solver under a parent of non-uniform scale.
+constexpr int kIkPasses = 8;
 
 // The world transform a bone's local transform is placed in: its parent's (or the
 // skeleton's for a root), without the linear part for a bone that inherits only
@@ -145,20 +148,35 @@ void solveTwoBones(Skeleton& skeleton, int parentIndex, int childIndex, float ta
         dy *= eased / distance;
         distance = eased;
     }
+    // The second side's length depends on the way the child turns when the parent's
+    // scale is not uniform: a few passes settle it (one is exact for uniform scale).
+    const float determinant = shape.a * shape.d - shape.b * shape.c;
+    const float childLength = length * std::fabs(bottom.scaleX);
     float bend = 0;
-    float firstAngle = angleOf(dx, dy);
-    if (first > kEpsilon && second > kEpsilon) {
-        const float cosine = std::clamp(
-            (distance * distance - first * first - second * second) / (2 * first * second), -1.0f,
-            1.0f);
-        bend = std::acos(cosine) * kDegrees * static_cast<float>(state.bendDirection);
-        firstAngle -= angleOf(first + second * cosDegrees(bend), second * sinDegrees(bend));
+    float firstAngle = 0;
+    float parentRotation = 0;
+    float inParent = 0;
+    for (int pass = 0; pass < kIkPasses; ++pass) {
+        bend = 0;
+        firstAngle = angleOf(dx, dy);
+        if (first > kEpsilon && second > kEpsilon) {
+            const float cosine = std::clamp(
+                (distance * distance - first * first - second * second) / (2 * first * second),
+                -1.0f, 1.0f);
+            bend = std::acos(cosine) * kDegrees * static_cast<float>(state.bendDirection);
+            firstAngle -= angleOf(first + second * cosDegrees(bend), second * sinDegrees(bend));
+        }
+        parentRotation = firstAngle - angleOf(kx, ky);
+        inParent = firstAngle + bend - parentRotation;
+        if (std::fabs(determinant) > 1e-12f) {
+            const float ux = (shape.d * cosDegrees(inParent) - shape.b * sinDegrees(inParent));
+            const float uy = (shape.a * sinDegrees(inParent) - shape.c * cosDegrees(inParent));
+            const float stretch = std::hypot(ux, uy) / std::fabs(determinant);
+            second = stretch > 0 ? childLength / stretch : second;
+        }
     }
-    const float parentRotation = firstAngle - angleOf(kx, ky);
     // The child's x axis must point along the second side: its direction in the parent's
     // space is the shape's inverse applied to that side's direction.
-    const float inParent = firstAngle + bend - parentRotation;
-    const float determinant = shape.a * shape.d - shape.b * shape.c;
     float childRotation = bottom.rotation;
     if (std::fabs(determinant) > 1e-12f) {
         const float cx = cosDegrees(inParent);
