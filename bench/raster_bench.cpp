@@ -4,8 +4,9 @@
 // scalar loop alone. Two floors stand beside it: copying one frame buffer's bytes once (a
 // unit), and the memory traffic the frame cannot avoid (the bandwidth floor): the clear
 // writes every pixel once, and every pixel a sprite covers is read and written once per
-// sprite covering it. The "fps" counter is frames per second; "covered" is the covered
-// pixels per frame in frames.
+// sprite covering it (and the same bytes streamed in one pass). The frame is also drawn in
+// bands on 1, 2 and 4 threads, timed in real time. The "fps" counter is frames per second;
+// "covered" is the covered pixels per frame in frames.
 #include <benchmark/benchmark.h>
 
 #include "FrameBench.h"
@@ -15,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/BandedFrame.h"
 #include "engine/FrameBuffer.h"
 #include "engine/Image.h"
 #include "engine/Raster.h"
@@ -196,6 +198,49 @@ void BM_FrameOf200SpritesNearestPortableVectors(benchmark::State& state) {
     drawFrame(state, Sampling::Nearest, true, false);
 }
 BENCHMARK(BM_FrameOf200SpritesNearestPortableVectors)->Unit(benchmark::kMillisecond);
+
+// The same frame recorded and drawn in bands by a number of threads (the benchmark's
+// argument). Real time is what a frame takes; CPU time counts only the calling thread.
+void drawBandedFrame(benchmark::State& state, Sampling sampling) {
+    FrameBuffer buffer(kWidth, kHeight);
+    const std::vector<Sprite> sprites = makeScene();
+    raster::BandedFrame frame(static_cast<int>(state.range(0)));
+    const PixelRect clip = buffer.getDrawableRect();
+    for (auto _ : state) {
+        frame.addClear(Color4B(30, 30, 60, 255));
+        for (const Sprite& sprite : sprites) {
+            const Rect whole(Vec2(), sprite.texture->getContentSize());
+            frame.addTexturedQuad(*sprite.texture, whole, false, Size(kSpriteSize, kSpriteSize),
+                                  sprite.transform, {Color3B::WHITE, sprite.opacity, sampling},
+                                  clip);
+        }
+        frame.draw(buffer);
+        benchmark::DoNotOptimize(buffer.getPixels().data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_FrameOf200SpritesBilinearInBands(benchmark::State& state) {
+    drawBandedFrame(state, Sampling::Bilinear);
+}
+BENCHMARK(BM_FrameOf200SpritesBilinearInBands)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_FrameOf200SpritesNearestInBands(benchmark::State& state) {
+    drawBandedFrame(state, Sampling::Nearest);
+}
+BENCHMARK(BM_FrameOf200SpritesNearestInBands)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FrameOf200SpritesBilinearScalarLoop(benchmark::State& state) {
     drawFrame(state, Sampling::Bilinear, false);

@@ -21,6 +21,7 @@
 #include "core/Error.h"
 #include "core/GlobalConfig.h"
 #include "engine/AudioEngine.h"
+#include "engine/BandedFrame.h"
 #include "engine/Console.h"
 #include "engine/Director.h"
 #include "engine/Event.h"
@@ -838,6 +839,18 @@ playdock_status playdock_audio_control(int audio_id, int operation) {
 
 playdock_status playdock_audio_set_output(int enabled) {
     return runEntry([&] { engine::AudioEngine::setOutputEnabled(enabled != 0); });
+}
+
+// ---- Drawing threads ----
+
+playdock_status playdock_set_render_threads(int count) {
+    constexpr int most = engine::raster::BandedFrame::kMaxThreads;
+    if (count < 1 || count > most) {
+        return fail(PLAYDOCK_INVALID_ARGUMENT, "the render threads must be 1 to " +
+                                                   std::to_string(most) + ", not " +
+                                                   std::to_string(count));
+    }
+    return runEntry([count] { engine::Director::getInstance()->setRenderThreads(count); });
 }
 
 }  // extern "C"
