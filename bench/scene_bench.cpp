@@ -13,7 +13,7 @@
 #include "engine/GLView.h"
 #include "engine/Image.h"
 #include "engine/Platform.h"
-#include "main.h"
+#include "launch/main.h"
 #include "scene/CreatorNode.h"
 #include "util/Value.h"
 
