@@ -106,7 +106,8 @@ inline void premultiplyPixels(const std::uint8_t* rgba, std::uint32_t* out, std:
         BytePair bytes;
         std::memcpy(&bytes, rgba + index * 4, sizeof bytes);
         const ChannelPair channels = __builtin_convertvector(bytes, ChannelPair);
-        const ChannelPair alpha = __builtin_shuffle(channels, ChannelPair{3, 3, 3, 3, 7, 7, 7, 7});
+        const ChannelPair alpha =
+            __builtin_shufflevector(channels, channels, 3, 3, 3, 3, 7, 7, 7, 7);
         ChannelPair scaled = channels * alpha + 128;
         scaled = (scaled + (scaled >> 8)) >> 8;
         scaled = (scaled & ~alphaLanes) | (channels & alphaLanes);
