@@ -236,10 +236,7 @@ bool ScriptState::runReporting(const std::function<void(lua_State*)>& body) {
     return false;
 }
 
-bool ScriptState::callReporting(const ScriptRef& function, const Value* argument, bool* truth) {
-    if (truth != nullptr) {
-        *truth = false;
-    }
+bool ScriptState::callReporting(const ScriptRef& function, const Value* argument) {
     const bool scalar = argument == nullptr || argument->is_null() || argument->is_boolean() ||
                         argument->is_number() ||
                         (argument->is_string() &&
@@ -250,10 +247,7 @@ bool ScriptState::callReporting(const ScriptRef& function, const Value* argument
         return runReporting([&](lua_State* lua) {
             function.push(lua);
             pushValue(lua, argument);
-            lua_call(lua, 1, 1);
-            if (truth != nullptr) {
-                *truth = lua_toboolean(lua, -1) != 0;
-            }
+            lua_call(lua, 1, 0);
         });
     }
     int status = LUA_ERRRUN;
@@ -263,7 +257,7 @@ bool ScriptState::callReporting(const ScriptRef& function, const Value* argument
         function.push(lua_);
         pushValue(lua_, argument);
         ++depth_;
-        status = lua_pcall(lua_, 1, 1, handler);
+        status = lua_pcall(lua_, 1, 0, handler);
         --depth_;
         lua_remove(lua_, handler);
     }
@@ -272,10 +266,6 @@ bool ScriptState::callReporting(const ScriptRef& function, const Value* argument
         handleCrash(failure.what(), failure.getStack());
         return false;
     }
-    if (truth != nullptr) {
-        *truth = lua_toboolean(lua_, -1) != 0;
-    }
-    lua_pop(lua_, 1);
     return true;
 }
 

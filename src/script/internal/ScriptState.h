@@ -78,12 +78,11 @@ public:
     // call just ends; false then.
     bool runReporting(const std::function<void(lua_State*)>& body);
     // Calls a held function with one argument (nil for null) as a callback the engine holds:
-    // runReporting()'s contract. `truth`, when given, receives the truth of the function's
-    // first result (false after an error). A scalar or a short text is handed over without
+    // runReporting()'s contract. A scalar or a short text is handed over without
     // the protected body, when the memory budget leaves room for it; this is the path of
     // every listener, timer and action callback. The caller keeps the state open for the
     // call (it holds the shared pointer that ScriptRef::state() gave).
-    bool callReporting(const ScriptRef& function, const Value* argument, bool* truth = nullptr);
+    bool callReporting(const ScriptRef& function, const Value* argument);
 
     // Compiles a text chunk and pushes its function (inside run()); a Lua error for a
     // syntax error or a binary chunk. `chunkName` names it in messages.
