@@ -1,7 +1,9 @@
-// The module manager's load: one launch configuration in, the game module's manager up.
+// The launch: one launch configuration in, the game module's manager up.
 // The steps run in the order the host sees them: decode and merge, telemetry and console
 // lines, the launch summary, the search paths, the resumed director, then the game
 // manager. A failure ends the launch where it happens; what was done stays done.
+#include "launch/LaunchSequence.h"
+
 #include <optional>
 #include <string>
 
@@ -49,72 +51,59 @@ void announceLaunch(const Value& record, const GameFolders& folders) {
     ccSensorLog(Value("cocos_load_mainScript"));
 }
 
-}  // namespace
-
-void CocosManager::load(std::string_view configText) {
-    requireModule(kNativeInterFaceModule);
-    enterLaunchStage(LaunchStage::Configuration);
-    decodeConfigJson(configText);
-    enterLaunchStage(LaunchStage::Setup);
-    newSensorLog(Value("monitor_cocos_lua_load"));
-    ccprint("configJson:  %s", configText);
-    readLaunchRecord();
-    const GameFolders folders = gameFoldersOf(_path, _templateDir);
-    announceLaunch(*_configJson, folders);
-    setLaunchSearchPaths(folders);
-    engine::Director::getInstance()->resume();
-    ProtoManager::getInstance()->initData();
-    startGameManager(folders);
+// Puts the common, resource, public and root folders into the search paths.
+void setLaunchSearchPaths(CocosManager& manager, const GameFolders& folders) {
+    if (const auto& common = manager.getCommonDir()) {
+        engine::FileUtils::getInstance()->setSearchPaths({*common + "src/", *common + "res/"});
+    }
+    if (const auto& resource = manager.getResourceDir()) {
+        manager.updateFilePath(*resource);
+    }
+    if (const auto& publicDir = manager.getPublicDir()) {
+        manager.updateFilePath(*publicDir);
+    }
+    manager.updateFilePath(folders.root);
 }
 
-void CocosManager::readLaunchRecord() {
-    const Value& record = *_configJson;
-    _mainScript = textField(record, "mainScript");
-    _path = textField(record, "path");
-    _frameSize = engine::Size(numberField(record, "width"), numberField(record, "height"));
-    _commonDir = textField(record, "common");
-    _templateDir = textField(record, "template");
-    _resourceDir = textField(record, "resource");
-    _publicDir = textField(record, "public");
-    if (engine::Platform::isAndroid()) {
-        const Value* pixes = member(record, "pixes");
-        _pixes = pixes != nullptr && pixes->is_number() ? std::optional(pixes->get<double>())
-                                                        : std::nullopt;
-    }
-}
-
-void CocosManager::setLaunchSearchPaths(const GameFolders& folders) {
-    if (_commonDir) {
-        engine::FileUtils::getInstance()->setSearchPaths(
-            {*_commonDir + "src/", *_commonDir + "res/"});
-    }
-    if (_resourceDir) {
-        updateFilePath(*_resourceDir);
-    }
-    if (_publicDir) {
-        updateFilePath(*_publicDir);
-    }
-    updateFilePath(folders.root);
-}
-
-void CocosManager::startGameManager(const GameFolders& folders) {
-    if (!_mainScript) {
+// Creates the game manager of "<game folder>.src.<mainScript>" and hands it to the module
+// manager.
+void startGameManager(CocosManager& manager, const GameFolders& folders) {
+    const std::optional<std::string>& mainScript = manager.getMainScript();
+    if (!mainScript) {
         enterLaunchStage(LaunchStage::Configuration);
         throw Error("CocosManager:load() - the launch configuration names no mainScript");
     }
-    const std::string moduleName = folders.game + ".src." + *_mainScript;
+    const std::string moduleName = folders.game + ".src." + *mainScript;
 
-    setCocosState(CocosState::GMLOADING);
+    manager.setCocosState(CocosState::GMLOADING);
     enterLaunchStage(LaunchStage::GameModule, moduleName);
     const GameManagerClass gameManagerClass = gameManagerClassOf(moduleName);
     enterLaunchStage(LaunchStage::GameManager);
-    std::shared_ptr<GameManager> gameManager = gameManagerClass(_configJson);
+    std::shared_ptr<GameManager> gameManager = gameManagerClass(manager.getConfigJson());
     if (!gameManager) {
         throw Error("CocosManager:load() - module \"" + moduleName + "\" created no game manager");
     }
-    setGameManager(std::move(gameManager));
-    setCocosState(CocosState::GMLOADED);
+    manager.setGameManager(std::move(gameManager));
+    manager.setCocosState(CocosState::GMLOADED);
     newSensorLog(Value("monitor_cocos_load_end"));
+}
+
+}  // namespace
+
+void launchGameModule(CocosManager& manager, std::string_view configText) {
+    requireModule(kNativeInterFaceModule);
+    enterLaunchStage(LaunchStage::Configuration);
+    manager.decodeConfigJson(configText);
+    enterLaunchStage(LaunchStage::Setup);
+    newSensorLog(Value("monitor_cocos_lua_load"));
+    ccprint("configJson:  %s", configText);
+    manager.readLaunchRecord(engine::Platform::isAndroid());
+    const GameFolders folders = gameFoldersOf(manager.getPath(), manager.getTemplateDir());
+    announceLaunch(*manager.getConfigJson(), folders);
+    setLaunchSearchPaths(manager, folders);
+    engine::Director::getInstance()->resume();
+    ProtoManager::getInstance()->initData();
+    startGameManager(manager, folders);
 }
 
 }  // namespace playdock

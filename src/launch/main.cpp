@@ -27,6 +27,7 @@
 #include "game/GameManager.h"
 #include "game/GamePackages.h"
 #include "launch/LaunchOutcome.h"
+#include "launch/LaunchSequence.h"
 #include "proto/ProtoManager.h"
 #include "scene/SceneDescription.h"
 
@@ -186,7 +187,8 @@ void startGame(std::string_view configText) {
     settings.CC_CONFIG_JSON.reset();
     settings.CC_SCHEME_VERSION = 1;
     newSensorLog(Value("monitor_cocos_lua_load_start"));
-    CocosManager::getInstance()->load(configText);
+    const std::shared_ptr<CocosManager> manager = CocosManager::getInstance();
+    launchGameModule(*manager, configText);
 }
 
 }  // namespace playdock
