@@ -24,6 +24,8 @@ public:
 
     // Repeat count of an entry that fires until it is ended.
     static constexpr unsigned REPEAT_FOREVER = UINT_MAX;
+    // Tolerance, in seconds, for reaching a firing time in float arithmetic.
+    static constexpr double EPSILON = 1e-6;
     // Priority of the engine's own per-frame updates (the action manager); they run
     // before every other and survive unscheduleAll().
     static constexpr int PRIORITY_SYSTEM = INT_MIN;
