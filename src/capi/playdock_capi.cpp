@@ -17,6 +17,7 @@
 #include "base/Error.h"
 #include "bridge/MessageCenter.h"
 #include "bridge/NativeInterFace.h"
+#include "bridge/internal/PlatformTraits.h"
 #include "core/CrashHandler.h"
 #include "core/GlobalConfig.h"
 #include "core/config.h"
@@ -641,7 +642,7 @@ playdock_status playdock_key(int key, int pressed) {
 
 playdock_status playdock_load(const char* config_json) {
     const std::string text = stringArgument(config_json);
-    const bool onAndroid = engine::Platform::isAndroid();
+    const bool onAndroid = playdock::bridge::platformTraits().launchRestartsEntryScript;
     const playdock_status status = runOutsideCallback(
         "playdock_load", [&] { playdock::load(text); }, onAndroid);
     if (status != PLAYDOCK_OK && status != PLAYDOCK_ERROR) {

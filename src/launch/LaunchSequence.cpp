@@ -9,6 +9,7 @@
 
 #include "base/Error.h"
 #include "bridge/NativeInterFace.h"
+#include "bridge/internal/PlatformTraits.h"
 #include "core/CocosManager.h"
 #include "core/config.h"
 #include "core/internal/CoreModules.h"
@@ -16,7 +17,6 @@
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/ModuleRegistry.h"
-#include "engine/Platform.h"
 #include "game/GameManager.h"
 #include "launch/LaunchOutcome.h"
 #include "proto/ProtoManager.h"
@@ -45,7 +45,8 @@ void announceLaunch(const Value& record, const GameFolders& folders) {
     if (folders.fromTemplate) {
         ccprint("intCocosV2TemplateDir");
     }
-    cclogInfo(Value(kSummaryMessage), launchSummary(record, folders, config().CC_SCHEME_VERSION));
+    cclogInfo(Value(kSummaryMessage), launchSummary(record, folders, config().CC_SCHEME_VERSION,
+                                                    bridge::summaryPlatformName()));
     ccprint("rootPath    %s", folders.root);
     ccprint("gamePath    %s", folders.game);
     ccSensorLog(Value("cocos_load_mainScript"));
@@ -97,7 +98,7 @@ void launchGameModule(CocosManager& manager, std::string_view configText) {
     enterLaunchStage(LaunchStage::Setup);
     newSensorLog(Value("monitor_cocos_lua_load"));
     ccprint("configJson:  %s", configText);
-    manager.readLaunchRecord(engine::Platform::isAndroid());
+    manager.readLaunchRecord(bridge::platformTraits().readsPixelDensity);
     const GameFolders folders = gameFoldersOf(manager.getPath(), manager.getTemplateDir());
     announceLaunch(*manager.getConfigJson(), folders);
     setLaunchSearchPaths(manager, folders);

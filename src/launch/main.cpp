@@ -12,6 +12,7 @@
 #include "bridge/MessageCenter.h"
 #include "bridge/NativeInterFace.h"
 #include "bridge/internal/BridgeModules.h"
+#include "bridge/internal/PlatformTraits.h"
 #include "core/CocosManager.h"
 #include "core/CrashHandler.h"
 #include "core/config.h"
@@ -20,7 +21,6 @@
 #include "engine/FileUtils.h"
 #include "engine/GLView.h"
 #include "engine/ModuleRegistry.h"
-#include "engine/Platform.h"
 #include "engine/Scene.h"
 #include "engine/ScriptRuntime.h"
 #include "game/BaseScene.h"
@@ -64,7 +64,7 @@ void attachDebuggerClient() {
 // debugger client where asked, then runs main() under the crash handler.
 engine::ModuleValue loadEntryScript(const std::string&) {
     loadCoreModules();
-    if (engine::Platform::isDesktop() && config().BREAKPOINT_DEBUG) {
+    if (bridge::platformTraits().debugLaunch && config().BREAKPOINT_DEBUG) {
         attachDebuggerClient();
     }
     protectedCall(main);
@@ -124,7 +124,7 @@ void main() {
     engine::ScriptRuntime::setCollectorPause(kCollectorPause);
     engine::ScriptRuntime::setCollectorStepMultiplier(kCollectorStepMultiplier);
     initGLView();
-    if (engine::Platform::isDesktop() && config().BREAKPOINT_DEBUG) {
+    if (bridge::platformTraits().debugLaunch && config().BREAKPOINT_DEBUG) {
         desktopDebugLaunch();
     }
 }
@@ -162,7 +162,7 @@ void load(std::string_view configText) {
     beginLaunch();
     clean();
     const auto launch = [configText] { recordLaunch([configText] { startGame(configText); }); };
-    if (engine::Platform::isAndroid()) {
+    if (bridge::platformTraits().launchRestartsEntryScript) {
         requireModule(kEntryScriptModule);
         protectedCall(launch);
     } else {

@@ -11,11 +11,11 @@
 
 #include "base/Error.h"
 #include "base/internal/RegistryEntry.h"
+#include "bridge/internal/PlatformTraits.h"
 #include "core/CocosManager.h"
 #include "core/CrashHandler.h"
 #include "core/config.h"
 #include "engine/FileUtils.h"
-#include "engine/Platform.h"
 #include "proto/ProtoCodec.h"
 #include "proto/ReceiveMessageType.h"
 #include "proto/SendMessageType.h"
@@ -198,7 +198,7 @@ std::shared_ptr<ProtoManager> ProtoManager::getInstance() {
 }
 
 ProtoManager::ProtoManager()
-    : _hasCodec(!engine::Platform::isDesktop() && !config().BREAKPOINT_DEBUG) {
+    : _hasCodec(bridge::platformTraits().typedMessageCodec && !config().BREAKPOINT_DEBUG) {
     if (_hasCodec) {
         requireProtoCodec();
     }
