@@ -6,10 +6,11 @@
 // call class methods of "CocosView" and friends through the Objective-C bridge. An
 // outbound parameter is a text or absent; an absent one prints and travels as "nil".
 //
-// Inbound, `handleCommand` is a replaceable global: the current handler is called by the
-// host entries and `NCLMessage`; the message router installs its hook with
-// setHandleCommand. Loading the module "core.NativeInterFace" (start-up and every launch)
-// restores the plain handler, which prints the command and re-sends it as a custom event.
+// Inbound, every command passes the bridge's ordered list of command interceptors (the
+// typed channel adds its own at each launch), then the current handleCommand handler,
+// which a game may replace with setHandleCommand. Loading the module
+// "core.NativeInterFace" (start-up and every launch) empties the list and restores the
+// plain handler, which prints the command and re-sends it as a custom event.
 #pragma once
 
 #include <cstdint>
@@ -41,13 +42,14 @@ std::optional<Value> executeCommandWithReturn(
 // A host-command handler: the key and the parameter (any value; nullptr when absent).
 using CommandHandler = std::function<void(const std::string& key, const Value* params)>;
 
-// Calls the current handleCommand: by default it prints "native -> lua command: %s,
+// Hands the command to the command interceptors, then, unless one took it, to the current
+// handleCommand handler: by default it prints "native -> lua command: %s,
 // params: %s" (never for "rtc_phonemes") and sends the custom event named by the key with
 // the parameter as user data through the module manager's event manager; a key of the
 // message center's handlers ("isPaused", "load", "network_response",
 // "image_download_callback", "mirel_debug_log") runs its handler before the event.
 void handleCommand(const std::string& key, const Value* params = nullptr);
-// Replaces the current handleCommand (the message router's hook).
+// Replaces the current handleCommand handler (the one after the command interceptors).
 void setHandleCommand(CommandHandler handler);
 // The current handleCommand.
 const CommandHandler& getHandleCommand();

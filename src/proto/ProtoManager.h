@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,7 +51,7 @@ public:
     // or without the file it warns and installs nothing; throws Error when the runtime
     // rejects the file.
     void initData();
-    // Installs the hook as handleCommand, remembering the handler it replaces the first time.
+    // Adds the router's command interceptor (again: an earlier one of it goes first).
     void setupMessageReceiver();
     // Dispatches a custom event, as the event manager's sendEvent does.
     void sendEvent(const std::string& name, const Value* userData);
@@ -87,13 +88,15 @@ private:
     // The registry entry "proto.ProtoManager".
     static RegistryEntry<ProtoManager> entry_;
 
-    // The hook: logs the command, takes "receive_message", forwards every other command.
-    void delegate(const std::string& key, const Value* params);
+    // The command interceptor: logs the command and takes "receive_message"; every other
+    // command goes on.
+    bool delegate(const std::string& key, const Value* params);
     // Decodes the "receive_message" parameter and hands it to its source's handler.
     void receiveMessage(const Value* params);
 
     bool _hasCodec = false;
-    CommandHandler _handleCommand;
+    // The id of the router's command interceptor; 0 before it was added.
+    std::uint64_t _interceptorId = 0;
 };
 
 // Adds "base64" to the framework's table of module loaders (the codec and the router add
