@@ -5,6 +5,8 @@
 // that empties the registry drops it and the next getInstance() builds a new one.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,7 +33,7 @@ enum class CocosState {
     GMCLEANING = 4,
 };
 
-class CocosManager {
+class PLAYDOCK_API CocosManager {
 public:
     // The instance of the current launch, created at the first call after the registry
     // forgot the previous one.

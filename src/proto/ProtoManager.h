@@ -11,6 +11,8 @@
 // the envelope senders do nothing.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -28,7 +30,7 @@ class RegistryEntry;
 
 inline constexpr const char* kProtoManagerModule = "proto.ProtoManager";
 
-class ProtoManager : public std::enable_shared_from_this<ProtoManager> {
+class PLAYDOCK_API ProtoManager : public std::enable_shared_from_this<ProtoManager> {
 public:
     // The inner types that arrive so often that their receipt goes to the offline log only.
     static constexpr std::array<std::string_view, 6> HIGH_FREQ_MESSAGE_TYPES = {
@@ -101,6 +103,6 @@ private:
 
 // Adds "base64" to the framework's table of module loaders (the codec and the router add
 // their own entries at their first use).
-void registerProtoModules();
+PLAYDOCK_API void registerProtoModules();
 
 }  // namespace playdock

@@ -5,6 +5,8 @@
 // and its reader says so; the caller then keeps the engine's default.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -19,7 +21,7 @@ namespace playdock {
 // One description as the node objects of one tree share it: the module name (for error
 // texts), the records, and the canvas and camera records, found once for all nodes
 // (designInfoFound tells whether that search has run).
-struct DescriptionInfo {
+struct PLAYDOCK_API DescriptionInfo {
     std::string moduleName;
     SceneDescription records;
     const Value* canvasInfo = nullptr;
@@ -34,10 +36,10 @@ struct DescriptionInfo {
 };
 
 // The type tag of a record: its `__type__` text, or "" for a record without one.
-std::string_view typeTagOf(const Value& record);
+PLAYDOCK_API std::string_view typeTagOf(const Value& record);
 
 // The fields of one record, read with checks.
-class RecordReader {
+class PLAYDOCK_API RecordReader {
 public:
     // A reader for the record at a position; raises Error when the position lies outside
     // the list or the record is no object.
@@ -81,7 +83,7 @@ private:
 };
 
 // Raises the Error for a record position of a description.
-[[noreturn]] void failRecord(const DescriptionInfo& info, std::size_t position,
-                             const std::string& what);
+[[noreturn]] PLAYDOCK_API void failRecord(const DescriptionInfo& info, std::size_t position,
+                                          const std::string& what);
 
 }  // namespace playdock

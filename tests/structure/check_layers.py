@@ -27,6 +27,7 @@ FRAMEWORK_AREAS = ["base", "util", "core", "bridge", "proto", "audio", "scene", 
 ENGINE_HEADER_AREAS = {
     "Event.h": "events",
     "Touch.h": "base",
+    "Export.h": "base",
     "Layer.h": "scene",
     "LayerColor.h": "visuals",
 }

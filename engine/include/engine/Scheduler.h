@@ -5,6 +5,8 @@
 // counting at the next frame; an entry may end itself or others from its callback.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -18,7 +20,7 @@ namespace engine {
 // The handle of a scheduler entry; 0 is never issued.
 using ScheduleId = std::uint64_t;
 
-class Scheduler {
+class PLAYDOCK_API Scheduler {
 public:
     using Callback = std::function<void(float)>;
 

@@ -11,6 +11,8 @@
 // textured quads sprites are drawn with.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,7 +26,7 @@
 
 namespace engine {
 
-class SkeletonAnimation : public Node {
+class PLAYDOCK_API SkeletonAnimation : public Node {
 public:
     // Called when an animation reaches its end (each loop of a looping one), and when an
     // animation stops playing on its track (replaced, cleared or followed by the next).

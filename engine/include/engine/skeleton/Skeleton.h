@@ -4,6 +4,8 @@
 // they are only up to date after updateWorldTransform().
 #pragma once
 
+#include "engine/Export.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,14 +16,14 @@
 
 namespace engine::skeleton {
 
-struct Bone {
+struct PLAYDOCK_API Bone {
     // The local pose.
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
     // The world transform: (lx, ly) -> (a*lx + b*ly + worldX, c*lx + d*ly + worldY).
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
 };
 
-struct Slot {
+struct PLAYDOCK_API Slot {
     Color color;
     int attachment = -1;  // index into the model's attachments, or -1 for none
     // Vertex positions that replace the attachment's own while deformAttachment is the
@@ -30,7 +32,7 @@ struct Slot {
     int deformAttachment = -1;
 };
 
-class Skeleton {
+class PLAYDOCK_API Skeleton {
 public:
     explicit Skeleton(std::shared_ptr<const SkeletonModel> model);
 

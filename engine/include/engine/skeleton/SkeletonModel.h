@@ -5,6 +5,8 @@
 // multiplied by the scale the data was loaded with. Bones are listed parents first.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -28,12 +30,12 @@ enum class Inherit {
 enum class BlendMode { Normal, Additive, Multiply, Screen };
 
 // A straight-alpha colour with channels in [0, 1].
-struct Color {
+struct PLAYDOCK_API Color {
     float r = 1, g = 1, b = 1, a = 1;
     bool operator==(const Color&) const = default;
 };
 
-struct BoneData {
+struct PLAYDOCK_API BoneData {
     std::string name;
     int parent = -1;  // an index below this bone's own, or -1 for a root
     float length = 0;
@@ -44,7 +46,7 @@ struct BoneData {
     Inherit inherit = Inherit::Normal;
 };
 
-struct SlotData {
+struct PLAYDOCK_API SlotData {
     std::string name;
     int bone = 0;
     Color color;
@@ -57,7 +59,7 @@ enum class AttachmentType { Region, Mesh, BoundingBox, Point, Path, Clipping };
 // The vertices of a mesh-like attachment. Unweighted: one x, y pair per vertex in the
 // slot's bone space. Weighted: per vertex a count of bones, then for each of them its
 // index (in bones), its x, y in that bone's space (in positions) and its weight.
-struct Vertices {
+struct PLAYDOCK_API Vertices {
     int count = 0;
     bool weighted = false;
     std::vector<float> positions;
@@ -65,7 +67,7 @@ struct Vertices {
     std::vector<float> weights;
 };
 
-struct Attachment {
+struct PLAYDOCK_API Attachment {
     AttachmentType type = AttachmentType::Region;
     std::string name;
     // The atlas region's name: the path when given, else the attachment's name.
@@ -86,7 +88,7 @@ struct Attachment {
 };
 
 // Orders (slot index, attachment name) keys, and finds them by a name of any string type.
-struct SlotNameLess {
+struct PLAYDOCK_API SlotNameLess {
     using is_transparent = void;
     template <class Left, class Right>
     bool operator()(const Left& left, const Right& right) const {
@@ -98,13 +100,13 @@ struct SlotNameLess {
 };
 
 // Attachments for slots by name; lookups fall back to the default skin.
-struct Skin {
+struct PLAYDOCK_API Skin {
     std::string name;
     // (slot index, attachment name) -> index into SkeletonModel::attachments.
     std::map<std::pair<int, std::string>, int, SlotNameLess> entries;
 };
 
-struct EventData {
+struct PLAYDOCK_API EventData {
     std::string name;
     int intValue = 0;
     float floatValue = 0;
@@ -117,7 +119,7 @@ struct EventData {
 // The curve of one value between a key and the next. Bézier curves go from (0, v0) to
 // (1, v1) of (share of the time between the keys, value), through control points whose
 // x is a share of that time and whose y is a value.
-struct Curve {
+struct PLAYDOCK_API Curve {
     enum class Type : std::uint8_t { Linear, Stepped, Bezier };
     Type type = Type::Linear;
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -142,7 +144,7 @@ enum class Property : std::uint8_t {
 // colour. values and curves hold one entry per property per key, key after key; the
 // curve of the last key is not used. Rotations are unwrapped so that plain
 // interpolation takes the way the editor shows.
-struct ValueTimeline {
+struct PLAYDOCK_API ValueTimeline {
     int target = 0;  // a bone index for bone properties, a slot index for colours
     std::vector<Property> properties;
     std::vector<float> times;
@@ -152,7 +154,7 @@ struct ValueTimeline {
 };
 
 // Attachment switches of a slot; an empty name hides the slot.
-struct AttachmentTimeline {
+struct PLAYDOCK_API AttachmentTimeline {
     int slot = 0;
     std::vector<float> times;
     std::vector<std::optional<std::string>> names;
@@ -162,7 +164,7 @@ struct AttachmentTimeline {
 // `offsets[key]` on by its `deltas` (the rest stay), unweighted positions and weighted
 // per-bone positions alike. The curves go from 0 to 1 and give the share of the way to
 // the next key.
-struct DeformTimeline {
+struct PLAYDOCK_API DeformTimeline {
     int slot = 0;
     int attachment = 0;  // index into SkeletonModel::attachments
     std::vector<float> times;
@@ -172,13 +174,13 @@ struct DeformTimeline {
 };
 
 // Draw orders per key: slot indices from back to front; empty for the setup order.
-struct DrawOrderTimeline {
+struct PLAYDOCK_API DrawOrderTimeline {
     std::vector<float> times;
     std::vector<std::vector<int>> orders;
 };
 
 // An event fired at a time, with the values of this firing.
-struct EventKey {
+struct PLAYDOCK_API EventKey {
     float time = 0;
     int event = 0;  // index into SkeletonModel::events
     int intValue = 0;
@@ -188,7 +190,7 @@ struct EventKey {
     float balance = 0;
 };
 
-struct Animation {
+struct PLAYDOCK_API Animation {
     std::string name;
     float duration = 0;
     std::vector<ValueTimeline> values;
@@ -198,7 +200,7 @@ struct Animation {
     std::vector<EventKey> events;  // by time
 };
 
-struct SkeletonModel {
+struct PLAYDOCK_API SkeletonModel {
     std::string hash;
     std::string version;
     float x = 0, y = 0, width = 0, height = 0;
@@ -226,6 +228,6 @@ struct SkeletonModel {
 };
 
 // The value of a curve at a share of the time between two keys with values v0 and v1.
-float curveValue(const Curve& curve, float share, float v0, float v1);
+PLAYDOCK_API float curveValue(const Curve& curve, float share, float v0, float v1);
 
 }  // namespace engine::skeleton
