@@ -89,6 +89,8 @@ def entity_of(symbol):
     name = re.sub(r"operator\s*(\(\)|\[\]|[^\w\s(]+|\s\w[\w:<>* ]*?)(?=\()", "operator", name)
     name = cut_balanced(name, "<", ">")
     name = name.split("(", 1)[0].strip()
+    # A function template's name comes after its return type.
+    name = name.rsplit(" ", 1)[-1].lstrip("*&")
     return [part for part in name.split("::") if part]
 
 
