@@ -66,6 +66,22 @@ void setLaunchSearchPaths(CocosManager& manager, const GameFolders& folders) {
     manager.updateFilePath(folders.root);
 }
 
+// A resource of the framework's own that every launch must find through the search paths.
+constexpr const char* kFrameworkResourceProbe = "coin/coin.png";
+
+// Says on the console, in one line naming the folder, when the search paths miss the
+// framework's own resources (a launch's "common" that is not the folder holding res/).
+void warnWhenFrameworkResourcesMissing(const std::optional<std::string>& commonDir) {
+    if (engine::FileUtils::getInstance()->isFileExist(kFrameworkResourceProbe)) {
+        return;
+    }
+    ccprint(
+        "playdock: the framework's resources are not found (no %s in the search paths); the "
+        "launch's \"common\" is %s and must name the folder that holds res/ (the installed "
+        "share/playdock/)",
+        kFrameworkResourceProbe, commonDir ? "\"" + *commonDir + "\"" : std::string("absent"));
+}
+
 // Creates the game manager of "<game folder>.src.<mainScript>" and hands it to the module
 // manager.
 void startGameManager(CocosManager& manager, const GameFolders& folders) {
@@ -102,6 +118,7 @@ void launchGameModule(CocosManager& manager, std::string_view configText) {
     const GameFolders folders = gameFoldersOf(manager.getPath(), manager.getTemplateDir());
     announceLaunch(*manager.getConfigJson(), folders);
     setLaunchSearchPaths(manager, folders);
+    warnWhenFrameworkResourcesMissing(manager.getCommonDir());
     engine::Director::getInstance()->resume();
     ProtoManager::getInstance()->initData();
     startGameManager(manager, folders);
