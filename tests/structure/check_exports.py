@@ -3,7 +3,9 @@
 
 The library is built with hidden visibility and exports what the installed headers mark
 PLAYDOCK_API: the C functions of <playdock/playdock.h> and the classes and functions of
-the game-facing C++ headers, plus the C++ runtime's throw hooks that record throw sites.
+the game-facing C++ headers, plus the C++ runtime's throw hooks that record throw sites
+(and, in a build without inlining, the standard library templates instantiated over
+those types).
 This lists the library's exported symbols and checks each against the installed header
 tree: a C function must be declared in the C header; a C++ symbol's namespaces and classes
 must be defined there and its function or variable named in the header that defines its
@@ -94,18 +96,12 @@ def entity_of(symbol):
     return [part for part in name.split("::") if part]
 
 
-def fault_of(symbol, headers):
-    """Why the symbol is not declared in an installed header; None when it is."""
-    bare = symbol.split("@", 1)[0]
-    if bare in RUNTIME_HOOKS:
-        return None
-    if bare.startswith("playdock_") and "::" not in bare:
-        return None if bare in headers.c_functions else "a C function the C header lacks"
-    parts = entity_of(symbol)
+def entity_fault(parts, headers):
+    """Why a qualified name is not declared in an installed header; None when it is."""
     if len(parts) < 2 or parts[0] not in ("engine", "playdock"):
         return "not of the engine or the framework"
     last_class = None
-    for index, part in enumerate(parts[:-1]):
+    for part in parts[:-1]:
         if part in headers.class_files:
             last_class = part
         elif last_class is None and part in headers.namespaces:
@@ -123,6 +119,33 @@ def fault_of(symbol, headers):
             return None
         return f"'{member}' is not declared with {last_class}"
     return None if member in headers.all_words else f"'{member}' is declared in no installed header"
+
+
+def instantiation_fault(symbol, headers):
+    """For a standard library template instantiated over our types (which a build without
+    inlining exports with them): why one of those types is not declared in an installed
+    header, or why the symbol is no such instantiation; None when it is one over installed
+    types only."""
+    ours = re.findall(r"\b(?:engine|playdock)::[\w:]*\w", symbol.split("@", 1)[0])
+    if not ours:
+        return "not of the engine or the framework"
+    for name in ours:
+        if (why := entity_fault(name.split("::"), headers)) is not None:
+            return why
+    return None
+
+
+def fault_of(symbol, headers):
+    """Why the symbol is not declared in an installed header; None when it is."""
+    bare = symbol.split("@", 1)[0]
+    if bare in RUNTIME_HOOKS:
+        return None
+    if bare.startswith("playdock_") and "::" not in bare:
+        return None if bare in headers.c_functions else "a C function the C header lacks"
+    parts = entity_of(symbol)
+    if parts and parts[0] == "std":
+        return instantiation_fault(symbol, headers)
+    return entity_fault(parts, headers)
 
 
 def exported_symbols(library):
