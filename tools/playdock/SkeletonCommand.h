@@ -9,9 +9,6 @@
 
 namespace playdock_runner {
 
-// The usage text of `playdock skeleton`.
-extern const char* const kSkeletonUsageText;
-
 // Runs `skeleton info FILE ATLAS [options]` or `skeleton render FILE ATLAS [options]
 // --out SHOT.png` (args[0] is "skeleton"); the exit status.
 int runSkeletonCommand(const std::vector<std::string>& args);
