@@ -12,7 +12,7 @@ namespace {
 
 // The most corners a polygon is ear-clipped with (ear clipping takes a time of the cube
 // of the corners); larger ones are cut as a fan, which is exact when they are convex.
-constexpr std::size_t kMaxEarCorners = 256;
+constexpr std::size_t kMaxEarCorners = 128;
 
 // Twice the signed area of a triangle: positive when counter-clockwise.
 float turn(float ax, float ay, float bx, float by, float cx, float cy) {
