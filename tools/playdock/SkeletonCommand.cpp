@@ -12,6 +12,7 @@
 #include "Usage.h"
 #include "engine/Director.h"
 #include "engine/GLView.h"
+#include "engine/Image.h"
 #include "engine/Scene.h"
 #include "engine/SkeletonAnimation.h"
 #include "engine/SkeletonData.h"
@@ -123,6 +124,10 @@ bool applyOption(SkeletonOptions& options, const std::string& name, const std::s
         }
         options.width = static_cast<int>(size->first);
         options.height = static_cast<int>(size->second);
+        if (!engine::Image::isAcceptedSize(options.width, options.height)) {
+            error = "--size " + value + " is larger than a picture may be";
+            return false;
+        }
     } else if (name == "--at" && options.render) {
         const auto at = pairFrom(value, ',');
         if (!at) {
