@@ -9,7 +9,6 @@
 #include <optional>
 
 #include "Inputs.h"
-#include "Usage.h"
 #include "engine/Console.h"
 #include "engine/Director.h"
 #include "engine/GLView.h"
@@ -31,7 +30,6 @@ using playdock::Value;
 // Exit statuses of the scene command (those of `run` where they mean the same).
 enum SceneStatus {
     kSceneDone = 0,
-    kSceneUsage = 2,
     kSceneFileMissing = 3,
     kSceneScreenshotFailed = 7,
     kSceneInvalid = 8,
@@ -43,57 +41,14 @@ constexpr float kFallbackHeight = 750;
 // The largest visible side accepted.
 constexpr float kMaxSide = 16384;
 
-struct SceneOptions {
-    bool render = false;
-    fs::path file;
-    std::optional<engine::Size> visible;
-    std::optional<fs::path> out;
-};
-
 // Prints a failure on the error stream.
 void complain(const std::string& message) {
     std::fprintf(stderr, "playdock scene: %s\n", message.c_str());
 }
 
-// "WxH" as a size; nullopt unless both are whole numbers from 1 to kMaxSide.
-std::optional<engine::Size> sizeFrom(const std::string& text) {
-    int width = 0;
-    int height = 0;
-    char end = 0;
-    if (std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &end) != 2 || width < 1 ||
-        height < 1 || width > kMaxSide || height > kMaxSide) {
-        return std::nullopt;
-    }
-    return engine::Size(static_cast<float>(width), static_cast<float>(height));
-}
-
-// The options; nullopt, with the reason, when they make no sense.
-std::optional<SceneOptions> parseSceneOptions(const std::vector<std::string>& args,
-                                              std::string& error) {
-    if (args.size() < 3 || (args[1] != "tree" && args[1] != "render")) {
-        error = "expected 'scene tree FILE.json' or 'scene render FILE.json --out SHOT.png'";
-        return std::nullopt;
-    }
-    SceneOptions options;
-    options.render = args[1] == "render";
-    options.file = fs::absolute(args[2]);
-    for (std::size_t index = 3; index < args.size(); index += 2) {
-        const std::string& option = args[index];
-        const std::string value = index + 1 < args.size() ? args[index + 1] : "";
-        if (option == "--visible" && sizeFrom(value)) {
-            options.visible = sizeFrom(value);
-        } else if (option == "--out" && options.render && !value.empty()) {
-            options.out = fs::absolute(value);
-        } else {
-            error = "bad option '" + option + " " + value + "'";
-            return std::nullopt;
-        }
-    }
-    if (options.render && !options.out) {
-        error = "render needs --out SHOT.png";
-        return std::nullopt;
-    }
-    return options;
+// A visible size as the engine's size.
+engine::Size engineSize(const VisibleSize& size) {
+    return engine::Size(static_cast<float>(size.first), static_cast<float>(size.second));
 }
 
 // The design resolution of the first canvas record that has one; nullopt otherwise.
@@ -104,10 +59,11 @@ std::optional<engine::Size> canvasResolution(const Value& records) {
         const Value* height = resolution ? playdock::member(*resolution, "height") : nullptr;
         if (playdock::member(record, "__type__") != nullptr && record["__type__"] == "cc.Canvas" &&
             width != nullptr && height != nullptr && width->is_number() && height->is_number()) {
-            const auto size = sizeFrom(std::to_string(std::lround(width->get<double>())) + "x" +
-                                       std::to_string(std::lround(height->get<double>())));
+            const auto size =
+                visibleSizeFrom(std::to_string(std::lround(width->get<double>())) + "x" +
+                                std::to_string(std::lround(height->get<double>())));
             if (size) {
-                return size;
+                return engineSize(*size);
             }
         }
     }
@@ -189,8 +145,9 @@ int buildAndShow(const SceneOptions& options, const std::string& text) {
     const std::string name = moduleNameOf(options.file);
     try {
         const playdock::SceneDescription records = playdock::parseSceneDescription(name, text);
-        startEngine(options.visible.value_or(
-            canvasResolution(*records).value_or(engine::Size(kFallbackWidth, kFallbackHeight))));
+        startEngine(options.visible ? engineSize(*options.visible)
+                                    : canvasResolution(*records).value_or(
+                                          engine::Size(kFallbackWidth, kFallbackHeight)));
         engine::ModuleRegistry::getInstance()->setPreload(
             name, [records](const std::string&) { return engine::ModuleValue(records); });
         const std::shared_ptr<playdock::CreatorNode> root =
@@ -210,20 +167,24 @@ int buildAndShow(const SceneOptions& options, const std::string& text) {
 
 }  // namespace
 
-int runSceneCommand(const std::vector<std::string>& args) {
-    std::string error;
-    const std::optional<SceneOptions> options = parseSceneOptions(args, error);
-    if (!options) {
-        complain(error);
-        std::fputs(kSceneUsageText, stderr);
-        return kSceneUsage;
+std::optional<VisibleSize> visibleSizeFrom(const std::string& text) {
+    int width = 0;
+    int height = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &end) != 2 || width < 1 ||
+        height < 1 || width > kMaxSide || height > kMaxSide) {
+        return std::nullopt;
     }
-    const std::optional<std::string> text = readTextFile(options->file);
+    return VisibleSize(width, height);
+}
+
+int runSceneCommand(const SceneOptions& options) {
+    const std::optional<std::string> text = readTextFile(options.file);
     if (!text) {
-        complain("cannot read " + options->file.string());
+        complain("cannot read " + options.file.string());
         return kSceneFileMissing;
     }
-    const int status = buildAndShow(*options, *text);
+    const int status = buildAndShow(options, *text);
     std::fflush(stdout);
     return status;
 }
