@@ -49,3 +49,11 @@ endforeach()
 add_test(NAME playdock_author_quiet
   COMMAND sh -c "test -z \"$(${P} run --seconds 1 --quiet 2>/dev/null)\""
   WORKING_DIRECTORY /)
+
+# `run --watch`: a description saved broken fails the relaunch and the runner waits; saved
+# whole again, the game relaunches (tests/runner/watch-reload.sh).
+add_test(NAME playdock_author_watch_reload
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/runner/watch-reload.sh ${RUNNER_DATA}/watch
+  WORKING_DIRECTORY /)
+set_tests_properties(playdock_author_watch_reload PROPERTIES TIMEOUT 60 ENVIRONMENT
+  "PLAYDOCK=$<TARGET_FILE:playdock>;PLAYDOCK_RESOURCES=${PLAYDOCK_RESOURCE_DIR};PLAYDOCK_EXAMPLES=${PROJECT_BINARY_DIR}/examples")

@@ -479,7 +479,8 @@ std::vector<fs::path> watchedFolders(const Session& session, const std::string& 
     const nlohmann::json record = nlohmann::json::parse(text, nullptr, false);
     for (const char* key : {"path", "common"}) {
         if (record.is_object() && record.contains(key) && record[key].is_string()) {
-            const fs::path folder = session.workspace / record[key].get<std::string>();
+            const fs::path folder =
+                (session.workspace / record[key].get<std::string>()).lexically_normal();
             folders.push_back(key == std::string("path") ? folder : folder / "src");
             if (key != std::string("path")) {
                 folders.push_back(folder / "res");

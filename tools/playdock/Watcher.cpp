@@ -102,7 +102,9 @@ bool Watcher::drain(std::optional<Change>& change) {
             if (!change) {
                 change = Change{file, false};
             }
-            change->library = change->library || file.extension() == ".so";
+            if (file.extension() == ".so" && !change->library) {
+                change = Change{file, true};
+            }
         }
     }
     return changed;
