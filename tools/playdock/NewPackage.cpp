@@ -166,6 +166,7 @@ nlohmann::json sceneDescription(const std::string& name, bool withFont) {
           {"_parent", {{"__id__", 2}}},
           {"_components", {{{"__id__", 5}}}},
           {"_contentSize", size(900, 100)},
+          {"_color", {{"__type__", "cc.Color"}, {"r", 40}, {"g", 70}, {"b", 140}, {"a", 255}}},
           {"_anchorPoint", {{"__type__", "cc.Vec2"}, {"x", 0.5}, {"y", 0.5}}},
           {"_trs", place(0, 60)}},
          label});
