@@ -57,3 +57,11 @@ add_test(NAME playdock_author_watch_reload
   WORKING_DIRECTORY /)
 set_tests_properties(playdock_author_watch_reload PROPERTIES TIMEOUT 60 ENVIRONMENT
   "PLAYDOCK=$<TARGET_FILE:playdock>;PLAYDOCK_RESOURCES=${PLAYDOCK_RESOURCE_DIR};PLAYDOCK_EXAMPLES=${PROJECT_BINARY_DIR}/examples")
+
+# `playdock scene` takes the visible size of the canvas the loader keeps: of two canvases
+# before the camera node, the second (1000 x 500, read from the PNG's header), not the
+# first nor one after the camera.
+set(TWO_CANVASES_SHOT ${RUNNER_DATA}/two-canvases.png)
+add_test(NAME playdock_author_scene_loader_canvas
+  COMMAND sh -c "rm -f ${TWO_CANVASES_SHOT} && ${P} scene render ${PROJECT_SOURCE_DIR}/tests/data/runner/two-canvases.json --out ${TWO_CANVASES_SHOT} 2>/dev/null && test \"$(od -An -tu1 -j16 -N8 ${TWO_CANVASES_SHOT} | tr -s ' ')\" = ' 0 0 3 232 0 0 1 244'"
+  WORKING_DIRECTORY /)
