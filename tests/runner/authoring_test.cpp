@@ -66,6 +66,17 @@ TEST(ConfigCheckTest, TwoPartRecordsAreCheckedPartByPartAndOthersNotAtAll) {
     EXPECT_TRUE(configurationWarnings(Json::parse(R"({"mainScript": "M", "path": "p"})")).empty());
 }
 
+TEST(ConfigCheckTest, ACommonFolderWithoutTheFrameworksResourcesIsNamed) {
+    const std::string built = std::string(PLAYDOCK_RESOURCE_DIR) + "/../";
+    EXPECT_EQ(commonFolderWarning(Json{{"common", built}}, "/"), std::nullopt);
+    EXPECT_EQ(commonFolderWarning(Json{{"path", "./G"}}, "/"), std::nullopt);
+    const std::optional<std::string> empty =
+        commonFolderWarning(Json{{"common", "./"}}, PLAYDOCK_TEST_DATA_DIR);
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_THAT(*empty, HasSubstr("the common folder \"./\" lacks the framework's resources"));
+    EXPECT_THAT(*empty, HasSubstr("proto/all.pb, coin/coin.png"));
+}
+
 // A "cocos_clog" parameter of a level and a message.
 std::string logRecord(const char* level, const char* message) {
     return Json{{"level", level}, {"log.param.message", message}}.dump();

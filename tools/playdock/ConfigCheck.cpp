@@ -102,6 +102,31 @@ void checkMembers(const Json& object, const std::string& where, std::vector<std:
 
 }  // namespace
 
+std::optional<std::string> commonFolderWarning(const Json& record,
+                                               const std::filesystem::path& workspace) {
+    static const char* const kResources[] = {
+        "proto/all.pb", "coin/coin.png", "coin/coin_bg.png", "coin/din-bold.ttf",
+        "ai_btn.png",   "back.png",      "mark/mark.png",    "pic_black.png"};
+    const auto common = record.is_object() ? record.find("common") : record.end();
+    if (!record.is_object() || common == record.end() || !common->is_string()) {
+        return std::nullopt;
+    }
+    const std::filesystem::path folder = workspace / (common->get<std::string>() + "res");
+    std::string missing;
+    std::error_code error;
+    for (const char* resource : kResources) {
+        if (!std::filesystem::exists(folder / resource, error)) {
+            missing += (missing.empty() ? "" : ", ") + std::string(resource);
+        }
+    }
+    if (missing.empty()) {
+        return std::nullopt;
+    }
+    return "launch configuration: the common folder \"" + common->get<std::string>() +
+           "\" lacks the framework's resources (" + folder.lexically_normal().string() + ": " +
+           missing + "); point \"common\" at the folder that holds the framework's src/ and res/";
+}
+
 std::vector<std::string> configurationWarnings(const Json& record) {
     std::vector<std::string> warnings;
     if (!record.is_object()) {

@@ -3,6 +3,8 @@
 // The launch itself is not affected: it ignores unknown keys as a device does.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,5 +16,11 @@ namespace playdock_runner {
 // is no JSON object (the launch reports that itself). The members of "config" and
 // "nativeData" of a two-part record are checked as well, under their part's name.
 std::vector<std::string> configurationWarnings(const nlohmann::json& record);
+
+// The warning for a record whose "common" folder (taken from the workspace when relative)
+// lacks the framework's own resources, naming those missing; nullopt when it has them all
+// or the record names no common folder.
+std::optional<std::string> commonFolderWarning(const nlohmann::json& record,
+                                               const std::filesystem::path& workspace);
 
 }  // namespace playdock_runner

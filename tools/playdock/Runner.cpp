@@ -453,9 +453,13 @@ std::optional<std::string> configurationText(const Session& session) {
                  packagesHint(session.workspace, session.options.module.value_or(kDefaultModule)));
     }
     if (text) {
-        for (const std::string& warning :
-             configurationWarnings(nlohmann::json::parse(*text, nullptr, false))) {
+        const nlohmann::json record = nlohmann::json::parse(*text, nullptr, false);
+        for (const std::string& warning : configurationWarnings(record)) {
             complain(warning);
+        }
+        if (const std::optional<std::string> common =
+                commonFolderWarning(record, session.workspace)) {
+            complain(*common);
         }
     }
     return text;
