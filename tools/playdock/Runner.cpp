@@ -133,6 +133,16 @@ std::string gameFolderOf(const std::string& text) {
     return path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
 }
 
+// "; the workspace W has the packages ..." for a game folder taken from the workspace (a
+// relative "path"); "" for one given by absolute path.
+std::string workspaceHint(const Session& session, const std::string& text) {
+    const nlohmann::json record = nlohmann::json::parse(text, nullptr, false);
+    const bool relative = record.is_object() && record.contains("path") &&
+                          record["path"].is_string() &&
+                          !record["path"].get<std::string>().starts_with("/");
+    return relative ? "; " + packagesHint(session.workspace, gameFolderOf(text)) : "";
+}
+
 // Launches the game; the exit status of the outcome, with what to do about a failure.
 int launch(const Session& session, const std::string& text) {
     const playdock_status status = playdock_load(text.c_str());
@@ -143,8 +153,8 @@ int launch(const Session& session, const std::string& text) {
             complain(std::string("malformed launch configuration: ") + playdock_last_error());
             return kConfigurationMalformed;
         case PLAYDOCK_GAME_MODULE_MISSING:
-            complain(std::string("game module not found: ") + playdock_last_error() + "; " +
-                     packagesHint(session.workspace, gameFolderOf(text)));
+            complain(std::string("game module not found: ") + playdock_last_error() +
+                     workspaceHint(session, text));
             return kModuleMissing;
         case PLAYDOCK_GAME_MODULE_FAILED:
             complain(std::string("the game module failed while it was created: ") +
