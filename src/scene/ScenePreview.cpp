@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/Error.h"
+#include "base/Error.h"
 #include "engine/Director.h"
 #include "engine/GLView.h"
 #include "engine/Label.h"
