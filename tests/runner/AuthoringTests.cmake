@@ -27,6 +27,7 @@ set(AUTHOR_CASES
   "bad-value|${P} run --seconds=-1|2|--seconds: expected a number of seconds, 0 or more, got '-1'"
   "option-equals|${P} run --seconds=0.5 --log-level=ERROR|0|executeCommand"
   "zoom-without-window|${P} run --zoom 2|2|--zoom requires --window"
+  "watch-in-simulated-time|${P} run --watch --seconds 1|2|--seconds excludes --watch"
   "game-error|${FAILING} --seconds 1 --quiet|12|the game raised an error 1 time during the run, first: the ball fell off the table"
   "keep-going|${FAILING} --seconds 1 --quiet --keep-going|0|the ball fell off the table"
   "unknown-key|${FAILING} --seconds 0 --keep-going|0|unknown key \"ai_entry_visibel\" (did you mean 'ai_entry_visible'?)"

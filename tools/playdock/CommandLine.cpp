@@ -106,16 +106,19 @@ void addLaunchOptions(CLI::App& run, RunOptions& options) {
                    return !value.empty();
                });
     addFile(run, "--config", options.configFile, "a launch configuration file");
-    addChecked(run, "--seconds",
-               "run S simulated seconds at 30 frames per second, as fast as possible; without "
-               "it, run in real time until interrupted or until the game exits",
-               "a number of seconds, 0 or more", [&options](const std::string& value) {
-                   options.seconds = secondsFrom(value);
-                   return options.seconds.has_value();
-               });
+    CLI::Option* seconds =
+        addChecked(run, "--seconds",
+                   "run S simulated seconds at 30 frames per second, as fast as possible; without "
+                   "it, run in real time until interrupted or until the game exits",
+                   "a number of seconds, 0 or more", [&options](const std::string& value) {
+                       options.seconds = secondsFrom(value);
+                       return options.seconds.has_value();
+                   });
     run.add_flag("--watch", options.watch,
                  "relaunch the game (clean step, load) whenever a file of its package or of "
-                 "the common package changes; a changed plugin restarts the runner");
+                 "the common package changes; a changed plugin restarts the runner; runs in "
+                 "real time until interrupted")
+        ->excludes(seconds);
 }
 
 // The options of `playdock run` that play the host.

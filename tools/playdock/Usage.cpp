@@ -57,7 +57,8 @@ Launches a game package on the desktop build, as a host would, and runs its fram
                        whenever a file of its package or of the common package changes;
                        a changed plugin (.so) restarts the runner. A relaunch that fails
                        says why and waits for the next change, the window keeping the
-                       last good frame. Ends with Ctrl-C
+                       last good frame. Runs in real time (not with --seconds) until
+                       Ctrl-C
   --quiet, -q          print no host calls on stdout and no frame summary
   --log-level LEVEL    the least severe of the game's log records shown on stderr, each
                        distinct text once: FATAL, ERROR, WARN (the default), INFO, DEBUG
