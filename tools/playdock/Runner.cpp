@@ -233,12 +233,14 @@ bool runSimulated(Session& session, double seconds) {
 // drops the running one); a failure is reported and leaves the last good frame shown.
 void relaunch(Session& session, const std::string& why);
 
-// Restarts the runner with the same arguments: a game plugin cannot be swapped in a
-// process. Returns only when the restart fails (reported).
-void restart() {
+// Restarts the runner with the same arguments in the folder it was started in: a game
+// plugin cannot be swapped in a process. Returns only when the restart fails (reported).
+void restart(const Session& session) {
     std::fflush(stdout);
     std::fflush(stderr);
     playdock_shutdown();
+    std::error_code error;
+    fs::current_path(session.startFolder, error);
     execv("/proc/self/exe", launchArguments);
     complain("cannot restart the runner for the changed plugin");
 }
@@ -254,7 +256,7 @@ bool watchFor(Session& session, Clock::duration timeout) {
     }
     if (change->library) {
         std::fprintf(stderr, "playdock: %s changed: restarting\n", change->file.c_str());
-        restart();
+        restart(session);
     }
     relaunch(session, change->file.string());
     return true;
