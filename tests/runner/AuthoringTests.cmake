@@ -21,7 +21,7 @@ set(AUTHOR_CASES
   "run-help|${P} run --help|0|--screenshot-at"
   "decode-help|${P} decode --help|0|Usage: playdock decode"
   "scene-help|${P} scene render --help|0|--out"
-  "version|${P} --version|0|(libplaydock 1.0.0, build "
+  "version|${P} --version|0|(libplaydock [0-9.]*, build [0-9a-f]"
   "mistyped-option|${P} run --secnds 2|2|unknown option '--secnds' for 'run' (did you mean '--seconds'?)"
   "mistyped-command|${P} rnu|2|unknown command 'rnu' (did you mean 'run'?)"
   "bad-value|${P} run --seconds=-1|2|--seconds: expected a number of seconds, 0 or more, got '-1'"

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "BuildId.h"
 #include "Inputs.h"
 #include "MessageCommand.h"
 #include "NewPackage.h"
@@ -366,8 +365,9 @@ int usageError(const CLI::App& app, const std::string& reason) {
 
 // The text of --version: the runner's and the library's versions and the library's build.
 std::string versionText() {
+    const std::string build = playdock_build_id();
     return std::string("playdock ") + PLAYDOCK_VERSION + " (libplaydock " + playdock_version() +
-           ", build " + libraryBuildId() + ")";
+           ", build " + (build.empty() ? "without an id" : build) + ")";
 }
 
 // The whole command line.
