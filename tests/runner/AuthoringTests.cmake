@@ -66,3 +66,11 @@ set(TWO_CANVASES_SHOT ${RUNNER_DATA}/two-canvases.png)
 add_test(NAME playdock_author_scene_loader_canvas
   COMMAND sh -c "rm -f ${TWO_CANVASES_SHOT} && ${P} scene render ${PROJECT_SOURCE_DIR}/tests/data/runner/two-canvases.json --out ${TWO_CANVASES_SHOT} 2>/dev/null && test \"$(od -An -tu1 -j16 -N8 ${TWO_CANVASES_SHOT} | tr -s ' ')\" = ' 0 0 3 232 0 0 1 244'"
   WORKING_DIRECTORY /)
+
+# The window's own keys under Xvfb: F12 saves what it shows into the working folder, F5
+# relaunches the game by hand (tests/runner/window-keys.sh).
+set(KEYS_FOLDER ${RUNNER_DATA}/window-keys)
+add_test(NAME playdock_author_window_keys
+  COMMAND sh -c "PLAYDOCK=${P} PLAYDOCK_AUDIO=off ${XVFB} ${CMAKE_CURRENT_SOURCE_DIR}/runner/window-keys.sh ${KEYS_FOLDER} && test -s ${KEYS_FOLDER}/playdock-1.png && grep -q 'the relaunch key: relaunching' ${KEYS_FOLDER}/out")
+set_tests_properties(playdock_author_window_keys PROPERTIES
+  RESOURCE_LOCK xvfb TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
