@@ -1,5 +1,5 @@
-// The usage texts of the runner's commands: `run`, `scene`, `skeleton`, and `decode` /
-// `encode`. `playdock --help` prints the four in this order.
+// The usage texts of the runner's commands: `run`, `scene`, and `decode` / `encode`.
+// `playdock --help` prints the three in this order.
 #pragma once
 
 namespace playdock_runner {
@@ -8,8 +8,6 @@ namespace playdock_runner {
 extern const char* const kRunUsageText;
 // The usage text of `playdock scene`.
 extern const char* const kSceneUsageText;
-// The usage text of `playdock skeleton`.
-extern const char* const kSkeletonUsageText;
 // The usage text of `playdock decode` and `playdock encode`.
 extern const char* const kMessageUsageText;
 

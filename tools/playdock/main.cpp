@@ -32,7 +32,6 @@ bool asksForHelp(int argc, char** argv) {
 void printUsage() {
     std::fputs(playdock_runner::kRunUsageText, stdout);
     std::fputs(playdock_runner::kSceneUsageText, stdout);
-    std::fputs(playdock_runner::kSkeletonUsageText, stdout);
     std::fputs(playdock_runner::kMessageUsageText, stdout);
 }
 
