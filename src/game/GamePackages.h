@@ -31,6 +31,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/ModuleRegistry.h"
 #include "game/BaseScene.h"
@@ -80,6 +81,10 @@ PLAYDOCK_API void registerStaticGamePackage(const GamePackageRegistration& regis
 // Adds the searchers of linked packages and of plugins to the registry (again after the
 // registry itself was destroyed; ones already there keep their place).
 PLAYDOCK_API void installGamePackageSearchers();
+
+// The modules of the game package folder known so far (those of linked packages and of
+// plugins opened already) whose names start with "<packageFolder>.", sorted.
+PLAYDOCK_API std::vector<std::string> gamePackageModules(std::string_view packageFolder);
 
 // The plugin file of a package folder, relative to a search path: "DemoIP" ->
 // "DemoIP/libDemoIP.so".
