@@ -1,4 +1,5 @@
-// The runner's commands on CLI11: run, scene tree|render, decode, encode, new. Every
+// The runner's commands on CLI11: run, scene tree|render, skeleton info|render, decode,
+// encode, new. Every
 // value is checked where it is parsed, so a bad one names its option; unknown options and
 // commands are collected as extras and answered with the nearest known name.
 #include "CommandLine.h"
@@ -17,6 +18,7 @@
 #include "NewPackage.h"
 #include "Runner.h"
 #include "SceneCommand.h"
+#include "SkeletonCommand.h"
 #include "Suggest.h"
 #include "playdock/playdock.h"
 
@@ -242,6 +244,61 @@ void addScene(CLI::App& app, Action& action) {
         "fails its checks (the reason on stderr).");
 }
 
+// One `playdock skeleton` subcommand (info or render): its options go, as given, to the
+// skeleton command's own reader, which checks their values.
+void addSkeletonMode(CLI::App& skeleton, Action& action, bool render) {
+    const char* mode = render ? "render" : "info";
+    auto operands = std::make_shared<std::vector<std::string>>(2);
+    auto named = std::make_shared<std::vector<std::string>>();
+    CLI::App* command = skeleton.add_subcommand(
+        mode, render ? "draw the posed skeleton into a PNG"
+                     : "print the posed skeleton's bones, slots, events, animations and skins");
+    command->add_option("FILE", (*operands)[0], "the skeleton data, .json or .skel")->required();
+    command->add_option("ATLAS", (*operands)[1], "its atlas; the page images lie beside it")
+        ->required();
+    std::vector<std::pair<std::string, std::string>> options = {
+        {"--skin", "the skin to wear"},
+        {"--animation", "A[,B...]: played on track 0 one after another"},
+        {"--time", "seconds posed from the animations' start (default: the setup pose)"}};
+    if (render) {
+        options.insert(options.end(), {{"--size", "WxH of the picture (default 800x600)"},
+                                       {"--at", "X,Y of the origin, pixels from the bottom left"},
+                                       {"--scale", "the skeleton's scale (default 1)"},
+                                       {"--out", "the PNG file to write"}});
+    }
+    for (const auto& [name, help] : options) {
+        CLI::Option* option = command->add_option_function<std::string>(
+            name,
+            [named, name = name](const std::string& value) {
+                named->push_back(name);
+                named->push_back(value);
+            },
+            help);
+        if (name == "--out") {
+            option->required();
+        }
+    }
+    command->callback([&action, mode, operands, named] {
+        action = [mode, operands, named] {
+            std::vector<std::string> args = {"skeleton", mode, (*operands)[0], (*operands)[1]};
+            args.insert(args.end(), named->begin(), named->end());
+            return runSkeletonCommand(args);
+        };
+    });
+}
+
+// `playdock skeleton info|render`.
+void addSkeleton(CLI::App& app, Action& action) {
+    CLI::App* skeleton =
+        app.add_subcommand("skeleton", "load skeleton data with its atlas, pose it, show it");
+    skeleton->require_subcommand(1);
+    addSkeletonMode(*skeleton, action, false);
+    addSkeletonMode(*skeleton, action, true);
+    skeleton->footer(
+        "Exit status: 0 done, 2 usage, 3 file missing, 7 picture not saved, 8 the data does not\n"
+        "load or names no such skin or animation (the reason on stderr).");
+}
+
 // The party options of decode and encode.
 void addParty(CLI::App& command, MessageOptions& options, const std::string& direction) {
     const bool target = direction == "target";
@@ -379,6 +436,7 @@ void describe(CLI::App& app, Action& action) {
         "script's lines,\nthe transcript's records and every exit status.");
     addRun(app, action);
     addScene(app, action);
+    addSkeleton(app, action);
     addDecode(app, action);
     addEncode(app, action);
     addNew(app, action);
@@ -413,7 +471,7 @@ int runCommandLine(int argc, char** argv) {
         return usageError(app, unexpected(app, *extra));
     }
     if (!action) {
-        return usageError(app, "no command given: run, scene, decode, encode or new");
+        return usageError(app, "no command given: run, scene, skeleton, decode, encode or new");
     }
     return action();
 }
