@@ -1,7 +1,7 @@
 // The runner's commands on CLI11: run, scene tree|render, skeleton info|render, decode,
-// encode, new. Every
-// value is checked where it is parsed, so a bad one names its option; unknown options and
-// commands are collected as extras and answered with the nearest known name.
+// encode, new. Every value is checked where it is parsed, so a bad one names its option;
+// unknown options and commands are collected as extras and answered with the nearest
+// known name.
 #include "CommandLine.h"
 
 #include <CLI/CLI.hpp>
@@ -244,57 +244,50 @@ void addScene(CLI::App& app, Action& action) {
         "fails its checks (the reason on stderr).");
 }
 
-// One `playdock skeleton` subcommand (info or render): its options go, as given, to the
-// skeleton command's own reader, which checks their values.
+// One `playdock skeleton` subcommand (info or render).
 void addSkeletonMode(CLI::App& skeleton, Action& action, bool render) {
-    const char* mode = render ? "render" : "info";
-    auto operands = std::make_shared<std::vector<std::string>>(2);
-    auto named = std::make_shared<std::vector<std::string>>();
-    CLI::App* command = skeleton.add_subcommand(
-        mode, render ? "draw the posed skeleton into a PNG"
-                     : "print the posed skeleton's bones, slots, events, animations and skins");
-    command->add_option("FILE", (*operands)[0], "the skeleton data, .json or .skel")->required();
-    command->add_option("ATLAS", (*operands)[1], "its atlas; the page images lie beside it")
+    auto options = std::make_shared<SkeletonOptions>();
+    options->render = render;
+    CLI::App* mode = skeleton.add_subcommand(
+        render ? "render" : "info",
+        render ? "draw the posed skeleton into a PNG"
+               : "print the posed skeleton's bones, slots, events, animations and skins as JSON");
+    mode->add_option("FILE", options->file, "the skeleton data: .json, or .skel for binary data")
         ->required();
-    std::vector<std::pair<std::string, std::string>> options = {
-        {"--skin", "the skin to wear"},
-        {"--animation", "A[,B...]: played on track 0 one after another"},
-        {"--time", "seconds posed from the animations' start (default: the setup pose)"}};
+    mode->add_option("ATLAS", options->atlas, "the atlas; its page images lie beside it")
+        ->required();
+    const auto option = [mode, options](const std::string& name, const std::string& help,
+                                        const std::string& expected) {
+        addChecked(*mode, name, help, expected, [options, name](const std::string& value) {
+            std::string error;
+            return applySkeletonOption(*options, name, value, error);
+        });
+    };
+    option("--skin", "the skin to show", "a skin name");
+    option("--animation", "the animations played on track 0, one after another", "A[,B...]");
+    option("--time", "the pose's time in seconds (default: the setup pose)",
+           "seconds from 0 to 3600");
     if (render) {
-        options.insert(options.end(), {{"--size", "WxH of the picture (default 800x600)"},
-                                       {"--at", "X,Y of the origin, pixels from the bottom left"},
-                                       {"--scale", "the skeleton's scale (default 1)"},
-                                       {"--out", "the PNG file to write"}});
+        option("--size", "the picture's size (default 800x600)",
+               "WxH, whole numbers from 1 to 8192");
+        option("--at", "the skeleton's origin in pixels from the bottom left (default: the centre)",
+               "X,Y");
+        option("--scale", "the skeleton's scale (default 1)", "a number above 0");
+        addFile(*mode, "--out", options->out, "the PNG file to write")->required();
     }
-    for (const auto& [name, help] : options) {
-        CLI::Option* option = command->add_option_function<std::string>(
-            name,
-            [named, name = name](const std::string& value) {
-                named->push_back(name);
-                named->push_back(value);
-            },
-            help);
-        if (name == "--out") {
-            option->required();
-        }
-    }
-    command->callback([&action, mode, operands, named] {
-        action = [mode, operands, named] {
-            std::vector<std::string> args = {"skeleton", mode, (*operands)[0], (*operands)[1]};
-            args.insert(args.end(), named->begin(), named->end());
-            return runSkeletonCommand(args);
-        };
-    });
+    mode->callback(
+        [&action, options] { action = [options] { return runSkeletonCommand(*options); }; });
 }
 
 // `playdock skeleton info|render`.
 void addSkeleton(CLI::App& app, Action& action) {
     CLI::App* skeleton =
-        app.add_subcommand("skeleton", "load skeleton data with its atlas, pose it, show it");
+        app.add_subcommand("skeleton", "pose skeleton data and print or draw the pose");
     skeleton->require_subcommand(1);
     addSkeletonMode(*skeleton, action, false);
     addSkeletonMode(*skeleton, action, true);
     skeleton->footer(
+        "The skin, then the animations played on track 0 one after another up to --time.\n"
         "Exit status: 0 done, 2 usage, 3 file missing, 7 picture not saved, 8 the data does not\n"
         "load or names no such skin or animation (the reason on stderr).");
 }
