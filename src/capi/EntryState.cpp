@@ -8,8 +8,8 @@
 #include <exception>
 #include <thread>
 
+#include "base/Error.h"
 #include "core/CrashHandler.h"
-#include "core/Error.h"
 #include "util/internal/HostText.h"
 
 namespace playdock::capi {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/Error.h"
 #include "capi/internal/EntryState.h"
 #include "capi/internal/PostedCalls.h"
-#include "core/Error.h"
 #include "engine/Director.h"
 #include "engine/Event.h"
 #include "engine/EventDispatcher.h"

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "LaunchOutcome.h"
+#include "base/Clock.h"
 #include "bridge/MessageCenter.h"
 #include "bridge/NativeInterFace.h"
 #include "capi/internal/EntryState.h"
 #include "capi/internal/PostedCalls.h"
-#include "config.h"
 #include "core/GlobalConfig.h"
+#include "core/config.h"
 #include "engine/AudioEngine.h"
 #include "engine/Console.h"
 #include "engine/Director.h"
@@ -24,8 +24,8 @@
 #include "engine/Platform.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/TextureCache.h"
-#include "main.h"
-#include "util/Clock.h"
+#include "launch/LaunchOutcome.h"
+#include "launch/main.h"
 #include "util/Value.h"
 #include "util/internal/HostText.h"
 

@@ -2,10 +2,10 @@
 // typed-message inspector, the calendar clock and the engine's audio.
 #include <string>
 
+#include "base/Clock.h"
 #include "capi/internal/EntryState.h"
 #include "engine/AudioEngine.h"
 #include "proto/internal/MessageInspector.h"
-#include "util/Clock.h"
 #include "util/Value.h"
 
 namespace playdock::capi {
