@@ -32,6 +32,7 @@
 #include "SceneCommand.h"
 #include "Screenshot.h"
 #include "ScriptedHost.h"
+#include "SkeletonCommand.h"
 #include "Transcript.h"
 #include "Usage.h"
 #include "Window.h"
@@ -480,6 +481,9 @@ extern "C" int playdock_runner_main(int argc, char** argv) {
     }
     if (!args.empty() && args[0] == "scene") {
         return playdock_runner::runSceneCommand(args);
+    }
+    if (!args.empty() && args[0] == "skeleton") {
+        return playdock_runner::runSkeletonCommand(args);
     }
     std::string error;
     std::optional<Options> options = parseOptions(args, error);
