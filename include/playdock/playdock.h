@@ -410,6 +410,16 @@ PLAYDOCK_API playdock_status playdock_audio_control(int audio_id, int operation)
  * either way. */
 PLAYDOCK_API playdock_status playdock_audio_set_output(int enabled);
 
+/* ---- Drawing threads --------------------------------------------------------------- */
+
+/* The number of threads each frame is drawn with. 1 (the default) draws on the calling
+ * thread alone, the choice for a host that minds the battery. 2 to 16 cut each frame into
+ * horizontal bands that that many threads draw at once, the calling thread among them: the
+ * frame is done sooner, the pixels are the same. The scene, the framework and every
+ * callback stay on the calling thread; the other threads only draw. Kept until
+ * playdock_shutdown(). PLAYDOCK_INVALID_ARGUMENT (and no change) outside 1 to 16. */
+PLAYDOCK_API playdock_status playdock_set_render_threads(int count);
+
 #ifdef __cplusplus
 }
 #endif

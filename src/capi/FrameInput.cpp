@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "base/Error.h"
 #include "capi/internal/EntryState.h"
 #include "capi/internal/PostedCalls.h"
+#include "engine/BandedFrame.h"
 #include "engine/Director.h"
 #include "engine/Event.h"
 #include "engine/EventDispatcher.h"
@@ -164,6 +166,20 @@ playdock_status playdock_set_drawing(int enabled) {
     }
     return runEntry(
         [enabled] { engine::Director::getInstance()->setRenderingEnabled(enabled != 0); });
+}
+
+playdock_status playdock_set_render_threads(int count) {
+    const ThreadClaim claim("playdock_set_render_threads");
+    if (!claim) {
+        return claim.refusal();
+    }
+    constexpr int most = engine::raster::BandedFrame::kMaxThreads;
+    if (count < 1 || count > most) {
+        return fail(PLAYDOCK_INVALID_ARGUMENT, "the render threads must be 1 to " +
+                                                   std::to_string(most) + ", not " +
+                                                   std::to_string(count));
+    }
+    return runEntry([count] { engine::Director::getInstance()->setRenderThreads(count); });
 }
 
 playdock_status playdock_resize(int frame_width, int frame_height) {
