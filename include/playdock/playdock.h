@@ -372,6 +372,19 @@ PLAYDOCK_API playdock_status playdock_message_encode(const char* type_name,
                                                      const char* message_json, const char* source,
                                                      const char** json);
 
+/* ---- The scene-description preview, for tools ------------------------------------- */
+
+/* Builds the scene description in the file `path` (its folder is the resource folder) as
+ * a scene would, makes it the running scene and writes its engine tree as JSON to *json
+ * (each node's name, type, position, size, anchor, scale, rotation, opacity, visibility,
+ * colour, a label's text and its children). The view takes the visible size width x
+ * height, or, with 0 for both, the design resolution of the canvas the loader uses (else
+ * it keeps its size); the next playdock_run_frame() draws the scene. PLAYDOCK_INVALID_ARGUMENT
+ * for a size out of range; PLAYDOCK_ERROR, with the reason, for a file that cannot be read
+ * or a description that fails its checks. The text written stays valid until the next call. */
+PLAYDOCK_API playdock_status playdock_scene_preview(const char* path, int width, int height,
+                                                    const char** json);
+
 /* ---- Services a host without its own may borrow (the desktop runner plays the host) -- */
 
 /* The calendar clock: the framework reads the current date (seconds since the Unix epoch,
