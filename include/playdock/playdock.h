@@ -257,7 +257,8 @@ PLAYDOCK_API playdock_status playdock_frame(playdock_frame_info* frame);
 
 /* playdock_frame() with the colours premultiplied by alpha (R * A / 255, ...), as
  * Android's Bitmap.copyPixelsFromBuffer and Core Graphics' premultiplied-last images take
- * them. The pixels stay valid as long as those of playdock_frame(). */
+ * them. These are the engine's own pixels, handed over without a copy on little-endian
+ * machines; they stay valid as long as those of playdock_frame() and must not be written. */
 PLAYDOCK_API playdock_status playdock_frame_premultiplied(playdock_frame_info* frame);
 
 /* A touch (phase: a playdock_touch_phase value) in view coordinates: device pixels, the
@@ -370,6 +371,19 @@ PLAYDOCK_API playdock_status playdock_message_describe(const char* text, const c
 PLAYDOCK_API playdock_status playdock_message_encode(const char* type_name,
                                                      const char* message_json, const char* source,
                                                      const char** json);
+
+/* ---- The scene-description preview, for tools ------------------------------------- */
+
+/* Builds the scene description in the file `path` (its folder is the resource folder) as
+ * a scene would, makes it the running scene and writes its engine tree as JSON to *json
+ * (each node's name, type, position, size, anchor, scale, rotation, opacity, visibility,
+ * colour, a label's text and its children). The view takes the visible size width x
+ * height, or, with 0 for both, the design resolution of the canvas the loader uses (else
+ * it keeps its size); the next playdock_run_frame() draws the scene. PLAYDOCK_INVALID_ARGUMENT
+ * for a size out of range; PLAYDOCK_ERROR, with the reason, for a file that cannot be read
+ * or a description that fails its checks. The text written stays valid until the next call. */
+PLAYDOCK_API playdock_status playdock_scene_preview(const char* path, int width, int height,
+                                                    const char** json);
 
 /* ---- Services a host without its own may borrow (the desktop runner plays the host) -- */
 

@@ -13,6 +13,8 @@
 // a plain node in its place, so the tree keeps its shape and its names.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -32,7 +34,7 @@ namespace playdock {
 // The deepest nesting of nodes a description may have.
 inline constexpr std::size_t kMaxDescriptionDepth = 256;
 
-class CreatorNode {
+class PLAYDOCK_API CreatorNode {
 public:
     // The type tags that have a builder.
     static constexpr std::string_view NODE = "cc.Node";
@@ -91,6 +93,10 @@ public:
     const Value* getCanvasInfo() const { return _nodeInfo->canvasInfo; }
     const Value* getCameraInfo() const { return _nodeInfo->cameraInfo; }
     bool isRoot() const { return _isRoot; }
+
+    // Finds a description's canvas record (the last one before the first node that owns a
+    // camera) and that camera node, once per description.
+    static void findDesignRecords(DescriptionInfo& info);
 
     // The construction steps, in order (create() runs them).
     void initDesignInfo();

@@ -11,28 +11,13 @@
 
 #include "engine/Director.h"
 #include "engine/GLView.h"
+#include "engine/Image.h"
 #include "engine/Scene.h"
 #include "engine/SkeletonAnimation.h"
 #include "engine/SkeletonData.h"
 #include "nlohmann/json.hpp"
 
 namespace playdock_runner {
-
-const char* const kSkeletonUsageText =
-    R"(       playdock skeleton info FILE ATLAS [--skin S] [--animation A[,B...]] [--time T]
-       playdock skeleton render FILE ATLAS [--skin S] [--animation A[,B...]] [--time T]
-                [--size WxH] [--at X,Y] [--scale F] --out SHOT.png
-
-Loads skeleton data (FILE.json or FILE.skel; the atlas's page images beside ATLAS) and
-poses it: the skin S, then the animations A, B, ... played on track 0 one after another
-up to T seconds (without --time: the setup pose). info prints the bones' world
-transforms, the slots, the events the animations fired (with their key times), the
-animations with their durations and the skins as JSON; render draws the pose into a PNG
-of the size (default 800x600) with the skeleton's origin at X,Y (pixels from the
-bottom left; default the centre), scaled by F (default 1).
-Exit status: 0 done, 2 usage, 3 file missing, 7 picture not saved, 8 the data does not
-load or names no such skin or animation (the reason on stderr).
-)";
 
 namespace {
 
@@ -41,7 +26,6 @@ using nlohmann::json;
 
 enum SkeletonStatus {
     kSkeletonDone = 0,
-    kSkeletonUsage = 2,
     kSkeletonFileMissing = 3,
     kSkeletonScreenshotFailed = 7,
     kSkeletonInvalid = 8,
@@ -52,19 +36,6 @@ constexpr float kFrame = 1.0f / 60;
 // The longest pose time accepted, and the largest picture side.
 constexpr float kMaxTime = 3600;
 constexpr int kMaxSide = 8192;
-
-struct SkeletonOptions {
-    bool render = false;
-    fs::path file;
-    fs::path atlas;
-    std::optional<std::string> skin;
-    std::vector<std::string> animations;
-    std::optional<float> time;
-    int width = 800, height = 600;
-    std::optional<engine::Vec2> at;
-    float scale = 1;
-    std::optional<fs::path> out;
-};
 
 // Prints a failure on the error stream.
 void complain(const std::string& message) {
@@ -110,9 +81,10 @@ std::optional<std::vector<std::string>> namesFrom(const std::string& text) {
     return names;
 }
 
-// Applies one option with its value; false with the reason when it does not fit.
-bool applyOption(SkeletonOptions& options, const std::string& name, const std::string& value,
-                 std::string& error) {
+}  // namespace
+
+bool applySkeletonOption(SkeletonOptions& options, const std::string& name,
+                         const std::string& value, std::string& error) {
     if (name == "--skin") {
         options.skin = value;
     } else if (name == "--animation") {
@@ -138,13 +110,17 @@ bool applyOption(SkeletonOptions& options, const std::string& name, const std::s
         }
         options.width = static_cast<int>(size->first);
         options.height = static_cast<int>(size->second);
+        if (!engine::Image::isAcceptedSize(options.width, options.height)) {
+            error = "--size " + value + " is larger than a picture may be";
+            return false;
+        }
     } else if (name == "--at" && options.render) {
         const auto at = pairFrom(value, ',');
         if (!at) {
             error = "--at needs X,Y";
             return false;
         }
-        options.at = engine::Vec2(at->first, at->second);
+        options.at = *at;
     } else if (name == "--scale" && options.render) {
         const auto scale = numberFrom(value);
         if (!scale || !(*scale > 0)) {
@@ -152,8 +128,6 @@ bool applyOption(SkeletonOptions& options, const std::string& name, const std::s
             return false;
         }
         options.scale = *scale;
-    } else if (name == "--out" && options.render) {
-        options.out = value;
     } else {
         error = "unknown option " + name;
         return false;
@@ -161,32 +135,7 @@ bool applyOption(SkeletonOptions& options, const std::string& name, const std::s
     return true;
 }
 
-// The command's options; nullopt with the reason on a usage error.
-std::optional<SkeletonOptions> parseSkeletonOptions(const std::vector<std::string>& args,
-                                                    std::string& error) {
-    if (args.size() < 4 || (args[1] != "info" && args[1] != "render")) {
-        error = "expected info or render, a skeleton file and an atlas";
-        return std::nullopt;
-    }
-    SkeletonOptions options;
-    options.render = args[1] == "render";
-    options.file = args[2];
-    options.atlas = args[3];
-    for (std::size_t i = 4; i < args.size(); i += 2) {
-        if (i + 1 >= args.size()) {
-            error = args[i] + " needs a value";
-            return std::nullopt;
-        }
-        if (!applyOption(options, args[i], args[i + 1], error)) {
-            return std::nullopt;
-        }
-    }
-    if (options.render && !options.out) {
-        error = "render needs --out SHOT.png";
-        return std::nullopt;
-    }
-    return options;
-}
+namespace {
 
 // The skeleton data of the files; nullptr with the reason on stderr.
 std::shared_ptr<engine::SkeletonData> loadData(const SkeletonOptions& options) {
@@ -299,7 +248,8 @@ int renderPose(const std::shared_ptr<engine::SkeletonAnimation>& node,
     director->setOpenGLView(engine::GLView::create("playdock skeleton", size));
     director->setDisplayStats(false);
     auto scene = engine::Scene::create();
-    node->setPosition(options.at.value_or(engine::Vec2(size.width / 2, size.height / 2)));
+    node->setPosition(options.at ? engine::Vec2(options.at->first, options.at->second)
+                                 : engine::Vec2(size.width / 2, size.height / 2));
     node->setScale(options.scale);
     scene->addChild(node);
     director->runWithScene(scene);
@@ -315,31 +265,24 @@ int renderPose(const std::shared_ptr<engine::SkeletonAnimation>& node,
 
 }  // namespace
 
-int runSkeletonCommand(const std::vector<std::string>& args) {
-    std::string error;
-    const std::optional<SkeletonOptions> options = parseSkeletonOptions(args, error);
-    if (!options) {
-        complain(error);
-        std::fputs(kSkeletonUsageText, stderr);
-        return kSkeletonUsage;
-    }
-    for (const fs::path& file : {options->file, options->atlas}) {
+int runSkeletonCommand(const SkeletonOptions& options) {
+    for (const fs::path& file : {options.file, options.atlas}) {
         if (!fs::is_regular_file(file)) {
             complain("cannot read " + file.string());
             return kSkeletonFileMissing;
         }
     }
-    const auto data = loadData(*options);
+    const auto data = loadData(options);
     if (data == nullptr) {
         return kSkeletonInvalid;
     }
     auto node = engine::SkeletonAnimation::createWithData(data);
     std::vector<std::pair<std::string, float>> events;
-    if (!pose(*node, *options, events)) {
+    if (!pose(*node, options, events)) {
         return kSkeletonInvalid;
     }
-    if (options->render) {
-        return renderPose(node, *options);
+    if (options.render) {
+        return renderPose(node, options);
     }
     std::printf(
         "%s\n",
