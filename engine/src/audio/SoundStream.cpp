@@ -15,7 +15,10 @@ SoundStream::SoundStream(std::unique_ptr<SoundFile> file)
       ring_(static_cast<std::size_t>(kRingFrames * channels_)) {}
 
 void SoundStream::requestSeek(std::int64_t frame) {
-    const std::int64_t target = ((frame % frames_) + frames_) % frames_;
+    std::int64_t target = frame % frames_;
+    if (target < 0) {
+        target += frames_;
+    }
     seekTo_.store(target);
     cursor_.store(static_cast<double>(target));
 }
