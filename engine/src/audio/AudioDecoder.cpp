@@ -200,13 +200,6 @@ std::unique_ptr<SoundFile> SoundFile::checked(SNDFILE* handle, const SF_INFO& in
     return file;
 }
 
-bool SoundFile::lastFrameDecodes() {
-    std::vector<float> frame(static_cast<std::size_t>(channels_));
-    std::string error;
-    const bool decodes = seek(info_.frames - 1) && read(frame.data(), 1, error) == 1;
-    return seek(0) && decodes;
-}
-
 SoundFile::SoundFile(SNDFILE* handle, const SF_INFO& info, std::unique_ptr<MemoryReader> memory)
     : memory_(std::move(memory)),
       handle_(handle),

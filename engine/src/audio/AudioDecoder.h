@@ -61,8 +61,6 @@ public:
     std::int64_t read(float* out, std::int64_t count, std::string& error);
     // Moves the read position to a frame; false when the file cannot seek there.
     bool seek(std::int64_t frame);
-    // True when the last frame the header states decodes; leaves the position at the start.
-    bool lastFrameDecodes();
 
 private:
     SoundFile(SNDFILE* handle, const SF_INFO& info, std::unique_ptr<MemoryReader> memory);

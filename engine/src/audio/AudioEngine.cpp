@@ -193,15 +193,8 @@ Source openSource(State& s, const std::string& filePath, const std::string& full
     std::unique_ptr<SoundFile> file = data == s.soundData.end()
                                           ? SoundFile::open(fullPath, error)
                                           : SoundFile::openMemory(data->second, error);
-    // A streamed sound's length comes from its header, so the header must hold true.
-    const bool streamed = file && file->duration() > AudioEngine::kStreamAboveSeconds;
-    if (streamed && file->lastFrameDecodes()) {
+    if (file && file->duration() > AudioEngine::kStreamAboveSeconds) {
         return {nullptr, std::make_shared<SoundStream>(std::move(file))};
-    }
-    if (streamed) {
-        logProblem(fmt::format("cannot decode '{}': the data ends before the {} frames it states",
-                               fullPath, file->frames()));
-        return {};
     }
     std::shared_ptr<const PcmData> pcm;
     if (file) {
