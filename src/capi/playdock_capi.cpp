@@ -34,6 +34,7 @@
 #include "engine/ModuleRegistry.h"
 #include "engine/Platform.h"
 #include "engine/SpriteFrameCache.h"
+#include "engine/TextExcerpt.h"
 #include "engine/TextureCache.h"
 #include "launch/LaunchOutcome.h"
 #include "launch/main.h"
@@ -404,6 +405,10 @@ const char* playdock_status_text(int status) {
 
 const char* playdock_last_error(void) {
     try {
+        if (state().lastError.size() > engine::kLongestMessageBytes) {
+            state().lastError =
+                engine::textExcerpt(state().lastError, engine::kLongestMessageBytes);
+        }
         if (!playdock::isValidUtf8(state().lastError)) {
             state().lastError = playdock::validUtf8(state().lastError);
         }
