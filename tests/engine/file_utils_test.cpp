@@ -1,5 +1,6 @@
 // File utilities: search path list, resolution and its cache, reads, writes, the writable
 // folder, and names no file can have.
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -140,6 +141,23 @@ TEST_F(FileUtilsTest, ReadsTextAndBytes) {
     EXPECT_EQ(files.getDataFromFile("folder"), std::nullopt);
     EXPECT_TRUE(files.isDirectoryExist(first.folder() + "folder"));
     EXPECT_FALSE(files.isDirectoryExist(first.folder() + "data.bin"));
+}
+
+TEST_F(FileUtilsTest, LimitedReadsRefuseLongerFiles) {
+    const std::string text(200000, 'x');
+    first.write("text.txt", text);
+    files.setSearchPaths({first.folder()});
+    EXPECT_EQ(files.getFileSize("text.txt"), 200000u);
+    EXPECT_EQ(files.getFileSize("missing.txt"), std::nullopt);
+    for (const std::size_t limit : {std::size_t{200000}, std::size_t{1} << 30, SIZE_MAX}) {
+        EXPECT_EQ(files.getStringFromFile("text.txt", limit), text) << limit;
+    }
+    for (const std::size_t limit : {std::size_t{0}, std::size_t{65536}, std::size_t{199999}}) {
+        EXPECT_EQ(files.getStringFromFile("text.txt", limit), std::nullopt) << limit;
+    }
+    EXPECT_EQ(files.getStringFromFile("/proc/self/status", 1 << 20).value_or("").substr(0, 5),
+              "Name:")
+        << "files that state no size are read to their end";
 }
 
 TEST_F(FileUtilsTest, NamesNoFileCanHaveAreNotFound) {

@@ -6,6 +6,7 @@
 // Names that no file can have (empty, holding a NUL byte, too long) are simply not found.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -47,6 +48,12 @@ public:
 
     // The whole file as text; nullopt when it cannot be found or read.
     std::optional<std::string> getStringFromFile(const std::string& filename);
+    // The whole file as text when it holds at most maxBytes bytes; nullopt when it cannot
+    // be found or read, or is longer (no more than maxBytes + 1 bytes are read, even from a
+    // file that grows meanwhile).
+    std::optional<std::string> getStringFromFile(const std::string& filename, std::size_t maxBytes);
+    // The size in bytes of the regular file a name resolves to; nullopt when none is found.
+    std::optional<std::uintmax_t> getFileSize(const std::string& filename);
     // The whole file as bytes; nullopt when it cannot be found or read.
     std::optional<std::vector<std::uint8_t>> getDataFromFile(const std::string& filename);
 
