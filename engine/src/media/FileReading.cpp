@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <utility>
 
 namespace engine::media {
@@ -35,7 +36,12 @@ std::optional<std::string> readWholeFile(const std::string& path, std::size_t ma
         return refuse(reason, "the file holds " + std::to_string(size) + " bytes, more than the " +
                                   std::to_string(maxBytes) + " bytes allowed");
     }
-    std::string bytes(static_cast<std::size_t>(std::max<std::streamoff>(size, 0)), '\0');
+    std::string bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(std::max<std::streamoff>(size, 0)));
+    } catch (const std::bad_alloc&) {
+        return refuse(reason, "out of memory for its " + std::to_string(size) + " bytes");
+    }
     file.seekg(0);
     if (size < 0 || !file.read(bytes.data(), size)) {
         return refuse(reason, "cannot read the file");
