@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,6 +244,18 @@ TEST_F(FileUtilsTest, WritesThatRunOutOfRoomLeaveTheEarlierFile) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks (their lines are on stderr)";
+}
+
+TEST_F(FileUtilsTest, WritesLeaveWhatIsNoRegularFileAlone) {
+    const std::string pipe = first.folder() + "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = first.makeDirectory("folder");
+    for (const std::string& path : {pipe, folder, std::string("/dev/null")}) {
+        const auto before = std::filesystem::status(path).type();
+        EXPECT_FALSE(files.writeStringToFile("text", path)) << path;
+        EXPECT_EQ(std::filesystem::status(path).type(), before) << path;
+        EXPECT_FALSE(std::filesystem::exists(path + ".partial")) << path;
+    }
 }
 
 TEST_F(FileUtilsTest, NamesNoFileCanHaveAreNotFound) {

@@ -192,7 +192,7 @@ TEST_F(FaultInjection, EachFaultIsReportedOnceAndTheNextCallWorks) {
          },
          [](FakeHost&) { EXPECT_FALSE(saveTexture("CocosSnapshot/screenshot.png")); },
          "cannot create the folder", saveIntoHealthyFolder},
-        {"render texture onto a full disk", TargetPlatform::Android,
+        {"render texture over a device file", TargetPlatform::Android,
          [](FakeHost&) { engine::FileUtils::getInstance()->setWritablePath("/dev/"); },
          [](FakeHost&) { EXPECT_FALSE(saveTexture("full")); },
          "RenderTexture: cannot write /dev/full", saveIntoHealthyFolder},

@@ -67,7 +67,10 @@ public:
     // Creates a directory and its missing parents; true when it exists afterwards.
     bool createDirectory(const std::string& path) const;
     // Writes text or bytes to a path (used as given, not searched), replacing the file; the
-    // folder must exist. True when every byte was written.
+    // folder must exist. True when every byte was written. The bytes go to a file beside
+    // the path that is then renamed over it, so a failed write (a full disk) leaves the
+    // earlier file and no partial one; a path that holds something other than a regular
+    // file (a device, a pipe, a folder) is refused.
     bool writeStringToFile(const std::string& text, const std::string& path) const;
     bool writeDataToFile(const std::vector<std::uint8_t>& data, const std::string& path) const;
 

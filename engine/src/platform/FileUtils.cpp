@@ -109,10 +109,18 @@ std::optional<std::string> readLimitedFile(const std::string& path, std::size_t 
     return content;
 }
 
+// True when something other than a regular file (a device, a pipe, a folder) is at the path:
+// renaming a written file over it would replace it rather than write into it.
+bool holdsSpecialFile(const std::string& path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    return fs::exists(status) && !fs::is_regular_file(status);
+}
+
 // Writes bytes to a sibling file, then renames it over the target, so a failed write never
-// leaves a half-written file behind.
+// leaves a half-written file behind. A target that is not a regular file is refused.
 bool writeWholeFile(const char* data, std::size_t size, const std::string& path) {
-    if (!isUsableName(path)) {
+    if (!isUsableName(path) || holdsSpecialFile(path)) {
         return false;
     }
     const std::string partial = path + ".partial";
