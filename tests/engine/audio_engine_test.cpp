@@ -744,6 +744,24 @@ TEST_F(AudioEngineTest, DeviceOutputKeepsTheSameTiming) {
     EXPECT_FALSE(AudioEngine::isOutputActive());
 }
 
+// An output that cannot open (no such driver, or no SDL2) is a problem of its own, told to
+// the error handler once, not a line on stderr only; sounds go on without it.
+TEST_F(AudioEngineTest, AnOutputThatCannotOpenIsReportedOnce) {
+    ::setenv("SDL_AUDIODRIVER", "playdock-no-such-driver", 1);
+    std::vector<std::string> messages;
+    AudioEngine::setErrorHandler(
+        [&messages](const std::string& message) { messages.push_back(message); });
+    AudioEngine::setOutputEnabled(true);
+    const int first = AudioEngine::play2d(kSounds + "tone.wav");
+    AudioEngine::play2d(kSounds + "tone.ogg");
+    ::unsetenv("SDL_AUDIODRIVER");
+    EXPECT_NE(first, AudioEngine::INVALID_AUDIO_ID);
+    EXPECT_FALSE(AudioEngine::isOutputActive());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages[0], ::testing::StartsWith("no audio "));
+    AudioEngine::setErrorHandler(nullptr);
+}
+
 }  // namespace
 
 // The bytes of a file.

@@ -216,7 +216,8 @@ bool environmentTurnsOutputOff() {
     return value != nullptr && std::string_view(value) == "off";
 }
 
-// Opens the device when output is allowed and no earlier attempt failed.
+// Opens the device when output is allowed and no earlier attempt failed; a failure is a
+// problem of its own, reported once until output is enabled again.
 void ensureOutput(State& s) {
     if (!s.outputEnabled || s.outputFailed || s.output.isOpen() || environmentTurnsOutputOff()) {
         return;
@@ -224,7 +225,11 @@ void ensureOutput(State& s) {
     auto render = [](float* out, int frames, int rate) {
         AudioEngine::mixOutput(out, frames, rate);
     };
-    s.outputFailed = !s.output.open(render);
+    std::string error;
+    s.outputFailed = !s.output.open(render, error);
+    if (s.outputFailed) {
+        logProblem(error);
+    }
 }
 
 // A fresh id that no live sound uses; the caller holds the mutex.
