@@ -10,11 +10,12 @@
 //       package.addScene<MainScene>("DemoIP.src.MainScene");
 //   }
 //
-// Linked into the program, it is announced once with registerStaticGamePackage(); built
-// as a plugin, the library "<folder>/lib<folder>.so" exports the registration through
-// PLAYDOCK_GAME_PLUGIN(registerDemoIP) and is found through the resource search paths:
-// for "DemoIP.src.DemoIPManager", each search path's "DemoIP/libDemoIP.so" in list order.
-// A plugin is asked only for the modules under its own folder.
+// Linked into the program, it is announced once with registerStaticGamePackage() (or the
+// C function that PLAYDOCK_LINKED_GAME_PACKAGE defines); built as a plugin, the library
+// "<folder>/lib<folder>.so" exports the registration through PLAYDOCK_GAME_PLUGIN(registerDemoIP)
+// and is found through the resource search paths: for "DemoIP.src.DemoIPManager", each search
+// path's "DemoIP/libDemoIP.so" in list order. A plugin is asked only for the modules under its own
+// folder.
 //
 // Both searchers answer from tables that outlive the registry's cache, so a launch after
 // the clean-up (which drops the game's modules and loaders) finds the game again. A plugin
@@ -83,6 +84,15 @@ void installGamePackageSearchers();
 std::string pluginFileName(std::string_view packageFolder);
 
 }  // namespace playdock
+
+// Defines, for a game package linked into the program (where no plugin can be opened, as
+// on iOS), the C function `void <function>(void)` that announces it with
+// registerStaticGamePackage(registration). A host written in C or Objective-C calls it
+// once, before the first launch of the game.
+#define PLAYDOCK_LINKED_GAME_PACKAGE(function, registration)                \
+    extern "C" __attribute__((visibility("default"))) void function(void) { \
+        playdock::registerStaticGamePackage(registration);                  \
+    }
 
 // Exports a registration function as the plugin's entry point.
 #define PLAYDOCK_GAME_PLUGIN(registration)                                                 \

@@ -1,7 +1,8 @@
 # The installed package from outside: installs the build tree into a fresh prefix, builds
-# the tiny host and the tiny game package against it with their own CMake projects, and
-# runs a launch with it and with the installed runner. Arguments: -DBUILD_DIR= -DWORK_DIR=
-# -DSOURCE_DIR= [-DEXTRA_FLAGS=].
+# the tiny host and the tiny game package against it with their own CMake projects, a host
+# that links its game package (the iOS way) and a parent project that finds the package,
+# and runs a launch with each and with the installed runner. Arguments: -DBUILD_DIR=
+# -DWORK_DIR= -DSOURCE_DIR= [-DEXTRA_FLAGS=] [-DHOST_GLUE=<targets the build made>].
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
@@ -21,14 +22,31 @@ file(GLOB_RECURSE private_headers ${prefix}/include/playdock/cxx/*/internal/*.h
 if(private_headers)
   message(FATAL_ERROR "private headers installed: ${private_headers}")
 endif()
-foreach(project host game)
+# The coin reward's counter font and its licence are installed with the other resources.
+foreach(file din-bold.ttf din-bold.LICENSE)
+  if(NOT EXISTS ${prefix}/share/playdock/res/coin/${file})
+    message(FATAL_ERROR "share/playdock/res/coin/${file} is not installed")
+  endif()
+endforeach()
+foreach(project host game linked parent)
+  set(expected)
+  if(project STREQUAL "parent")
+    set(expected "-DPLAYDOCK_EXPECTED_TARGETS=${HOST_GLUE}")
+  endif()
   step(${CMAKE_COMMAND} -S ${SOURCE_DIR}/${project} -B ${WORK_DIR}/${project} -G Ninja
     -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_C_FLAGS=${EXTRA_FLAGS}"
     "-DCMAKE_CXX_FLAGS=${EXTRA_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${EXTRA_FLAGS}"
-    "-DCMAKE_MODULE_LINKER_FLAGS=${EXTRA_FLAGS}")
+    "-DCMAKE_MODULE_LINKER_FLAGS=${EXTRA_FLAGS}" ${expected})
   step(${CMAKE_COMMAND} --build ${WORK_DIR}/${project})
 endforeach()
 step(${WORK_DIR}/host/tiny_host ${WORK_DIR}/game ${prefix}/share/playdock)
+# The GNU Objective-C runtime keeps its class tables for the life of the process; the
+# leak checker of a sanitizer build leaves them out, as the iOS glue's own tests do.
+file(MAKE_DIRECTORY ${WORK_DIR}/no-plugins)
+file(WRITE ${WORK_DIR}/objc-runtime.supp "leak:libobjc.so\n")
+step(${CMAKE_COMMAND} -E env "LSAN_OPTIONS=suppressions=${WORK_DIR}/objc-runtime.supp"
+  ${WORK_DIR}/linked/linked_host ${WORK_DIR}/no-plugins)
+step(${WORK_DIR}/parent/parent_host ${prefix}/share/playdock/DemoIP)
 
 # The installed runner: the launcher prints its usage alone and finds the runner module in
 # <prefix>/lib, whose run of the tiny game from the installed workspace enters its scene.
