@@ -1,9 +1,11 @@
-// Faults injected one at a time: host calls that fail or throw, an Objective-C class that
-// is missing, a writable folder that cannot be written or is full, a missing resource, and
+// Faults injected one at a time: host calls that fail, an Objective-C class that is
+// missing, a writable folder that cannot be written or is full, a missing resource, and
 // memory running out while a picture is decoded. No fault may let an exception out; each
 // one leaves exactly one line on the error stream or the console saying what failed; the
 // work that failed succeeds once the fault is gone; and the framework keeps working: the
-// next log record reaches a healthy host exactly once.
+// next log record reaches a healthy host exactly once. A Java method that throws is a fault
+// the fake host can only imitate with a C++ exception, so it is tested where a real one is
+// thrown: the JVM host test (android_java_host).
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -15,7 +17,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "CoreFixture.h"
@@ -158,16 +159,6 @@ TEST_F(FaultInjection, EachFaultIsReportedOnceAndTheNextCallWorks) {
          [](FakeHost& host) { host.fail("receiveLuaMessage"); },
          sendRecord,
          "CocosV2NativeInterface.receiveLuaMessage failed in the host",
-         {}},
-        {"java call throws",
-         TargetPlatform::Android,
-         [](FakeHost& host) {
-             host.answer("receiveLuaMessage", [](const HostCall&) -> HostAnswer {
-                 throw std::runtime_error("java.lang.IllegalStateException");
-             });
-         },
-         sendRecord,
-         "receiveLuaMessage threw in the host: java.lang.IllegalStateException",
          {}},
         {"objc class missing",
          TargetPlatform::IPhone,
