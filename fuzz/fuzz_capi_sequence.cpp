@@ -1,16 +1,17 @@
 // libFuzzer target for the host-facing C interface driven as a host drives it: the input is
 // read as a sequence of calls with their arguments (start, settings, launches with a
 // configuration, commands, messages, frames, touches, keys, resizes, the typed-message
-// inspector, sounds by path, clean, shutdown), and the host's callbacks answer from inside
-// (texts, JSON, numbers, failures, calls back into the interface). After every call the
+// inspector, sounds by path, calls posted for the next frame, direct calls from another
+// thread, clean, shutdown), and the host's callbacks answer from inside (texts, JSON,
+// numbers, failures, calls back into the interface, posted calls). After every call the
 // status must be one the interface defines, the last error must stay short whatever the
 // input, and a probe record sent through the message center must reach the host exactly
 // once while the engine runs (the engine still works and nothing is lost or repeated).
 // Paths come from fixed choices only: the target never reads or writes outside its
 // fixtures and a temporary folder.
 #include <fuzzer/FuzzedDataProvider.h>
-
 #include <unistd.h>
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/BaseScene.h"
@@ -86,7 +88,7 @@ const std::string& scratchFolder() {
 
 // True for a status number the interface defines.
 bool known(int status) {
-    return status >= PLAYDOCK_OK && status <= PLAYDOCK_NO_FRAME;
+    return status >= PLAYDOCK_OK && status <= PLAYDOCK_QUEUE_FULL;
 }
 
 // Calls back into the interface from inside a callback: engine-changing calls must be
@@ -97,6 +99,7 @@ void callBack() {
     require(playdock_clean() == PLAYDOCK_REENTRANT_CALL);
     require(playdock_shutdown() == PLAYDOCK_REENTRANT_CALL);
     require(known(playdock_command(host.callBackKey.c_str(), host.answerText.c_str())));
+    require(known(playdock_post_command(host.callBackKey.c_str(), host.answerText.c_str())));
 }
 
 // Records one host call and answers it as the host is set to; nonzero for success.
@@ -184,7 +187,7 @@ public:
 private:
     // One call chosen by the input.
     void step() {
-        switch (in_.ConsumeIntegralInRange(0, 19)) {
+        switch (in_.ConsumeIntegralInRange(0, 21)) {
             case 0:
                 start();
                 break;
@@ -393,6 +396,51 @@ private:
     // A key (defined or not) pressed or released.
     void key() {
         expect(playdock_key(in_.ConsumeIntegralInRange(-1, 11), in_.ConsumeBool() ? 1 : 0));
+    }
+
+    // A call posted for the next frame.
+    void post() {
+        switch (in_.ConsumeIntegralInRange(0, 4)) {
+            case 0: {
+                const std::string key = text(keys());
+                const std::string params = in_.ConsumeRandomLengthString(512);
+                expect(playdock_post_command(key.c_str(),
+                                             in_.ConsumeBool() ? params.c_str() : nullptr));
+                break;
+            }
+            case 1:
+                expect(playdock_post_command_json(in_.ConsumeRandomLengthString(512).c_str()));
+                break;
+            case 2: {
+                const int phase = in_.ConsumeIntegralInRange(-1, 4);
+                const int id = in_.ConsumeIntegral<int>();
+                expect(playdock_post_touch(phase, id, static_cast<float>(number()),
+                                           static_cast<float>(number())));
+                break;
+            }
+            case 3:
+                expect(playdock_post_key(in_.ConsumeIntegralInRange(-1, 11),
+                                         in_.ConsumeBool() ? 1 : 0));
+                break;
+            default:
+                expect(playdock_post_notice(in_.ConsumeIntegralInRange(-1, 3)));
+                break;
+        }
+    }
+
+    // Direct calls from another thread: refused while the engine runs, changing nothing; a
+    // posted one is taken.
+    void fromAnotherThread() {
+        int direct = PLAYDOCK_OK;
+        int posted = PLAYDOCK_OK;
+        std::thread other([&direct, &posted] {
+            direct = playdock_run_frame(0.1);
+            posted = playdock_post_notice(PLAYDOCK_NOTICE_ENTER_FOREGROUND);
+        });
+        other.join();
+        require(known(direct) && known(posted));
+        require(!started_ || direct == PLAYDOCK_WRONG_THREAD);
+        status_ = posted;
     }
 
     // Changes how the host answers the framework's calls.
