@@ -1,11 +1,11 @@
-// Faults injected one at a time: host calls that fail, an Objective-C class that is
-// missing, a writable folder that cannot be written or is full, a missing resource, and
-// memory running out while a picture is decoded. No fault may let an exception out; each
-// one leaves exactly one line on the error stream or the console saying what failed; the
-// work that failed succeeds once the fault is gone; and the framework keeps working: the
-// next log record reaches a healthy host exactly once. A Java method that throws is a fault
-// the fake host can only imitate with a C++ exception, so it is tested where a real one is
-// thrown: the JVM host test (android_java_host).
+// Faults injected one at a time: host calls that fail, a writable folder that cannot be written or
+// is full, a missing resource, and memory running out while a picture is decoded. No fault may let
+// an exception out; each one leaves exactly one line on the error stream or the console saying what
+// failed; the work that failed succeeds once the fault is gone; and the framework keeps working:
+// the next log record reaches a healthy host exactly once. Faults the fake host can only imitate
+// are tested where a real host makes them: a Java method that throws in the JVM host test
+// (android_java_host), an Objective-C class that is missing on the GNUstep runtime
+// (ios_missing_class_test).
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -37,8 +37,6 @@ namespace {
 
 using engine::TargetPlatform;
 using testsupport::FakeHost;
-using testsupport::HostAnswer;
-using testsupport::HostCall;
 using testsupport::TempDir;
 
 struct FaultCase {
@@ -159,16 +157,6 @@ TEST_F(FaultInjection, EachFaultIsReportedOnceAndTheNextCallWorks) {
          [](FakeHost& host) { host.fail("receiveLuaMessage"); },
          sendRecord,
          "CocosV2NativeInterface.receiveLuaMessage failed in the host",
-         {}},
-        {"objc class missing",
-         TargetPlatform::IPhone,
-         [](FakeHost& host) {
-             host.answer("executeCommand", [](const HostCall& call) {
-                 return call.className == "CocosView" ? HostAnswer::failure() : HostAnswer{};
-             });
-         },
-         sendRecord,
-         "Objective-C call CocosView.executeCommand failed in the host",
          {}},
         {"render texture into a folder that cannot be made", TargetPlatform::Android,
          [&unwritable](FakeHost&) {
