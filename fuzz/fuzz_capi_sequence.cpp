@@ -72,9 +72,14 @@ struct Host {
 
 Host host;
 
-// A temporary folder of this process, made once, with a regular file inside.
+// Removes the temporary folder when the process ends.
+void removeScratchFolder();
+
+// A temporary folder of this process, made once (removed at exit), with a regular file
+// inside.
 const std::string& scratchFolder() {
     static const std::string folder = [] {
+        std::atexit(removeScratchFolder);
         const auto path = std::filesystem::temp_directory_path() /
                           ("fuzz_capi_sequence_" + std::to_string(getpid()));
         std::filesystem::create_directories(path);
@@ -84,6 +89,11 @@ const std::string& scratchFolder() {
         return path.string();
     }();
     return folder;
+}
+
+void removeScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratchFolder(), ignored);
 }
 
 // True for a status number the interface defines.

@@ -26,12 +26,23 @@ void require(bool holds) {
     }
 }
 
-// The path of this process's font file, in the temporary folder.
+// Removes the font file when the process ends.
+void removeFontFile();
+
+// The path of this process's font file, in the temporary folder, removed at exit.
 const std::string& fontPath() {
-    static const std::string path = (std::filesystem::temp_directory_path() /
-                                     ("fuzz_font_" + std::to_string(getpid()) + ".ttf"))
-                                        .string();
+    static const std::string path = [] {
+        std::atexit(removeFontFile);
+        return (std::filesystem::temp_directory_path() /
+                ("fuzz_font_" + std::to_string(getpid()) + ".ttf"))
+            .string();
+    }();
     return path;
+}
+
+void removeFontFile() {
+    std::error_code ignored;
+    std::filesystem::remove(fontPath(), ignored);
 }
 
 // Writes the bytes as the font file.
