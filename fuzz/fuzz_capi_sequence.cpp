@@ -79,7 +79,6 @@ void removeScratchFolder();
 // inside.
 const std::string& scratchFolder() {
     static const std::string folder = [] {
-        std::atexit(removeScratchFolder);
         const auto path = std::filesystem::temp_directory_path() /
                           ("fuzz_capi_sequence_" + std::to_string(getpid()));
         std::filesystem::create_directories(path);
@@ -88,6 +87,9 @@ const std::string& scratchFolder() {
         std::fclose(file);
         return path.string();
     }();
+    // Registered after the folder, so the removal runs before the folder is destroyed.
+    static const bool removedAtExit = std::atexit(removeScratchFolder) == 0;
+    require(removedAtExit);
     return folder;
 }
 

@@ -31,12 +31,12 @@ void removeFontFile();
 
 // The path of this process's font file, in the temporary folder, removed at exit.
 const std::string& fontPath() {
-    static const std::string path = [] {
-        std::atexit(removeFontFile);
-        return (std::filesystem::temp_directory_path() /
-                ("fuzz_font_" + std::to_string(getpid()) + ".ttf"))
-            .string();
-    }();
+    static const std::string path = (std::filesystem::temp_directory_path() /
+                                     ("fuzz_font_" + std::to_string(getpid()) + ".ttf"))
+                                        .string();
+    // Registered after the path, so the removal runs before the path is destroyed.
+    static const bool removedAtExit = std::atexit(removeFontFile) == 0;
+    require(removedAtExit);
     return path;
 }
 
