@@ -453,7 +453,10 @@ private:
             fail(where + ": an odd number of texture coordinates");
         }
         readVertices(*vertices, static_cast<int>(mesh.uvs.size() / 2), mesh.vertices, where);
-        mesh.hullLength = integerMember(object, "hull", 0, where) * 2;
+        // A hull longer than the mesh becomes -1 before doubling, for the shape check to refuse.
+        const int hull = integerMember(object, "hull", 0, where);
+        const std::size_t count = mesh.uvs.size() / 2;
+        mesh.hullLength = hull >= 0 && static_cast<std::size_t>(hull) <= count ? hull * 2 : -1;
     }
 
     // A finite number inside a list.
