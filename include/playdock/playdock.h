@@ -257,7 +257,8 @@ PLAYDOCK_API playdock_status playdock_frame(playdock_frame_info* frame);
 
 /* playdock_frame() with the colours premultiplied by alpha (R * A / 255, ...), as
  * Android's Bitmap.copyPixelsFromBuffer and Core Graphics' premultiplied-last images take
- * them. The pixels stay valid as long as those of playdock_frame(). */
+ * them. These are the engine's own pixels, handed over without a copy on little-endian
+ * machines; they stay valid as long as those of playdock_frame() and must not be written. */
 PLAYDOCK_API playdock_status playdock_frame_premultiplied(playdock_frame_info* frame);
 
 /* A touch (phase: a playdock_touch_phase value) in view coordinates: device pixels, the
@@ -371,6 +372,19 @@ PLAYDOCK_API playdock_status playdock_message_encode(const char* type_name,
                                                      const char* message_json, const char* source,
                                                      const char** json);
 
+/* ---- The scene-description preview, for tools ------------------------------------- */
+
+/* Builds the scene description in the file `path` (its folder is the resource folder) as
+ * a scene would, makes it the running scene and writes its engine tree as JSON to *json
+ * (each node's name, type, position, size, anchor, scale, rotation, opacity, visibility,
+ * colour, a label's text and its children). The view takes the visible size width x
+ * height, or, with 0 for both, the design resolution of the canvas the loader uses (else
+ * it keeps its size); the next playdock_run_frame() draws the scene. PLAYDOCK_INVALID_ARGUMENT
+ * for a size out of range; PLAYDOCK_ERROR, with the reason, for a file that cannot be read
+ * or a description that fails its checks. The text written stays valid until the next call. */
+PLAYDOCK_API playdock_status playdock_scene_preview(const char* path, int width, int height,
+                                                    const char** json);
+
 /* ---- Services a host without its own may borrow (the desktop runner plays the host) -- */
 
 /* The calendar clock: the framework reads the current date (seconds since the Unix epoch,
@@ -408,6 +422,16 @@ PLAYDOCK_API playdock_status playdock_audio_control(int audio_id, int operation)
 /* Allows (nonzero) or forbids (0) the speaker output; timing and callbacks are the same
  * either way. */
 PLAYDOCK_API playdock_status playdock_audio_set_output(int enabled);
+
+/* ---- Drawing threads --------------------------------------------------------------- */
+
+/* The number of threads each frame is drawn with. 1 (the default) draws on the calling
+ * thread alone, the choice for a host that minds the battery. 2 to 16 cut each frame into
+ * horizontal bands that that many threads draw at once, the calling thread among them: the
+ * frame is done sooner, the pixels are the same. The scene, the framework and every
+ * callback stay on the calling thread; the other threads only draw. Kept until
+ * playdock_shutdown(). PLAYDOCK_INVALID_ARGUMENT (and no change) outside 1 to 16. */
+PLAYDOCK_API playdock_status playdock_set_render_threads(int count);
 
 #ifdef __cplusplus
 }

@@ -1,13 +1,16 @@
 // The entries of the frame pump and of input: the view's size, one frame of time and its
 // drawing, the drawn frame as the host reads it, touches and keys.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "base/Error.h"
 #include "capi/internal/EntryState.h"
 #include "capi/internal/PostedCalls.h"
+#include "engine/BandedFrame.h"
 #include "engine/Director.h"
 #include "engine/Event.h"
 #include "engine/EventDispatcher.h"
@@ -99,7 +102,19 @@ const engine::Image& frameImage(bool premultiplied) {
     return image;
 }
 
-// Fills `frame` with the last drawn frame in the asked form (see playdock_frame).
+// Describes pixels of the frame's size in `frame`.
+void describeFrame(playdock_frame_info& frame, int width, int height, const unsigned char* pixels) {
+    frame.width = width;
+    frame.height = height;
+    frame.stride = width * 4;
+    frame.pixels = pixels;
+    frame.frame_number = state().frame.drawn;
+}
+
+// Fills `frame` with the last drawn frame in the asked form (see playdock_frame). The frame
+// buffer keeps premultiplied pixels packed R lowest, A highest, top row first: on a
+// little-endian machine (every Android and iOS device) their bytes are the premultiplied
+// frame itself, handed over without a copy; elsewhere they are unpacked once per frame.
 playdock_status readFrame(playdock_frame_info* frame, bool premultiplied) {
     if (frame == nullptr) {
         return fail(PLAYDOCK_INVALID_ARGUMENT, "playdock_frame needs a frame to fill");
@@ -112,12 +127,14 @@ playdock_status readFrame(playdock_frame_info* frame, bool premultiplied) {
         return fail(PLAYDOCK_NO_FRAME, "no frame has been drawn yet");
     }
     return runEntry([&] {
+        if (premultiplied && std::endian::native == std::endian::little) {
+            const engine::FrameBuffer& buffer = drawnBuffer();
+            describeFrame(*frame, buffer.getWidth(), buffer.getHeight(),
+                          reinterpret_cast<const unsigned char*>(buffer.getPixels().data()));
+            return;
+        }
         const engine::Image& image = frameImage(premultiplied);
-        frame->width = image.getWidth();
-        frame->height = image.getHeight();
-        frame->stride = image.getWidth() * 4;
-        frame->pixels = image.getData().data();
-        frame->frame_number = state().frame.drawn;
+        describeFrame(*frame, image.getWidth(), image.getHeight(), image.getData().data());
     });
 }
 
@@ -149,6 +166,20 @@ playdock_status playdock_set_drawing(int enabled) {
     }
     return runEntry(
         [enabled] { engine::Director::getInstance()->setRenderingEnabled(enabled != 0); });
+}
+
+playdock_status playdock_set_render_threads(int count) {
+    const ThreadClaim claim("playdock_set_render_threads");
+    if (!claim) {
+        return claim.refusal();
+    }
+    constexpr int most = engine::raster::BandedFrame::kMaxThreads;
+    if (count < 1 || count > most) {
+        return fail(PLAYDOCK_INVALID_ARGUMENT, "the render threads must be 1 to " +
+                                                   std::to_string(most) + ", not " +
+                                                   std::to_string(count));
+    }
+    return runEntry([count] { engine::Director::getInstance()->setRenderThreads(count); });
 }
 
 playdock_status playdock_resize(int frame_width, int frame_height) {

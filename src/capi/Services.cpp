@@ -1,5 +1,6 @@
 // The services a host without its own may borrow (the desktop runner plays the host): the
-// typed-message inspector, the calendar clock and the engine's audio.
+// typed-message inspector, the scene-description preview, the calendar clock and the
+// engine's audio.
 #include <string>
 
 #include "base/Clock.h"
@@ -7,6 +8,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/TextExcerpt.h"
 #include "proto/internal/MessageInspector.h"
+#include "scene/internal/ScenePreview.h"
 #include "util/Value.h"
 
 namespace playdock::capi {
@@ -100,6 +102,38 @@ playdock_status playdock_message_encode(const char* type_name, const char* messa
         [&] {
             inspectorAnswer() = playdock::writeJson(
                 playdock::encodeTypedMessage(type, playdock::readJson(value), from));
+        },
+        false);
+    if (status == PLAYDOCK_OK) {
+        *json = inspectorAnswer().c_str();
+    }
+    return status;
+}
+
+playdock_status playdock_scene_preview(const char* path, int width, int height, const char** json) {
+    const ThreadClaim claim("playdock_scene_preview");
+    if (!claim) {
+        return claim.refusal();
+    }
+    if (json == nullptr || path == nullptr ||
+        !(acceptedFrameSize(width, height) || (width == 0 && height == 0))) {
+        return fail(PLAYDOCK_INVALID_ARGUMENT,
+                    "playdock_scene_preview needs a file, a place for the tree and a visible "
+                    "size of 0 x 0 or positive and at most 16384");
+    }
+    *json = nullptr;
+    const std::string file = path;
+    const std::optional<engine::Size> visible =
+        width > 0
+            ? std::optional(engine::Size(static_cast<float>(width), static_cast<float>(height)))
+            : std::nullopt;
+    const playdock_status status = runOutsideCallback(
+        "playdock_scene_preview",
+        [&] {
+            inspectorAnswer() =
+                playdock::previewSceneDescription(file, visible)
+                    .dump(-1, ' ', false, playdock::Value::error_handler_t::replace);
+            state().frame = FrameCopy();
         },
         false);
     if (status == PLAYDOCK_OK) {

@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/ModuleRegistry.h"
 #include "game/BaseScene.h"
@@ -78,6 +79,10 @@ void registerStaticGamePackage(const GamePackageRegistration& registration);
 // Adds the searchers of linked packages and of plugins to the registry (again after the
 // registry itself was destroyed; ones already there keep their place).
 void installGamePackageSearchers();
+
+// The modules of the game package folder known so far (those of linked packages and of
+// plugins opened already) whose names start with "<packageFolder>.", sorted.
+std::vector<std::string> gamePackageModules(std::string_view packageFolder);
 
 // The plugin file of a package folder, relative to a search path: "DemoIP" ->
 // "DemoIP/libDemoIP.so".

@@ -58,3 +58,20 @@ execute_process(COMMAND ${prefix}/bin/playdock run --config ${WORK_DIR}/tiny.jso
 if(NOT result EQUAL 0 OR NOT out MATCHES "\"cmd\":\"load_success\"")
   message(FATAL_ERROR "the installed runner failed (${result}):\n${out}")
 endif()
+
+# A first game from `playdock new`: written by the installed runner, built against the
+# installed package with its own CMakeLists.txt, and run from its config.json: its scene
+# enters the stage, and no warning about the package's own files or configuration shows.
+step(${prefix}/bin/playdock new FirstGame --dir ${WORK_DIR})
+step(${CMAKE_COMMAND} -S ${WORK_DIR}/FirstGame -B ${WORK_DIR}/FirstGame/build -G Ninja
+  -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_CXX_FLAGS=${EXTRA_FLAGS}"
+  "-DCMAKE_MODULE_LINKER_FLAGS=${EXTRA_FLAGS}")
+step(${CMAKE_COMMAND} --build ${WORK_DIR}/FirstGame/build)
+execute_process(COMMAND ${prefix}/bin/playdock run --config ${WORK_DIR}/FirstGame/config.json
+  --seconds 0.5 --screenshot ${WORK_DIR}/FirstGame/shot.png
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT result EQUAL 0 OR NOT out MATCHES "\"cmd\":\"load_success\"" OR
+   err MATCHES "launch configuration:|scene description" OR
+   NOT EXISTS ${WORK_DIR}/FirstGame/shot.png)
+  message(FATAL_ERROR "the new package did not run (${result}):\n${out}\n${err}")
+endif()

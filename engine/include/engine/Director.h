@@ -22,6 +22,10 @@ class GLView;
 class Scene;
 class Scheduler;
 
+namespace raster {
+class BandedFrame;
+}
+
 // The handle of a frame callback; 0 is never issued.
 using FrameCallbackId = std::uint64_t;
 
@@ -92,6 +96,12 @@ public:
     // Draws the running scene into the view's frame buffer now, whatever the rendering
     // setting; false (nothing drawn) without a view or with an empty visible area.
     bool drawScene();
+    // The threads a frame is drawn with (default 1, clamped to [1, 16]). With more than
+    // one, the frame's draws are recorded during the scene's visit and then drawn in bands
+    // by that many threads (the pixels are the same); the scene itself is still visited
+    // on the calling thread alone.
+    void setRenderThreads(int threads);
+    int getRenderThreads() const;
 
     void setDisplayStats(bool display) { displayStats_ = display; }
     bool isDisplayStats() const { return displayStats_; }
@@ -118,6 +128,8 @@ private:
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<ActionManager> actionManager_;
     std::unique_ptr<EventDispatcher> eventDispatcher_;
+    // The recorded frame and its threads; only while more than one thread draws.
+    std::unique_ptr<raster::BandedFrame> bandedFrame_;
     std::shared_ptr<GLView> view_;
     std::shared_ptr<Scene> runningScene_;
     std::shared_ptr<Scene> nextScene_;

@@ -22,11 +22,18 @@ namespace engine {
 
 class Node;
 
+namespace raster {
+class BandedFrame;
+}
+
 class Renderer {
 public:
     // A renderer drawing into the target; viewTransform maps scene coordinates to pixels.
+    // Given a banded frame, it records its primitives there (with the clip of the moment)
+    // instead of drawing them; the frame's draw() then draws them into the target.
     explicit Renderer(FrameBuffer& target,
-                      const AffineTransform& viewTransform = AffineTransform::identity());
+                      const AffineTransform& viewTransform = AffineTransform::identity(),
+                      raster::BandedFrame* frame = nullptr);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -83,6 +90,7 @@ private:
 
     FrameBuffer& target_;
     AffineTransform viewTransform_;
+    raster::BandedFrame* frame_;
     std::optional<PixelRect> initialScissor_;
     std::vector<std::optional<PixelRect>> clipStack_;
     std::size_t drawCount_ = 0;

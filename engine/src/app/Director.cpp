@@ -10,6 +10,7 @@
 #include "base/ScopeExit.h"
 #include "engine/ActionManager.h"
 #include "engine/AudioEngine.h"
+#include "engine/BandedFrame.h"
 #include "engine/EventDispatcher.h"
 #include "engine/FrameBuffer.h"
 #include "engine/GLView.h"
@@ -260,12 +261,35 @@ bool Director::drawScene() {
     if (buffer == nullptr) {
         return false;
     }
+    if (bandedFrame_) {
+        bandedFrame_->addClear(clearColor_);
+        if (const std::shared_ptr<Scene> scene = runningScene_) {
+            Renderer renderer(*buffer, view_->getSceneToFrameBufferTransform(), bandedFrame_.get());
+            renderer.render(*scene);
+        }
+        bandedFrame_->draw(*buffer);
+        return true;
+    }
     buffer->clear(clearColor_);
     if (const std::shared_ptr<Scene> scene = runningScene_) {
         Renderer renderer(*buffer, view_->getSceneToFrameBufferTransform());
         renderer.render(*scene);
     }
     return true;
+}
+
+void Director::setRenderThreads(int threads) {
+    if (threads <= 1) {
+        bandedFrame_.reset();
+    } else if (bandedFrame_) {
+        bandedFrame_->setThreads(threads);
+    } else {
+        bandedFrame_ = std::make_unique<raster::BandedFrame>(threads);
+    }
+}
+
+int Director::getRenderThreads() const {
+    return bandedFrame_ ? bandedFrame_->getThreads() : 1;
 }
 
 Size Director::getWinSize() const {

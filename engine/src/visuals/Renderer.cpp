@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/BandedFrame.h"
 #include "engine/Node.h"
 
 namespace engine {
@@ -33,8 +34,9 @@ PixelRect pixelsInside(const Rect& box, const PixelRect& limit) {
 
 }  // namespace
 
-Renderer::Renderer(FrameBuffer& target, const AffineTransform& viewTransform)
-    : target_(target), viewTransform_(viewTransform) {
+Renderer::Renderer(FrameBuffer& target, const AffineTransform& viewTransform,
+                   raster::BandedFrame* frame)
+    : target_(target), viewTransform_(viewTransform), frame_(frame) {
     const PixelRect drawable = target.getDrawableRect();
     if (drawable != PixelRect{0, 0, target.getWidth(), target.getHeight()}) {
         initialScissor_ = drawable;
@@ -71,6 +73,11 @@ void Renderer::drawTextureRegion(const Texture2D& texture, const Rect& region, b
                                  const Size& quadSize, const AffineTransform& world,
                                  const raster::DrawOptions& options) {
     ++drawCount_;
+    if (frame_ != nullptr) {
+        frame_->addTexturedQuad(texture, region, rotated, quadSize, toBuffer(world), options,
+                                target_.getDrawableRect());
+        return;
+    }
     raster::drawTexturedQuad(target_, texture, region, rotated, quadSize, toBuffer(world), options);
 }
 
@@ -78,6 +85,11 @@ void Renderer::drawNineSlice(const Texture2D& texture, const Rect& region, bool 
                              const Rect& capInsets, const Size& quadSize,
                              const AffineTransform& world, const raster::DrawOptions& options) {
     ++drawCount_;
+    if (frame_ != nullptr) {
+        frame_->addNineSlice(texture, region, rotated, capInsets, quadSize, toBuffer(world),
+                             options, target_.getDrawableRect());
+        return;
+    }
     raster::drawNineSlice(target_, texture, region, rotated, capInsets, quadSize, toBuffer(world),
                           options);
 }
@@ -87,6 +99,10 @@ void Renderer::drawSolidRect(const Rect& rect, const AffineTransform& world, Col
     ++drawCount_;
     const AffineTransform placement =
         toBuffer(world) * AffineTransform::translation(rect.origin.x, rect.origin.y);
+    if (frame_ != nullptr) {
+        frame_->addSolidQuad(rect.size, placement, color, opacity, target_.getDrawableRect());
+        return;
+    }
     raster::drawSolidQuad(target_, rect.size, placement, color, opacity);
 }
 
@@ -141,6 +157,11 @@ void Renderer::drawTexturedTriangles(const Texture2D& texture,
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         const Vec2 position = placement.apply(Vec2(vertices[i].x, vertices[i].y));
         bufferVertices_[i] = {position.x, position.y, vertices[i].u, vertices[i].v};
+    }
+    if (frame_ != nullptr) {
+        frame_->addTexturedTriangles(texture, bufferVertices_, indices, options,
+                                     target_.getDrawableRect());
+        return;
     }
     raster::drawTexturedTriangles(target_, texture, bufferVertices_, indices, options);
 }
