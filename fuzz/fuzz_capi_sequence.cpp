@@ -383,7 +383,7 @@ private:
     // Runs a frame, then reads the frame drawn, whose every row must be there.
     void frame() {
         expect(playdock_run_frame(number()));
-        playdock_frame_info info;
+        playdock_frame_info info{};
         const int status = playdock_frame(&info);
         require(known(status));
         if (status != PLAYDOCK_OK) {
