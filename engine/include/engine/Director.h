@@ -7,6 +7,8 @@
 // Programs that run many frames without looking at them can switch rendering off.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,7 +31,7 @@ class BandedFrame;
 // The handle of a frame callback; 0 is never issued.
 using FrameCallbackId = std::uint64_t;
 
-class Director {
+class PLAYDOCK_API Director {
 public:
     // The process-wide instance, created at the first call.
     static Director* getInstance();

@@ -8,6 +8,8 @@
 // of a node's rectangle, intersected with the enclosing clip.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -26,7 +28,7 @@ namespace raster {
 class BandedFrame;
 }
 
-class Renderer {
+class PLAYDOCK_API Renderer {
 public:
     // A renderer drawing into the target; viewTransform maps scene coordinates to pixels.
     // Given a banded frame, it records its primitives there (with the clip of the moment)
