@@ -5,8 +5,11 @@
 // and the resident size, which must stay flat after warm-up, and the log and telemetry
 // records the host received. Each malformed envelope carries a sequence number
 // that comes back in its "cocos_clog" record: the run checks that every one reached the
-// host exactly once and in order, and exits nonzero when one did not.
-// Usage: playdock_soak [commands per platform] (default 1000000).
+// host exactly once and in order, and exits nonzero when one did not. Then the script
+// package CountingGame is launched, run for a few frames and cleaned away again and again,
+// with the heap and the resident size printed every tenth of the launches, which must stay
+// flat too.
+// Usage: playdock_soak [commands per platform] [script launches] (defaults 1000000, 10000).
 #include <malloc.h>
 
 #include <cstdio>
@@ -176,6 +179,43 @@ std::string demoConfig() {
            R"("log_params":{"cocosid":"demo-ip"}})";
 }
 
+// The launch configuration of the script package CountingGame, with absolute folders.
+std::string scriptConfig() {
+    const std::string root = PLAYDOCK_WORKSPACE_DIR;
+    return R"({"mainScript":"CountingManager","path":")" + root + R"(/CountingGame","common":")" +
+           root +
+           R"(/","width":1334,"height":750,"cocosid":"counting-game",)"
+           R"("app_version":"2.6.0","log_params":{"cocosid":"counting-game"}})";
+}
+
+// Launches the script package, runs three frames and cleans it away, `launches` times;
+// false when a launch or a clean failed.
+bool soakScriptLaunches(long long launches) {
+    playdock_set_target_platform(PLAYDOCK_PLATFORM_ANDROID);
+    const long long report = launches >= 10 ? launches / 10 : 1;
+    std::printf("script launches: %lld\n%10s %12s %10s\n", launches, "launches", "heap KB",
+                "RSS KB");
+    const std::string config = scriptConfig();
+    for (long long launch = 0; launch < launches; ++launch) {
+        if (playdock_load(config.c_str()) != PLAYDOCK_OK) {
+            std::fprintf(stderr, "soak: launch %lld failed: %s\n", launch, playdock_last_error());
+            return false;
+        }
+        for (int frame = 0; frame < 3; ++frame) {
+            playdock_run_frame(1.0 / 30);
+        }
+        if (playdock_clean() != PLAYDOCK_OK) {
+            std::fprintf(stderr, "soak: clean %lld failed: %s\n", launch, playdock_last_error());
+            return false;
+        }
+        if (launch % report == report - 1) {
+            std::printf("%10lld %12zu %10ld\n", launch + 1, heapKilobytes(), residentKilobytes());
+            std::fflush(stdout);
+        }
+    }
+    return true;
+}
+
 // Runs the soak on one platform; false when a tagged record was lost, repeated or late.
 bool soak(int platform, const char* name, long long commands) {
     const bool android = platform == PLAYDOCK_PLATFORM_ANDROID;
@@ -211,6 +251,7 @@ bool soak(int platform, const char* name, long long commands) {
 
 int main(int argc, char** argv) {
     const long long commands = argc > 1 ? std::atoll(argv[1]) : 1000000;
+    const long long launches = argc > 2 ? std::atoll(argv[2]) : 10000;
     playdock_set_java_static_call(javaCall, nullptr);
     playdock_set_objc_class_call(objcCall, nullptr);
     playdock_set_console_line(consoleLine, nullptr);
@@ -220,5 +261,6 @@ int main(int argc, char** argv) {
     }
     const bool android = soak(PLAYDOCK_PLATFORM_ANDROID, "android", commands);
     const bool ios = soak(PLAYDOCK_PLATFORM_IPHONE, "iphone", commands);
-    return android && ios ? 0 : 1;
+    const bool scripts = soakScriptLaunches(launches);
+    return android && ios && scripts ? 0 : 1;
 }
