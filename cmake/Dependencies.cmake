@@ -11,7 +11,9 @@ find_package(pugixml REQUIRED)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(SDL2 IMPORTED_TARGET sdl2)
 find_package(GTest REQUIRED)
-find_package(benchmark REQUIRED)
+if(PLAYDOCK_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
 find_package(Threads REQUIRED)
 
 # protobuf and pugixml are linked statically when Debian's archives are there: as shared
