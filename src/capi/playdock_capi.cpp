@@ -29,6 +29,7 @@
 #include "engine/Font.h"
 #include "engine/FrameBuffer.h"
 #include "engine/GLView.h"
+#include "engine/GlesRenderer.h"
 #include "engine/HostBridge.h"
 #include "engine/Image.h"
 #include "engine/ModuleRegistry.h"
@@ -276,8 +277,9 @@ playdock_status launchStatus() {
 void noteDrawnFrame() {
     const engine::Director* director = engine::Director::getInstance();
     const engine::GLView* view = director->getOpenGLView();
-    if (director->isRenderingEnabled() && view != nullptr && view->getFrameBuffer() != nullptr &&
-        !view->getFrameBuffer()->isEmpty()) {
+    if (director->isRenderingEnabled() &&
+        director->getDrawingBackend() == engine::DrawingBackend::Software && view != nullptr &&
+        view->getFrameBuffer() != nullptr && !view->getFrameBuffer()->isEmpty()) {
         state().frame.drawn = director->getTotalFrames();
     }
 }
@@ -838,6 +840,37 @@ playdock_status playdock_audio_control(int audio_id, int operation) {
 
 playdock_status playdock_audio_set_output(int enabled) {
     return runEntry([&] { engine::AudioEngine::setOutputEnabled(enabled != 0); });
+}
+
+// ---- Drawing through OpenGL ES --------------------------------------------------------
+
+playdock_status playdock_set_drawing_backend(int backend) {
+    if (backend != PLAYDOCK_DRAWING_SOFTWARE && backend != PLAYDOCK_DRAWING_GLES) {
+        return fail(PLAYDOCK_INVALID_ARGUMENT,
+                    "unknown drawing backend " + std::to_string(backend));
+    }
+    return runEntry([backend] {
+        engine::Director::getInstance()->setDrawingBackend(backend == PLAYDOCK_DRAWING_GLES
+                                                               ? engine::DrawingBackend::OpenGLES
+                                                               : engine::DrawingBackend::Software);
+    });
+}
+
+playdock_status playdock_gl_context_lost(void) {
+    return runEntry([] { engine::GlesRenderer::getInstance().contextLost(); });
+}
+
+playdock_status playdock_gl_frame_stats(playdock_gl_stats* stats) {
+    if (stats == nullptr) {
+        return fail(PLAYDOCK_INVALID_ARGUMENT, "playdock_gl_frame_stats needs a place to write");
+    }
+    *stats = playdock_gl_stats{};
+    return runEntry([stats] {
+        const engine::GlesRenderer& renderer = engine::GlesRenderer::getInstance();
+        stats->draw_calls = renderer.getLastFrameStats().drawCalls;
+        stats->texture_uploads = renderer.getLastFrameStats().textureUploads;
+        stats->textures = renderer.getTextureCount();
+    });
 }
 
 }  // extern "C"

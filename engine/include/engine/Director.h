@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/DrawList.h"
 #include "engine/Geometry.h"
 
 namespace engine {
@@ -24,6 +25,9 @@ class Scheduler;
 
 // The handle of a frame callback; 0 is never issued.
 using FrameCallbackId = std::uint64_t;
+
+// The backends that draw the frames (see Director::setDrawingBackend).
+enum class DrawingBackend { Software, OpenGLES };
 
 class Director {
 public:
@@ -89,9 +93,17 @@ public:
     // opaque black).
     void setClearColor(const Color4B& color) { clearColor_ = color; }
     const Color4B& getClearColor() const { return clearColor_; }
-    // Draws the running scene into the view's frame buffer now, whatever the rendering
-    // setting; false (nothing drawn) without a view or with an empty visible area.
+    // Draws the running scene now, whatever the rendering setting, through the drawing
+    // backend; false (nothing drawn) without a view, with an empty visible area, or when
+    // OpenGL ES cannot draw.
     bool drawScene();
+    // Which backend draws the frames: the software renderer into the view's frame buffer
+    // (the default), or OpenGL ES into the framebuffer of the GL context current on the
+    // engine's thread (the view's frame buffer then keeps the last software frame).
+    void setDrawingBackend(DrawingBackend backend) { drawingBackend_ = backend; }
+    DrawingBackend getDrawingBackend() const { return drawingBackend_; }
+    // The draw list of the last frame drawn.
+    const DrawList& getDrawList() const { return drawList_; }
 
     void setDisplayStats(bool display) { displayStats_ = display; }
     bool isDisplayStats() const { return displayStats_; }
@@ -112,6 +124,8 @@ public:
 private:
     Director();
     void purge();
+    // Records the running scene into the draw list for a buffer of the given size.
+    void recordScene(const PixelRect& buffer);
     void switchToNextScene();
     void runFrameCallbacks(double dt);
 
@@ -125,6 +139,8 @@ private:
     bool paused_ = false;
     bool displayStats_ = false;
     bool renderingEnabled_ = true;
+    DrawingBackend drawingBackend_ = DrawingBackend::Software;
+    DrawList drawList_;
     Color4B clearColor_ = Color4B::BLACK;
     bool inMainLoop_ = false;
     double animationInterval_ = 1.0 / 60;

@@ -13,6 +13,7 @@
 #include "engine/EventDispatcher.h"
 #include "engine/FrameBuffer.h"
 #include "engine/GLView.h"
+#include "engine/GlesRenderer.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/Scheduler.h"
@@ -79,6 +80,7 @@ Director::Director()
 Director::~Director() = default;
 
 void Director::purge() {
+    drawList_.clear();
     nextScene_.reset();
     if (const std::shared_ptr<Scene> scene = runningScene_) {
         discardScene(*scene);
@@ -252,19 +254,35 @@ void Director::setOpenGLView(const std::shared_ptr<GLView>& view) {
     view_ = view;
 }
 
+void Director::recordScene(const PixelRect& buffer) {
+    drawList_.clear();
+    if (const std::shared_ptr<Scene> scene = runningScene_) {
+        Renderer renderer(drawList_, buffer.width, buffer.height,
+                          view_->getSceneToFrameBufferTransform());
+        renderer.render(*scene);
+    }
+}
+
 bool Director::drawScene() {
     if (!view_) {
         return false;
+    }
+    if (drawingBackend_ == DrawingBackend::OpenGLES) {
+        const PixelRect buffer = view_->getFrameBufferRect();
+        if (buffer.width == 0 || buffer.height == 0) {
+            return false;
+        }
+        recordScene(buffer);
+        return GlesRenderer::getInstance().draw(drawList_, buffer.width, buffer.height, clearColor_,
+                                                view_->getVisibleViewport());
     }
     FrameBuffer* buffer = view_->prepareFrameBuffer();
     if (buffer == nullptr) {
         return false;
     }
+    recordScene({0, 0, buffer->getWidth(), buffer->getHeight()});
     buffer->clear(clearColor_);
-    if (const std::shared_ptr<Scene> scene = runningScene_) {
-        Renderer renderer(*buffer, view_->getSceneToFrameBufferTransform());
-        renderer.render(*scene);
-    }
+    drawList(*buffer, drawList_);
     return true;
 }
 
