@@ -100,23 +100,28 @@ private:
 };
 
 // How far a GL frame is from the software frame: the share of pixels within 2 per channel,
-// the largest difference of a channel and where the first pixel with it lies.
+// the pixels off by more than 16, the largest difference of a channel and where the first
+// pixel with it lies.
 struct FrameDifference {
     double closeShare = 1;
     int largest = 0;
     int largestX = 0;
     int largestY = 0;
     std::size_t closePixels = 0;
+    std::size_t farPixels = 0;
     std::size_t pixels = 0;
 
-    // The tolerance of a GL frame: 99.5 % of the pixels within 2, none off by more than 16.
-    bool isAccepted() const { return closeShare >= 0.995 && largest <= 16; }
+    // The tolerance of a GL frame: 99.5 % of the pixels within 2, and off by more than 16
+    // on at most one pixel in 100 000 (none in a frame smaller than that): a GPU snaps
+    // vertices to a subpixel grid, so a pixel centre that close to an edge may fall on the
+    // other side of it than in the software renderer's exact arithmetic.
+    bool isAccepted() const { return closeShare >= 0.995 && farPixels * 100000 <= pixels; }
 
     std::string describe() const {
         std::ostringstream text;
         text << closePixels << " of " << pixels << " pixels within 2 per channel ("
-             << closeShare * 100 << " %), largest difference " << largest << " at (" << largestX
-             << ", " << largestY << ")";
+             << closeShare * 100 << " %), " << farPixels << " off by more than 16, largest "
+             << "difference " << largest << " at (" << largestX << ", " << largestY << ")";
         return text.str();
     }
 };
@@ -144,6 +149,7 @@ inline FrameDifference compareFrames(const engine::FrameBuffer& software,
                                                  static_cast<int>((b >> shift) & 0xFF)));
             }
             difference.closePixels += worst <= 2 ? 1 : 0;
+            difference.farPixels += worst > 16 ? 1 : 0;
             if (worst > difference.largest) {
                 difference.largest = worst;
                 difference.largestX = x;
