@@ -85,6 +85,21 @@ set(CLICK_OUTPUT ${RUNNER_DATA}/window-click.txt)
 add_test(NAME playdock_window_click
   COMMAND sh -c "rm -f ${CLICK_OUTPUT} && PLAYDOCK=$<TARGET_FILE:playdock> PLAYDOCK_TARGET_RUN='${PLAYDOCK_TARGET_RUN}' PLAYDOCK_AUDIO=off ${XVFB} ${CMAKE_CURRENT_SOURCE_DIR}/runner/window-click.sh ${CLICK_OUTPUT} && test $(grep -c '\"cmd\":\"load_success\"' ${CLICK_OUTPUT}) -eq 2"
   WORKING_DIRECTORY /)
+# The window drawn through GL ES (Mesa's GL ES on Xvfb): what it shows after 2 s is near
+# the headless frame (within the GL tolerance), and a click in the half-size GL window
+# reaches the start button, the view having taken the window's size.
+set(GLES_WINDOW_SHOT ${RUNNER_DATA}/window-gles.png)
+add_executable(png_near capi/png_near.c)
+target_link_libraries(png_near PRIVATE PNG::PNG)
+add_test(NAME playdock_window_gles_screenshot
+  COMMAND sh -c "rm -f ${GLES_WINDOW_SHOT} ${HEADLESS_SHOT}.gles && PLAYDOCK_AUDIO=off ${PLAYDOCK_TARGET_RUN}$<TARGET_FILE:playdock> run --seconds 2 --screenshot ${HEADLESS_SHOT}.gles >/dev/null && PLAYDOCK_AUDIO=off ${XVFB} ${PLAYDOCK_TARGET_RUN}$<TARGET_FILE:playdock> run --window --gles --seconds 2 --screenshot ${GLES_WINDOW_SHOT} >/dev/null 2>&1 && ${PLAYDOCK_TARGET_RUN}$<TARGET_FILE:png_near> ${HEADLESS_SHOT}.gles ${GLES_WINDOW_SHOT}"
+  WORKING_DIRECTORY /)
+set(GLES_CLICK_OUTPUT ${RUNNER_DATA}/window-gles-click.txt)
+add_test(NAME playdock_window_gles_click
+  COMMAND sh -c "rm -f ${GLES_CLICK_OUTPUT} && PLAYDOCK=$<TARGET_FILE:playdock> PLAYDOCK_TARGET_RUN='${PLAYDOCK_TARGET_RUN}' PLAYDOCK_WINDOW_OPTIONS=--gles PLAYDOCK_AUDIO=off ${XVFB} ${CMAKE_CURRENT_SOURCE_DIR}/runner/window-click.sh ${GLES_CLICK_OUTPUT} && test $(grep -c '\"cmd\":\"load_success\"' ${GLES_CLICK_OUTPUT}) -eq 2"
+  WORKING_DIRECTORY /)
+set_tests_properties(playdock_window_gles_screenshot playdock_window_gles_click PROPERTIES
+  RESOURCE_LOCK xvfb TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 # SDL's X11 video driver leaves allocations of D-Bus and the X libraries behind at exit,
 # in libraries it has unloaded by then; the sanitizer build does not count leaks in these
 # two runs (every other run of the runner goes through the same code but the window's).

@@ -76,6 +76,8 @@ struct Options {
     std::optional<fs::path> transcript;
     std::optional<fs::path> expect;
     bool window = false;
+    // The window draws through GL ES (--gles).
+    bool gles = false;
     std::optional<double> zoom;
     // The timed lines of --tap and --command, in the order given.
     std::vector<playdock_runner::TimedAction> shorthands;
@@ -108,8 +110,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     Options options;
     for (std::size_t index = 1; index < args.size(); ++index) {
         const std::string& option = args[index];
-        if (option == "--window") {
-            options.window = true;
+        if (option == "--window" || option == "--gles") {
+            (option == "--window" ? options.window : options.gles) = true;
             continue;
         }
         if (index + 1 >= args.size()) {
@@ -144,8 +146,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
             return std::nullopt;
         }
     }
-    if (options.zoom && !options.window) {
-        error = "--zoom needs --window";
+    if ((options.zoom || options.gles) && !options.window) {
+        error = options.gles ? "--gles needs --window" : "--zoom needs --window";
         return std::nullopt;
     }
     if (options.module && options.configFile) {
@@ -185,13 +187,18 @@ int sizeMember(const nlohmann::json& record, const char* key, int fallback) {
     return size > 0 && size < 16384 ? static_cast<int>(std::ceil(size)) : fallback;
 }
 
+// The frame size the engine was started with.
+int startedWidth = kDefaultWidth;
+int startedHeight = kDefaultHeight;
+
 // Starts the engine with the configuration's frame size, the defaults where it gives none
 // or is no JSON object (the launch then reports it); the host's route and callbacks are
 // installed before. False, reported, when it does not start.
 bool startEngine(const std::string& text) {
     const nlohmann::json record = nlohmann::json::parse(text, nullptr, false);
-    const playdock_status status = playdock_start(sizeMember(record, "width", kDefaultWidth),
-                                                  sizeMember(record, "height", kDefaultHeight));
+    startedWidth = sizeMember(record, "width", kDefaultWidth);
+    startedHeight = sizeMember(record, "height", kDefaultHeight);
+    const playdock_status status = playdock_start(startedWidth, startedHeight);
     if (status != PLAYDOCK_OK) {
         complain(std::string("the engine did not start: ") + playdock_last_error());
         return false;
@@ -274,6 +281,24 @@ int saveScreenshot(const fs::path& file) {
     return kDone;
 }
 
+// Opens the window of --gles, its context current, and has the engine draw into it through
+// GL ES at the window's size; nullptr, reported, when it cannot open.
+std::unique_ptr<playdock_runner::Window> openGlesWindow(const Options& options) {
+    std::string reason;
+    auto window = playdock_runner::Window::openGles(startedWidth, startedHeight,
+                                                    options.zoom.value_or(1.0), reason);
+    if (!window) {
+        complain("cannot open the window: " + reason);
+        return nullptr;
+    }
+    int width = 0;
+    int height = 0;
+    window->drawableSize(width, height);
+    playdock_resize(width, height);
+    playdock_set_drawing_backend(PLAYDOCK_DRAWING_GLES);
+    return window;
+}
+
 // Runs frames of the animation interval in real time, each shown in the window, until the
 // window closes, the game exits, the run is interrupted or the seconds (when given) are
 // over; the exit status. The window opens at the first drawn frame, in its size.
@@ -287,6 +312,9 @@ int runWindow(const Options& options, playdock_runner::ScriptedHost& host) {
     std::vector<playdock_runner::HostAction> input;
     playdock_frame_info frame{};
     playdock_set_drawing(1);
+    if (options.gles && !(window = openGlesWindow(options))) {
+        return kNoWindow;
+    }
     for (long long count = 0; count != frames && !host.gameExited() && !interrupted; ++count) {
         input.clear();
         if (window && !window->takeInput(input)) {
@@ -297,10 +325,11 @@ int runWindow(const Options& options, playdock_runner::ScriptedHost& host) {
             host.perform(action);
         }
         runFrame(kFrameInterval);
-        if (playdock_frame(&frame) != PLAYDOCK_OK) {
+        if (options.gles) {
+            window->present(options.screenshot && count + 1 == frames);
+        } else if (playdock_frame(&frame) != PLAYDOCK_OK) {
             continue;
-        }
-        if (!window) {
+        } else if (!window) {
             std::string reason;
             window = playdock_runner::Window::open(frame.width, frame.height,
                                                    options.zoom.value_or(1.0), reason);
@@ -309,7 +338,9 @@ int runWindow(const Options& options, playdock_runner::ScriptedHost& host) {
                 return kNoWindow;
             }
         }
-        window->show(frame);
+        if (!options.gles) {
+            window->show(frame);
+        }
         next += step;
         std::this_thread::sleep_until(next);
     }

@@ -8,7 +8,7 @@ namespace playdock_runner {
 const char* const kRunUsageText =
     R"(usage: playdock run [--module NAME | --config FILE] [--seconds S] [--screenshot FILE.png]
                     [--host android|ios|desktop] [--host-script FILE]
-                    [--transcript FILE] [--expect FILE] [--window [--zoom F]]
+                    [--transcript FILE] [--expect FILE] [--window [--zoom F] [--gles]]
                     [--tap T:X,Y]... [--command T:KEY[:PARAM]]...
 
 Launches a game package on the desktop build, as a host would, and runs its frames.
@@ -47,6 +47,8 @@ Launches a game package on the desktop build, as a host would, and runs its fram
                        --seconds, it ends after that many seconds; --screenshot then
                        saves what the window shows
   --zoom F             the window's size as a multiple of the frame size (default 1)
+  --gles               draw the window through OpenGL ES 2.0, as on a device (the view
+                       takes the window's size)
 
 The workspace holds the common package (src/, res/) and the game packages; relative
 folders in a launch configuration are taken from it. It is $PLAYDOCK_WORKSPACE, else
