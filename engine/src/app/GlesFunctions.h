@@ -30,6 +30,7 @@ struct Functions {
     decltype(&::glEnableVertexAttribArray) glEnableVertexAttribArray = nullptr;
     decltype(&::glGenBuffers) glGenBuffers = nullptr;
     decltype(&::glGenTextures) glGenTextures = nullptr;
+    decltype(&::glGetIntegerv) glGetIntegerv = nullptr;
     decltype(&::glGetProgramInfoLog) glGetProgramInfoLog = nullptr;
     decltype(&::glGetProgramiv) glGetProgramiv = nullptr;
     decltype(&::glGetShaderInfoLog) glGetShaderInfoLog = nullptr;

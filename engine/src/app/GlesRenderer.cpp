@@ -150,12 +150,16 @@ struct GlesRenderer::State {
     Program solid;
     GLuint vertexBuffer = 0;
     GLuint indexBuffer = 0;
+    // The widest and highest texture the context takes.
+    GLint maxTextureSize = 0;
     std::unordered_map<std::uint64_t, TextureCopy> textures;
     // Ids of textures with a GL copy, and those of them destroyed since the last frame;
     // guarded, as a texture may be destroyed on any thread.
     std::mutex releaseMutex;
     std::unordered_set<std::uint64_t> copied;
     std::vector<std::uint64_t> released;
+    // Textures too large for the context, warned about once.
+    std::unordered_set<std::uint64_t> oversized;
     // The batch being gathered.
     std::vector<Vertex> vertices;
     std::vector<std::uint16_t> indices;
@@ -178,6 +182,7 @@ struct GlesRenderer::State {
                   std::array<float, 4> color);
     void addTriangles(const DrawList& list, const DrawCommand& command);
     void useKey(const BatchKey& next, std::size_t vertexCount);
+    bool fits(const Texture2D& texture);
     void setClip(const std::optional<PixelRect>& clip);
     void flush();
     void bindTexture(const Texture2D& texture, Sampling sampling);
@@ -212,6 +217,7 @@ void GlesRenderer::contextLost() {
     state.vertexBuffer = 0;
     state.indexBuffer = 0;
     state.textures.clear();
+    state.oversized.clear();
     const std::lock_guard lock(state.releaseMutex);
     state.copied.clear();
     state.released.clear();
@@ -257,6 +263,7 @@ bool GlesRenderer::State::prepare() {
     if (vertexBuffer == 0) {
         gl->glGenBuffers(1, &vertexBuffer);
         gl->glGenBuffers(1, &indexBuffer);
+        gl->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     }
     return vertexBuffer != 0 && indexBuffer != 0;
 }
@@ -381,7 +388,7 @@ void GlesRenderer::State::addQuad(const Texture2D& texture, const Rect& region, 
         std::max(0.0, double{region.origin.x}), std::max(0.0, double{region.origin.y}),
         std::min<double>(texture.getPixelsWide(), region.origin.x + storedWidth),
         std::min<double>(texture.getPixelsHigh(), region.origin.y + storedHeight));
-    if (!bounds) {
+    if (!bounds || !fits(texture)) {
         return;
     }
     useKey({Shader::Textured, &texture, options.sampling.value_or(texture.getSampling()),
@@ -439,7 +446,7 @@ void GlesRenderer::State::addTriangles(const DrawList& list, const DrawCommand& 
         std::min<double>(texture.getPixelsHigh(), allowed.getMaxY()));
     const std::span<const raster::TexturedVertex> source = list.verticesOf(command);
     const std::span<const std::uint16_t> corners = list.indicesOf(command);
-    if (!bounds || source.empty() || source.size() > kMaxBatchVertices) {
+    if (!bounds || source.empty() || source.size() > kMaxBatchVertices || !fits(texture)) {
         return;
     }
     useKey({Shader::Textured, &texture, options.sampling, options.blend}, source.size());
@@ -458,6 +465,20 @@ void GlesRenderer::State::addTriangles(const DrawList& list, const DrawCommand& 
             indices.push_back(static_cast<std::uint16_t>(base + corners[i + k]));
         }
     }
+}
+
+// Whether the context takes a texture of this size; a texture it does not take is left out
+// of the frame, with a warning the first time.
+bool GlesRenderer::State::fits(const Texture2D& texture) {
+    if (texture.getPixelsWide() <= maxTextureSize && texture.getPixelsHigh() <= maxTextureSize) {
+        return true;
+    }
+    if (oversized.insert(texture.getId()).second) {
+        detail::warn("OpenGL ES: a texture of " + std::to_string(texture.getPixelsWide()) + " x " +
+                     std::to_string(texture.getPixelsHigh()) + " exceeds the context's " +
+                     std::to_string(maxTextureSize) + " pixels and is not drawn");
+    }
+    return false;
 }
 
 void GlesRenderer::State::useKey(const BatchKey& next, std::size_t vertexCount) {
