@@ -25,45 +25,9 @@ const Functions* load() {
             complete = false;
         }
     };
-    bind("glActiveTexture", gl.glActiveTexture);
-    bind("glAttachShader", gl.glAttachShader);
-    bind("glBindAttribLocation", gl.glBindAttribLocation);
-    bind("glBindBuffer", gl.glBindBuffer);
-    bind("glBindTexture", gl.glBindTexture);
-    bind("glBlendFunc", gl.glBlendFunc);
-    bind("glBufferData", gl.glBufferData);
-    bind("glClear", gl.glClear);
-    bind("glClearColor", gl.glClearColor);
-    bind("glCompileShader", gl.glCompileShader);
-    bind("glCreateProgram", gl.glCreateProgram);
-    bind("glCreateShader", gl.glCreateShader);
-    bind("glDeleteBuffers", gl.glDeleteBuffers);
-    bind("glDeleteProgram", gl.glDeleteProgram);
-    bind("glDeleteShader", gl.glDeleteShader);
-    bind("glDeleteTextures", gl.glDeleteTextures);
-    bind("glDisable", gl.glDisable);
-    bind("glDrawElements", gl.glDrawElements);
-    bind("glEnable", gl.glEnable);
-    bind("glEnableVertexAttribArray", gl.glEnableVertexAttribArray);
-    bind("glGenBuffers", gl.glGenBuffers);
-    bind("glGenTextures", gl.glGenTextures);
-    bind("glGetProgramInfoLog", gl.glGetProgramInfoLog);
-    bind("glGetProgramiv", gl.glGetProgramiv);
-    bind("glGetShaderInfoLog", gl.glGetShaderInfoLog);
-    bind("glGetShaderiv", gl.glGetShaderiv);
-    bind("glGetUniformLocation", gl.glGetUniformLocation);
-    bind("glLinkProgram", gl.glLinkProgram);
-    bind("glPixelStorei", gl.glPixelStorei);
-    bind("glReadPixels", gl.glReadPixels);
-    bind("glScissor", gl.glScissor);
-    bind("glShaderSource", gl.glShaderSource);
-    bind("glTexImage2D", gl.glTexImage2D);
-    bind("glTexParameteri", gl.glTexParameteri);
-    bind("glUniform1i", gl.glUniform1i);
-    bind("glUniform2f", gl.glUniform2f);
-    bind("glUseProgram", gl.glUseProgram);
-    bind("glVertexAttribPointer", gl.glVertexAttribPointer);
-    bind("glViewport", gl.glViewport);
+#define PLAYDOCK_GLES_BIND(name) bind(#name, gl.name);
+    PLAYDOCK_GLES_FUNCTIONS(PLAYDOCK_GLES_BIND)
+#undef PLAYDOCK_GLES_BIND
     return complete ? &gl : nullptr;
 }
 

@@ -6,48 +6,26 @@
 
 namespace engine::gles {
 
-// The GL ES 2.0 functions the renderer uses.
+// The GL ES 2.0 functions the renderer uses, each given to X by its name.
+#define PLAYDOCK_GLES_FUNCTIONS(X)                                                                 \
+    X(glActiveTexture)                                                                             \
+    X(glAttachShader)                                                                              \
+    X(glBindAttribLocation) X(glBindBuffer) X(glBindTexture) X(glBlendFunc) X(glBufferData)        \
+        X(glClear) X(glClearColor) X(glCompileShader) X(glCreateProgram) X(glCreateShader)         \
+            X(glDeleteBuffers) X(glDeleteProgram) X(glDeleteShader) X(glDeleteTextures)            \
+                X(glDisable) X(glDrawElements) X(glEnable) X(glEnableVertexAttribArray)            \
+                    X(glGenBuffers) X(glGenTextures) X(glGetIntegerv) X(glGetProgramInfoLog)       \
+                        X(glGetProgramiv) X(glGetShaderInfoLog) X(glGetShaderiv)                   \
+                            X(glGetUniformLocation) X(glLinkProgram) X(glPixelStorei) X(glScissor) \
+                                X(glShaderSource) X(glTexImage2D) X(glTexParameteri)               \
+                                    X(glUniform1i) X(glUniform2f) X(glUseProgram)                  \
+                                        X(glVertexAttribPointer) X(glViewport)
+
+// Pointers to them, named as GL names them.
 struct Functions {
-    decltype(&::glActiveTexture) glActiveTexture = nullptr;
-    decltype(&::glAttachShader) glAttachShader = nullptr;
-    decltype(&::glBindAttribLocation) glBindAttribLocation = nullptr;
-    decltype(&::glBindBuffer) glBindBuffer = nullptr;
-    decltype(&::glBindTexture) glBindTexture = nullptr;
-    decltype(&::glBlendFunc) glBlendFunc = nullptr;
-    decltype(&::glBufferData) glBufferData = nullptr;
-    decltype(&::glClear) glClear = nullptr;
-    decltype(&::glClearColor) glClearColor = nullptr;
-    decltype(&::glCompileShader) glCompileShader = nullptr;
-    decltype(&::glCreateProgram) glCreateProgram = nullptr;
-    decltype(&::glCreateShader) glCreateShader = nullptr;
-    decltype(&::glDeleteBuffers) glDeleteBuffers = nullptr;
-    decltype(&::glDeleteProgram) glDeleteProgram = nullptr;
-    decltype(&::glDeleteShader) glDeleteShader = nullptr;
-    decltype(&::glDeleteTextures) glDeleteTextures = nullptr;
-    decltype(&::glDisable) glDisable = nullptr;
-    decltype(&::glDrawElements) glDrawElements = nullptr;
-    decltype(&::glEnable) glEnable = nullptr;
-    decltype(&::glEnableVertexAttribArray) glEnableVertexAttribArray = nullptr;
-    decltype(&::glGenBuffers) glGenBuffers = nullptr;
-    decltype(&::glGenTextures) glGenTextures = nullptr;
-    decltype(&::glGetIntegerv) glGetIntegerv = nullptr;
-    decltype(&::glGetProgramInfoLog) glGetProgramInfoLog = nullptr;
-    decltype(&::glGetProgramiv) glGetProgramiv = nullptr;
-    decltype(&::glGetShaderInfoLog) glGetShaderInfoLog = nullptr;
-    decltype(&::glGetShaderiv) glGetShaderiv = nullptr;
-    decltype(&::glGetUniformLocation) glGetUniformLocation = nullptr;
-    decltype(&::glLinkProgram) glLinkProgram = nullptr;
-    decltype(&::glPixelStorei) glPixelStorei = nullptr;
-    decltype(&::glReadPixels) glReadPixels = nullptr;
-    decltype(&::glScissor) glScissor = nullptr;
-    decltype(&::glShaderSource) glShaderSource = nullptr;
-    decltype(&::glTexImage2D) glTexImage2D = nullptr;
-    decltype(&::glTexParameteri) glTexParameteri = nullptr;
-    decltype(&::glUniform1i) glUniform1i = nullptr;
-    decltype(&::glUniform2f) glUniform2f = nullptr;
-    decltype(&::glUseProgram) glUseProgram = nullptr;
-    decltype(&::glVertexAttribPointer) glVertexAttribPointer = nullptr;
-    decltype(&::glViewport) glViewport = nullptr;
+#define PLAYDOCK_GLES_MEMBER(name) decltype(&::name) name = nullptr;
+    PLAYDOCK_GLES_FUNCTIONS(PLAYDOCK_GLES_MEMBER)
+#undef PLAYDOCK_GLES_MEMBER
 };
 
 // GL ES 2.0, loaded at the first call; nullptr when the library or a function is missing.
