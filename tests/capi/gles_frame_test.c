@@ -246,6 +246,7 @@ int main(void) {
     }
     free(gl);
     closeEgl(&egl);
-    eglTerminate(egl.display);
+    /* The display is not terminated: that would unload Mesa's driver, whose allocations a
+     * leak checker then finds in a library that is gone. */
     return failures == 0 ? 0 : 1;
 }
