@@ -17,7 +17,7 @@
 #include "core/CocosManager.h"
 #include "engine/Console.h"
 #include "engine/Platform.h"
-#include "main.h"
+#include "launch/main.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/Error.h"
 #include "bridge/NativeInterFace.h"
 #include "core/CocosManager.h"
 #include "core/CrashHandler.h"
-#include "core/Error.h"
 #include "engine/Console.h"
 #include "engine/HostBridge.h"
 #include "engine/Platform.h"
-#include "main.h"
+#include "launch/main.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "engine/FileUtils.h"
 #include "engine/HostBridge.h"
 #include "engine/Platform.h"
-#include "main.h"
+#include "launch/main.h"
 #include "proto/ProtoCodec.h"
 #include "proto/ProtoManager.h"
 #include "proto/internal/Base64.h"

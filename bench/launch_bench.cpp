@@ -27,7 +27,7 @@
 #include "game/BaseScene.h"
 #include "game/GameManager.h"
 #include "game/GamePackages.h"
-#include "main.h"
+#include "launch/main.h"
 
 namespace {
 

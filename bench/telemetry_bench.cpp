@@ -6,11 +6,11 @@
 #include <string>
 
 #include "bridge/NativeInterFace.h"
-#include "config.h"
+#include "core/config.h"
 #include "engine/Console.h"
 #include "engine/HostBridge.h"
 #include "engine/Platform.h"
-#include "main.h"
+#include "launch/main.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/Console.h"
 #include "engine/HostBridge.h"
 #include "engine/Platform.h"
-#include "main.h"
+#include "launch/main.h"
 
 namespace {
 

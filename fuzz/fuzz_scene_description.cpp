@@ -16,7 +16,7 @@
 #include "engine/GLView.h"
 #include "engine/Image.h"
 #include "engine/ModuleRegistry.h"
-#include "main.h"
+#include "launch/main.h"
 #include "scene/CreatorManager.h"
 #include "util/Value.h"
 

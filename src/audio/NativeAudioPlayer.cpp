@@ -8,12 +8,12 @@
 #include <cmath>
 #include <utility>
 
+#include "base/Clock.h"
+#include "base/internal/RegistryEntry.h"
 #include "bridge/NativeInterFace.h"
-#include "core/internal/RegistryEntry.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/FileUtils.h"
-#include "util/Clock.h"
 
 namespace playdock {
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "bridge/NativeInterFace.h"
-#include "config.h"
+#include "core/config.h"
 #include "engine/Platform.h"
 
 namespace playdock {

@@ -1,9 +1,9 @@
 // The desktop route: commands and console lines go to the engine's console, tab-separated
 // after the name of the call; there is no host to answer. The end of a game still goes to
 // the view's class method, as on iOS.
+#include "base/internal/ScratchText.h"
 #include "bridge/internal/HostRoute.h"
 #include "engine/Console.h"
-#include "util/internal/ScratchText.h"
 
 namespace playdock::bridge {
 

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/internal/ScratchText.h"
 #include "bridge/MessageCenter.h"
 #include "bridge/internal/BridgeModules.h"
 #include "core/CocosManager.h"
 #include "core/internal/CoreModules.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
-#include "util/internal/ScratchText.h"
 
 namespace playdock {
 
@@ -161,6 +161,7 @@ engine::ModuleValue loadNativeInterFaceModule(const std::string&) {
 
 void registerBridgeModules(EventManagerSource eventManagers) {
     eventManagerSource = eventManagers;
+    installCoreHostSide();
     addFrameworkModule(kMessageCenterModule,
                        [](const std::string&) { return engine::ModuleValue(true); });
     addFrameworkModule(kNativeInterFaceModule, loadNativeInterFaceModule);

@@ -3,10 +3,10 @@
 
 #include <utility>
 
+#include "base/internal/ScratchText.h"
 #include "bridge/NativeInterFace.h"
 #include "engine/HostBridge.h"
 #include "engine/Platform.h"
-#include "util/internal/ScratchText.h"
 
 namespace playdock::bridge {
 

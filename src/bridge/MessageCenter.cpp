@@ -8,10 +8,10 @@
 #include <memory>
 #include <utility>
 
+#include "base/Error.h"
 #include "bridge/NativeInterFace.h"
 #include "core/CocosManager.h"
 #include "core/CrashHandler.h"
-#include "core/Error.h"
 #include "core/internal/LaunchConfig.h"
 #include "engine/Director.h"
 #include "engine/Platform.h"

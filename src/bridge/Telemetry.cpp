@@ -3,8 +3,8 @@
 #include "bridge/NativeInterFace.h"
 #include "bridge/internal/HostRoute.h"
 #include "bridge/internal/LogRecord.h"
-#include "config.h"
 #include "core/GlobalConfig.h"
+#include "core/config.h"
 
 namespace playdock {
 

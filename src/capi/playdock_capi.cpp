@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "LaunchOutcome.h"
+#include "base/Clock.h"
+#include "base/Error.h"
 #include "bridge/MessageCenter.h"
 #include "bridge/NativeInterFace.h"
-#include "config.h"
 #include "core/CrashHandler.h"
-#include "core/Error.h"
 #include "core/GlobalConfig.h"
+#include "core/config.h"
 #include "engine/AudioEngine.h"
 #include "engine/Console.h"
 #include "engine/Director.h"
@@ -36,9 +36,9 @@
 #include "engine/Platform.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/TextureCache.h"
-#include "main.h"
+#include "launch/LaunchOutcome.h"
+#include "launch/main.h"
 #include "proto/internal/MessageInspector.h"
-#include "util/Clock.h"
 #include "util/Value.h"
 #include "util/internal/HostText.h"
 

@@ -3,11 +3,11 @@
 
 #include <cassert>
 
-#include "bridge/NativeInterFace.h"
-#include "config.h"
+#include "base/internal/RegistryEntry.h"
+#include "core/config.h"
 #include "core/internal/CoreModules.h"
+#include "core/internal/HostSide.h"
 #include "core/internal/LaunchConfig.h"
-#include "core/internal/RegistryEntry.h"
 #include "engine/FileUtils.h"
 
 namespace playdock {
@@ -55,9 +55,9 @@ void CocosManager::decodeConfigJson(std::string_view text) {
     const LaunchScheme scheme = mergeLaunchConfig(*_configJson);
     if (scheme == LaunchScheme::ISOLATED) {
         settings.CC_SCHEME_VERSION = 2;
-        ccprint("intCocosV2Data");
+        hostSide().consoleLine("intCocosV2Data");
     } else if (scheme == LaunchScheme::MALFORMED_HALVES) {
-        cclogWarn(
+        hostSide().remoteWarning(
             "CocosManager:decodeConfigJson: config and nativeData are not both objects, "
             "read as scheme 1");
     }

@@ -1,42 +1,10 @@
-// The framework's table of module loaders, its searcher, and the core's modules.
+// The core's modules in the framework's table of loaders.
 #include "core/internal/CoreModules.h"
 
-#include <map>
-#include <utility>
-
-#include "config.h"
 #include "core/GlobalConfig.h"
+#include "core/config.h"
 
 namespace playdock {
-
-namespace {
-
-// The framework's loaders by module name, made at the first use and kept to the end.
-std::map<std::string, engine::ModuleLoader, std::less<>>& frameworkModules() {
-    static std::map<std::string, engine::ModuleLoader, std::less<>> modules;
-    return modules;
-}
-
-// The framework searcher: the framework's loader of the name. It adds no line to a
-// not-found message: those list only the places a game's module could be.
-engine::SearchResult searchFrameworkModules(const std::string& name) {
-    const auto& modules = frameworkModules();
-    if (auto found = modules.find(name); found != modules.end()) {
-        return engine::SearchResult::found(found->second);
-    }
-    return engine::SearchResult::notFound({});
-}
-
-}  // namespace
-
-void addFrameworkModule(const std::string& name, engine::ModuleLoader loader) {
-    frameworkModules().insert_or_assign(name, std::move(loader));
-}
-
-void installFrameworkSearcher() {
-    engine::ModuleRegistry::getInstance()->addSearcher(kFrameworkSearcherId,
-                                                       searchFrameworkModules);
-}
 
 void registerCoreModules() {
     addFrameworkModule(kConfigModule, [](const std::string&) {
@@ -50,11 +18,6 @@ void registerCoreModules() {
     addFrameworkModule(kCrashHandlerModule,
                        [](const std::string&) { return engine::ModuleValue(true); });
     installFrameworkSearcher();
-}
-
-void requireModule(const char* name) {
-    installFrameworkSearcher();
-    engine::ModuleRegistry::getInstance()->require(name);
 }
 
 }  // namespace playdock

@@ -6,9 +6,9 @@
 
 #include <cxxabi.h>
 
-#include "bridge/NativeInterFace.h"
-#include "core/Error.h"
-#include "core/internal/ThrowSite.h"
+#include "base/Error.h"
+#include "base/internal/ThrowSite.h"
+#include "core/internal/HostSide.h"
 
 namespace playdock {
 
@@ -70,10 +70,10 @@ __attribute__((noinline)) void handleCrash(std::string_view message) {
 }
 
 void handleCrash(std::string_view message, std::string_view stack) {
-    ccprint("lua_trackback");
-    ccprint(message);
-    INFReportException(stack, Value(std::string(message)));
-    ccTraceback(stack, Value(std::string(message)));
+    HostSide& host = hostSide();
+    host.consoleLine("lua_trackback");
+    host.consoleLine(message);
+    host.reportException(stack, message);
 }
 
 __attribute__((noinline)) void handleCrash(const std::exception_ptr& error) {

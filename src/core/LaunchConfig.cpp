@@ -2,7 +2,7 @@
 // of the launch: fields, folders and the launch summary.
 #include "core/internal/LaunchConfig.h"
 
-#include "core/Error.h"
+#include "base/Error.h"
 #include "engine/Platform.h"
 #include "util/Utils.h"
 

@@ -3,10 +3,10 @@
 
 #include <ctime>
 
+#include "base/Clock.h"
 #include "core/CocosManager.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
-#include "util/Clock.h"
 
 namespace playdock {
 

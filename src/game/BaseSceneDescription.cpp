@@ -1,6 +1,6 @@
 // The scene base's description tree: which class named a description, building it through
 // CreatorManager, and named access to its nodes.
-#include "core/Error.h"
+#include "base/Error.h"
 #include "game/BaseScene.h"
 #include "scene/CreatorManager.h"
 

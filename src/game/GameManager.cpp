@@ -4,9 +4,9 @@
 #include <exception>
 
 #include "audio/SoundManager.h"
+#include "base/Error.h"
 #include "bridge/NativeInterFace.h"
 #include "core/CocosManager.h"
-#include "core/Error.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/FileUtils.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "core/Error.h"
+#include "base/Error.h"
 #include "engine/FileUtils.h"
 
 namespace playdock {

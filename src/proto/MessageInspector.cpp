@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/Error.h"
+#include "base/Error.h"
 #include "engine/FileUtils.h"
 #include "proto/ProtoCodec.h"
 #include "proto/internal/MessageParties.h"

@@ -12,9 +12,9 @@
 #include <set>
 #include <string_view>
 
+#include "base/Error.h"
+#include "base/internal/RegistryEntry.h"
 #include "bridge/NativeInterFace.h"
-#include "core/Error.h"
-#include "core/internal/RegistryEntry.h"
 #include "engine/ModuleRegistry.h"
 #include "proto/internal/Base64.h"
 #include "proto/internal/MessageRuntime.h"

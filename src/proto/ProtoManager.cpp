@@ -9,11 +9,11 @@
 
 #include <algorithm>
 
-#include "config.h"
+#include "base/Error.h"
+#include "base/internal/RegistryEntry.h"
 #include "core/CocosManager.h"
 #include "core/CrashHandler.h"
-#include "core/Error.h"
-#include "core/internal/RegistryEntry.h"
+#include "core/config.h"
 #include "engine/FileUtils.h"
 #include "engine/Platform.h"
 #include "proto/ProtoCodec.h"

@@ -2,7 +2,8 @@
 // or an atlas frame), a label (TrueType file or system font), a button (one image for
 // every state, or three of its own) and a skeletal-animation node. Asset names are paths
 // inside the resource folder; a name that would leave it, or a file that is not there,
-// gives one warning and a plain node instead of the component.
+// gives one warning that says what is built instead: a plain node in place of the
+// component, or, where the component can do without the file, the component without it.
 #include <algorithm>
 #include <cctype>
 
@@ -30,6 +31,10 @@ constexpr const char* kDefaultSkin = "default";
 // The font and size a label gets when its record names none (the engine's defaults).
 constexpr const char* kDefaultFontFamily = "Arial";
 constexpr double kDefaultFontSize = 12;
+// What the warnings say is built when a component does without a file it names.
+constexpr std::string_view kSystemFontInstead = "a system-font label instead";
+constexpr std::string_view kNormalWhenPressed = "the button shows its normal image when pressed";
+constexpr std::string_view kNormalWhenDisabled = "the button shows its normal image when disabled";
 
 // True when an asset name stays inside the resource folder: relative, with no "." or ".."
 // component.
@@ -75,15 +80,19 @@ std::optional<RecordReader> CreatorNode::componentReader(std::string_view tag) c
     return RecordReader(*_nodeInfo, *position);
 }
 
-std::shared_ptr<engine::Node> CreatorNode::placeholder(const std::string& why) const {
+void CreatorNode::warn(const std::string& why, std::string_view instead) const {
     cclogWarn("scene description '" + _nodeInfo->moduleName + "', record " + std::to_string(_key) +
-              " (\"" + _name + "\"): " + why + "; a plain node instead");
+              " (\"" + _name + "\"): " + why + "; " + std::string(instead));
+}
+
+std::shared_ptr<engine::Node> CreatorNode::placeholder(const std::string& why) const {
+    warn(why, kPlainNodeInstead);
     return engine::Node::create();
 }
 
 std::optional<std::string> CreatorNode::assetFile(const RecordReader& component,
-                                                  std::string_view key,
-                                                  std::string_view what) const {
+                                                  std::string_view key, std::string_view what,
+                                                  std::string_view instead) const {
     const std::optional<std::string> name = component.assetName(key);
     std::string why;
     if (!name || name->empty()) {
@@ -98,7 +107,7 @@ std::optional<std::string> CreatorNode::assetFile(const RecordReader& component,
         }
         why = "missing " + std::string(what) + " file '" + file + "'";
     }
-    placeholder(why);
+    warn(why, instead);
     return std::nullopt;
 }
 
@@ -146,7 +155,7 @@ std::shared_ptr<engine::Node> CreatorNode::createSprite() {
     if (auto* sliced = dynamic_cast<engine::ui::Scale9Sprite*>(node.get())) {
         sliced->setScale9Enabled(type == kSlicedSprite);
         const Value* frame = sprite.object("_spriteFrame");
-        const Value* config = frame != nullptr ? member(*frame, "scale9Config") : nullptr;
+        const Value* config = frame != nullptr ? presentMember(*frame, "scale9Config") : nullptr;
         if (type == kSlicedSprite && config != nullptr) {
             if (!config->is_object()) {
                 sprite.fail("field _spriteFrame.scale9Config is no object");
@@ -170,13 +179,14 @@ std::shared_ptr<engine::Node> CreatorNode::createLabel() {
     const std::string family = label.text("_NfontFamily").value_or(kDefaultFontFamily);
     const auto size = static_cast<float>(label.number("_fontSize").value_or(kDefaultFontSize));
     if (label.object("_Nfile") != nullptr) {
-        if (const std::optional<std::string> file = assetFile(label, "_Nfile", "font")) {
+        if (const std::optional<std::string> file =
+                assetFile(label, "_Nfile", "font", kSystemFontInstead)) {
             auto node = engine::Label::create();
             if (node->setTTFConfig(engine::TTFConfig(*file, size))) {
                 node->setString(text);
                 return node;
             }
-            placeholder("unreadable font file '" + *file + "'");
+            warn("unreadable font file '" + *file + "'", kSystemFontInstead);
         }
     }
     if (auto node = engine::Label::createWithSystemFont(text, family, size)) {
@@ -213,8 +223,8 @@ std::shared_ptr<engine::Node> CreatorNode::createButton() {
             return engine::Node::create();
         }
         node = engine::ui::Button::create(
-            *normal, assetFile(button, "_NpressedSprite", "image").value_or(""),
-            assetFile(button, "_NdisabledSprite", "image").value_or(""));
+            *normal, assetFile(button, "_NpressedSprite", "image", kNormalWhenPressed).value_or(""),
+            assetFile(button, "_NdisabledSprite", "image", kNormalWhenDisabled).value_or(""));
     }
     if (!node) {
         return placeholder("the button's image cannot be loaded");

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Error.h"
+#include "base/Error.h"
 #include "engine/Director.h"
 #include "engine/Label.h"
 
@@ -213,20 +213,23 @@ void CreatorNode::applyCommonProperties(const RecordReader& reader) {
     if (const std::optional<bool> active = reader.boolean("_active")) {
         node.setVisible(*active);
     }
+    const RecordTransform transform = reader.transform();
     if (const Value* euler = reader.object("_eulerAngles")) {
         node.setRotation(360 - floatOf(reader.numberIn(*euler, "_eulerAngles", "z").value_or(0)));
+    } else if (transform.rotation) {
+        node.setRotation(floatOf(*transform.rotation));
     }
-    const std::optional<std::vector<double>> trs = reader.transform();
     if (const std::shared_ptr<engine::Node> parent = _parent.lock()) {
         const engine::Size size = parent->getContentSize();
         const engine::Vec2 anchor = parent->getAnchorPoint();
-        const double x = trs ? (*trs)[0] : 0;
-        const double y = trs ? (*trs)[1] : 0;
-        node.setPosition(floatOf(x) + size.width * anchor.x, floatOf(y) + size.height * anchor.y);
+        node.setPosition(floatOf(transform.x.value_or(0)) + size.width * anchor.x,
+                         floatOf(transform.y.value_or(0)) + size.height * anchor.y);
     }
-    if (trs) {
-        node.setScaleX(floatOf((*trs)[7]));
-        node.setScaleY(floatOf((*trs)[8]));
+    if (transform.scaleX) {
+        node.setScaleX(floatOf(*transform.scaleX));
+    }
+    if (transform.scaleY) {
+        node.setScaleY(floatOf(*transform.scaleY));
     }
 }
 

@@ -133,12 +133,18 @@ private:
 
     // The record of one of the node's components; nullopt when it has none of the tag.
     std::optional<RecordReader> componentReader(std::string_view tag) const;
-    // The file of an asset reference: "<resDir>/<name>"; nullopt, with a warning, when the
-    // component names none, the name would leave the resource folder, or no file is there.
+    // The file of an asset reference: "<resDir>/<name>"; nullopt, with a warning saying
+    // what is built instead, when the component names none, the name would leave the
+    // resource folder, or no file is there.
     std::optional<std::string> assetFile(const RecordReader& component, std::string_view key,
-                                         std::string_view what) const;
+                                         std::string_view what,
+                                         std::string_view instead = kPlainNodeInstead) const;
+    // Logs one warning on this node's record: what is wrong, then what is built instead.
+    void warn(const std::string& why, std::string_view instead) const;
     // The plain node put in place of a component that could not be built, with a warning.
     std::shared_ptr<engine::Node> placeholder(const std::string& why) const;
+    // What the warnings say when a plain node stands in for the component.
+    static constexpr std::string_view kPlainNodeInstead = "a plain node instead";
     // Frames of an atlas file in the sprite-frame cache; false, with a warning, when none.
     bool loadAtlas(const RecordReader& component) const;
 

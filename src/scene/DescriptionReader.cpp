@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "core/Error.h"
+#include "base/Error.h"
 
 namespace playdock {
 
@@ -12,6 +12,8 @@ namespace {
 
 // The number of `_trs` numbers a node needs: position 0 and 1, scale 7 and 8.
 constexpr std::size_t kTransformLength = 9;
+// The prefix of component fields that the editor also writes as "_N$".
+constexpr std::string_view kEditorPrefix = "_N";
 
 // The kind of a value, for error texts.
 std::string kindOf(const Value& value) {
@@ -24,6 +26,11 @@ std::string_view typeTagOf(const Value& record) {
     const Value* tag = member(record, "__type__");
     return tag != nullptr && tag->is_string() ? std::string_view(tag->get_ref<const std::string&>())
                                               : std::string_view();
+}
+
+const Value* presentMember(const Value& object, std::string_view key) {
+    const Value* value = member(object, key);
+    return value != nullptr && !value->is_null() ? value : nullptr;
 }
 
 void failRecord(const DescriptionInfo& info, std::size_t position, const std::string& what) {
@@ -47,46 +54,60 @@ void RecordReader::fail(const std::string& what) const {
     failRecord(info_, position_, what);
 }
 
+RecordReader::Found RecordReader::lookup(std::string_view key) const {
+    if (key.size() > kEditorPrefix.size() && key.substr(0, kEditorPrefix.size()) == kEditorPrefix &&
+        key[kEditorPrefix.size()] != '$') {
+        std::string editorName = std::string(kEditorPrefix) + "$";
+        editorName += key.substr(kEditorPrefix.size());
+        if (const Value* value = presentMember(*record_, editorName)) {
+            return {value, std::move(editorName)};
+        }
+    }
+    return {presentMember(*record_, key), std::string(key)};
+}
+
 const Value* RecordReader::field(std::string_view key) const {
-    return member(*record_, key);
+    return lookup(key).value;
+}
+
+const Value* RecordReader::ofKind(std::string_view key, bool wantList) const {
+    const Found found = lookup(key);
+    if (found.value != nullptr &&
+        (wantList ? !found.value->is_array() : !found.value->is_object())) {
+        fail("field " + found.name + " is " + kindOf(*found.value) +
+             (wantList ? ", not a list" : ", not an object"));
+    }
+    return found.value;
 }
 
 const Value* RecordReader::object(std::string_view key) const {
-    const Value* value = field(key);
-    if (value != nullptr && !value->is_object()) {
-        fail("field " + std::string(key) + " is " + kindOf(*value) + ", not an object");
-    }
-    return value;
+    return ofKind(key, false);
 }
 
 const Value* RecordReader::list(std::string_view key) const {
-    const Value* value = field(key);
-    if (value != nullptr && !value->is_array()) {
-        fail("field " + std::string(key) + " is " + kindOf(*value) + ", not a list");
-    }
-    return value;
+    return ofKind(key, true);
 }
 
 std::optional<std::string> RecordReader::text(std::string_view key) const {
-    const Value* value = field(key);
-    if (value == nullptr) {
+    const Found found = lookup(key);
+    if (found.value == nullptr) {
         return std::nullopt;
     }
-    if (!value->is_string()) {
-        fail("field " + std::string(key) + " is " + kindOf(*value) + ", not a text");
+    if (!found.value->is_string()) {
+        fail("field " + found.name + " is " + kindOf(*found.value) + ", not a text");
     }
-    return value->get<std::string>();
+    return found.value->get<std::string>();
 }
 
 std::optional<bool> RecordReader::boolean(std::string_view key) const {
-    const Value* value = field(key);
-    if (value == nullptr) {
+    const Found found = lookup(key);
+    if (found.value == nullptr) {
         return std::nullopt;
     }
-    if (!value->is_boolean()) {
-        fail("field " + std::string(key) + " is " + kindOf(*value) + ", not a boolean");
+    if (!found.value->is_boolean()) {
+        fail("field " + found.name + " is " + kindOf(*found.value) + ", not a boolean");
     }
-    return value->get<bool>();
+    return found.value->get<bool>();
 }
 
 double RecordReader::checkedNumber(const Value& value, std::string_view where) const {
@@ -101,16 +122,16 @@ double RecordReader::checkedNumber(const Value& value, std::string_view where) c
 }
 
 std::optional<double> RecordReader::number(std::string_view key) const {
-    const Value* value = field(key);
-    if (value == nullptr) {
+    const Found found = lookup(key);
+    if (found.value == nullptr) {
         return std::nullopt;
     }
-    return checkedNumber(*value, key);
+    return checkedNumber(*found.value, found.name);
 }
 
 std::optional<double> RecordReader::numberIn(const Value& object, std::string_view objectKey,
                                              std::string_view key) const {
-    const Value* value = member(object, key);
+    const Value* value = presentMember(object, key);
     if (value == nullptr) {
         return std::nullopt;
     }
@@ -125,7 +146,7 @@ std::vector<std::size_t> RecordReader::references(std::string_view key) const {
     }
     positions.reserve(entries->size());
     for (const Value& entry : *entries) {
-        const Value* id = member(entry, "__id__");
+        const Value* id = presentMember(entry, "__id__");
         if (id == nullptr || !id->is_number_integer()) {
             fail("field " + std::string(key) + " holds an entry that is no reference");
         }
@@ -142,35 +163,75 @@ std::vector<std::size_t> RecordReader::references(std::string_view key) const {
 }
 
 std::optional<std::string> RecordReader::assetName(std::string_view key) const {
-    const Value* reference = object(key);
-    if (reference == nullptr) {
+    const Found found = lookup(key);
+    if (found.value == nullptr) {
         return std::nullopt;
     }
-    const Value* uuid = member(*reference, "__uuid__");
+    if (!found.value->is_object()) {
+        fail("field " + found.name + " is " + kindOf(*found.value) + ", not an object");
+    }
+    const Value* uuid = presentMember(*found.value, "__uuid__");
     if (uuid == nullptr) {
         return std::nullopt;
     }
     if (!uuid->is_string()) {
-        fail("field " + std::string(key) + ".__uuid__ is " + kindOf(*uuid) + ", not a text");
+        fail("field " + found.name + ".__uuid__ is " + kindOf(*uuid) + ", not a text");
     }
     return uuid->get<std::string>();
 }
 
-std::optional<std::vector<double>> RecordReader::transform() const {
+RecordTransform RecordReader::transform() const {
     const Value* trs = object("_trs");
     if (trs == nullptr) {
-        return std::nullopt;
+        return olderTransform();
     }
-    const Value* array = member(*trs, "array");
+    const Value* array = presentMember(*trs, "array");
     if (array == nullptr || !array->is_array() || array->size() < kTransformLength) {
         fail("field _trs.array needs a list of at least 9 numbers");
     }
-    std::vector<double> numbers;
-    numbers.reserve(kTransformLength);
-    for (std::size_t index = 0; index < kTransformLength; ++index) {
-        numbers.push_back(checkedNumber((*array)[index], "_trs.array"));
+    const auto element = [&](std::size_t index) {
+        return checkedNumber((*array)[index], "_trs.array");
+    };
+    RecordTransform transform;
+    transform.x = element(0);
+    transform.y = element(1);
+    transform.scaleX = element(7);
+    transform.scaleY = element(8);
+    return transform;
+}
+
+RecordTransform RecordReader::olderTransform() const {
+    RecordTransform transform;
+    readPair("_position", transform.x, transform.y);
+    readPair("_scale", transform.scaleX, transform.scaleY);
+    if (const std::optional<double> scaleX = number("_scaleX")) {
+        transform.scaleX = scaleX;
     }
-    return numbers;
+    if (const std::optional<double> scaleY = number("_scaleY")) {
+        transform.scaleY = scaleY;
+    }
+    transform.rotation = number("_rotationX");
+    if (!transform.rotation) {
+        transform.rotation = number("_rotation");
+    }
+    return transform;
+}
+
+void RecordReader::readPair(std::string_view key, std::optional<double>& x,
+                            std::optional<double>& y) const {
+    const Value* value = field(key);
+    if (value == nullptr) {
+        return;
+    }
+    if (value->is_number()) {
+        x = y = checkedNumber(*value, key);
+        return;
+    }
+    if (!value->is_object()) {
+        fail("field " + std::string(key) + " is " + kindOf(*value) + ", not an object");
+    }
+    x = numberIn(*value, key, "x");
+    y = numberIn(*value, key, "y");
 }
 
 }  // namespace playdock

@@ -1,7 +1,7 @@
 // The JSON description searcher and the typed loading of description modules.
 #include "scene/SceneDescription.h"
 
-#include "core/Error.h"
+#include "base/Error.h"
 #include "engine/FileUtils.h"
 
 namespace playdock {

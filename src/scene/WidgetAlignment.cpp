@@ -81,9 +81,9 @@ std::shared_ptr<engine::Node> CreatorNode::createWidget() {
         layout.anchor.y = static_cast<float>(
             own.numberIn(*anchor, "_anchorPoint", "y").value_or(layout.anchor.y));
     }
-    if (const std::optional<std::vector<double>> trs = own.transform()) {
-        layout.scale = engine::Vec2(static_cast<float>((*trs)[7]), static_cast<float>((*trs)[8]));
-    }
+    const RecordTransform transform = own.transform();
+    layout.scale = engine::Vec2(static_cast<float>(transform.scaleX.value_or(layout.scale.x)),
+                                static_cast<float>(transform.scaleY.value_or(layout.scale.y)));
     layout.position = node.getPosition();
     layout.design = designResolution();
     layout.visible = engine::Director::getInstance()->getVisibleSize();

@@ -28,7 +28,7 @@ struct WidgetLayout {
     float top = 0, bottom = 0, left = 0, right = 0;  // margins, for stretching only
     engine::Size contentSize;                        // the record's `_contentSize`
     engine::Vec2 anchor;                             // the record's `_anchorPoint`
-    engine::Vec2 scale{1, 1};                        // `_trs` elements 7 and 8
+    engine::Vec2 scale{1, 1};                        // the record's x and y scale
     engine::Vec2 position;                           // the engine node's position now
     engine::Size design;                             // the canvas design resolution
     engine::Size visible;                            // the director's visible size

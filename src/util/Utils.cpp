@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "core/internal/RegistryEntry.h"
+#include "base/internal/RegistryEntry.h"
 #include "engine/Director.h"
 
 namespace playdock {

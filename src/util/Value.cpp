@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/Error.h"
+#include "base/Error.h"
 #include "util/internal/HostText.h"
 
 namespace playdock {

@@ -12,7 +12,7 @@
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/ModuleRegistry.h"
-#include "main.h"
+#include "launch/main.h"
 
 namespace playdock {
 

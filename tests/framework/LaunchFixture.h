@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "FakeHost.h"
+#include "base/Error.h"
 #include "core/CocosManager.h"
-#include "core/Error.h"
 #include "engine/AudioEngine.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -29,7 +29,7 @@
 #include "game/BaseScene.h"
 #include "game/GameManager.h"
 #include "game/GamePackages.h"
-#include "main.h"
+#include "launch/main.h"
 
 namespace playdock {
 namespace testgames {

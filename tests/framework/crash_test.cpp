@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CoreFixture.h"
-#include "core/Error.h"
+#include "base/Error.h"
 #include "util/Value.h"
 
 // Outside any anonymous namespace so that the names are in the dynamic symbol table.

@@ -1,5 +1,5 @@
 // The framework error records the stack of its throw site.
-#include "core/Error.h"
+#include "base/Error.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include <regex>
 
 #include "CoreFixture.h"
+#include "base/Clock.h"
 #include "core/CocosManager.h"
 #include "engine/EventDispatcher.h"
-#include "util/Clock.h"
 
 namespace playdock {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
-#include "core/Error.h"
+#include "base/Error.h"
+#include "core/config.h"
 #include "engine/Console.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"

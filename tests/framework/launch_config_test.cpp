@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Error.h"
+#include "base/Error.h"
 
 namespace playdock {
 namespace {

@@ -7,7 +7,7 @@
 #include "LaunchFixture.h"
 #include "TempDir.h"
 #include "bridge/MessageCenter.h"
-#include "config.h"
+#include "core/config.h"
 #include "engine/Platform.h"
 #include "engine/ScriptRuntime.h"
 

@@ -3,8 +3,8 @@
 
 #include "CoreFixture.h"
 #include "bridge/NativeInterFace.h"
-#include "config.h"
 #include "core/GlobalConfig.h"
+#include "core/config.h"
 
 namespace playdock {
 namespace {

@@ -10,9 +10,9 @@
 #include <limits>
 
 #include "CoreFixture.h"
+#include "base/Error.h"
 #include "bridge/NativeInterFace.h"
 #include "core/CocosManager.h"
-#include "core/Error.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/FileUtils.h"

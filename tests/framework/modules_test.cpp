@@ -3,10 +3,10 @@
 #include <gmock/gmock.h>
 
 #include "CoreFixture.h"
-#include "config.h"
+#include "base/Error.h"
 #include "core/CocosManager.h"
-#include "core/Error.h"
 #include "core/GlobalConfig.h"
+#include "core/config.h"
 #include "engine/GLView.h"
 
 namespace playdock {

@@ -9,12 +9,12 @@
 #include <regex>
 
 #include "CoreFixture.h"
+#include "base/Clock.h"
 #include "bridge/NativeInterFace.h"
 #include "core/CocosManager.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/FileUtils.h"
-#include "util/Clock.h"
 
 namespace playdock {
 namespace {

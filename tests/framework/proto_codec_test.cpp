@@ -17,7 +17,7 @@
 #include "CoreFixture.h"
 #include "DescriptorSets.h"
 #include "TempDir.h"
-#include "core/Error.h"
+#include "base/Error.h"
 #include "proto/internal/Base64.h"
 #include "proto/internal/MessageRuntime.h"
 

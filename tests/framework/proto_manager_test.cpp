@@ -12,9 +12,9 @@
 #include "CoreFixture.h"
 #include "DescriptorSets.h"
 #include "TempDir.h"
-#include "config.h"
+#include "base/Error.h"
 #include "core/CocosManager.h"
-#include "core/Error.h"
+#include "core/config.h"
 #include "proto/internal/Base64.h"
 #include "proto/internal/MessageRuntime.h"
 

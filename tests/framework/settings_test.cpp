@@ -1,8 +1,8 @@
 // The settings' defaults and the design-resolution rule.
 #include <gtest/gtest.h>
 
-#include "config.h"
 #include "core/GlobalConfig.h"
+#include "core/config.h"
 
 namespace playdock {
 namespace {

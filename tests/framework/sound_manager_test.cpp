@@ -7,7 +7,7 @@
 
 #include "CoreFixture.h"
 #include "bridge/NativeInterFace.h"
-#include "config.h"
+#include "core/config.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 

@@ -17,7 +17,7 @@
 #include "engine/ModuleRegistry.h"
 #include "engine/Platform.h"
 #include "engine/Scene.h"
-#include "main.h"
+#include "launch/main.h"
 #include "scene/CreatorManager.h"
 #include "util/Value.h"
 

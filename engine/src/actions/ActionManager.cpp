@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "EngineLog.h"
-#include "ScopeExit.h"
+#include "base/EngineLog.h"
+#include "base/ScopeExit.h"
 #include "engine/Action.h"
 #include "engine/Node.h"
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "EngineLog.h"
-#include "SharedLibrary.h"
+#include "base/EngineLog.h"
+#include "base/SharedLibrary.h"
 
 namespace engine::gles {
 

@@ -12,8 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "EngineLog.h"
 #include "GlesFunctions.h"
+#include "base/EngineLog.h"
 
 namespace engine {
 

@@ -11,7 +11,7 @@
 #include <limits>
 #include <system_error>
 
-#include "SharedLibrary.h"
+#include "base/SharedLibrary.h"
 
 namespace engine::audio {
 

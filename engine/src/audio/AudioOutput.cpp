@@ -12,7 +12,7 @@
 #ifdef PLAYDOCK_HAVE_SDL2
 #include <SDL.h>
 
-#include "SharedLibrary.h"
+#include "base/SharedLibrary.h"
 #endif
 
 namespace engine::audio {

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "EngineLog.h"
-#include "ScopeExit.h"
+#include "base/EngineLog.h"
+#include "base/ScopeExit.h"
 #include "engine/Director.h"
 #include "engine/Node.h"
 #include "engine/Scene.h"

@@ -1,7 +1,7 @@
 // Loading of FreeType and fontconfig at their first use.
 #include "FontLibraries.h"
 
-#include "SharedLibrary.h"
+#include "base/SharedLibrary.h"
 
 namespace engine::media {
 

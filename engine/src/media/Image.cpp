@@ -15,8 +15,8 @@
 #include <memory>
 #include <new>
 
-#include "EngineLog.h"
 #include "FileReading.h"
+#include "base/EngineLog.h"
 
 namespace engine {
 

@@ -9,7 +9,7 @@
 #include <exception>
 #include <unordered_map>
 
-#include "EngineLog.h"
+#include "base/EngineLog.h"
 
 namespace engine {
 

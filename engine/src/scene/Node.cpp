@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "EngineLog.h"
-#include "ScopeExit.h"
+#include "base/EngineLog.h"
+#include "base/ScopeExit.h"
 #include "engine/Action.h"
 #include "engine/ActionManager.h"
 #include "engine/Director.h"

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <iterator>
 
-#include "EngineLog.h"
-#include "ScopeExit.h"
+#include "base/EngineLog.h"
+#include "base/ScopeExit.h"
 #include "engine/Action.h"
 
 namespace engine {

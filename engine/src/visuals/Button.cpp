@@ -1,7 +1,7 @@
 // Buttons: their three images, the title, and drawing the image of the current state.
 #include "engine/Button.h"
 
-#include "EngineLog.h"
+#include "base/EngineLog.h"
 #include "engine/Renderer.h"
 
 namespace engine::ui {

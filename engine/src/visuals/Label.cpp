@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "EngineLog.h"
 #include "LabelText.h"
+#include "base/EngineLog.h"
 #include "engine/Renderer.h"
 
 namespace engine {

@@ -1,7 +1,7 @@
 // Scale-9 sprites: creation from files and frames, and nine-slice drawing.
 #include "engine/Scale9Sprite.h"
 
-#include "EngineLog.h"
+#include "base/EngineLog.h"
 #include "engine/Renderer.h"
 #include "engine/SpriteFrameCache.h"
 

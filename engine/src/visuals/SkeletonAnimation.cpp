@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "EngineLog.h"
+#include "base/EngineLog.h"
 #include "engine/Renderer.h"
 
 namespace engine {

@@ -1,7 +1,7 @@
 // Sprites: the texture region they show, where it comes from, and how it is drawn.
 #include "engine/Sprite.h"
 
-#include "EngineLog.h"
+#include "base/EngineLog.h"
 #include "engine/Renderer.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/TextureCache.h"

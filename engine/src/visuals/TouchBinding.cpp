@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "EngineLog.h"
+#include "base/EngineLog.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 

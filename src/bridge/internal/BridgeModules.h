@@ -25,4 +25,8 @@ using EventManagerSource = const std::shared_ptr<EventManager>& (*)();
 // take its answer each time "core.NativeInterFace" loads. Loads nothing.
 void registerBridgeModules(EventManagerSource eventManagers);
 
+// Makes the bridge's channels the core's host side (console line, remote log, exception
+// report). registerBridgeModules() does it; safe to repeat.
+void installCoreHostSide();
+
 }  // namespace playdock

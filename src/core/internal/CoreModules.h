@@ -1,8 +1,4 @@
-// The framework's own modules in the engine's module registry. Their loaders live in a
-// table of the framework, served to the registry by the framework searcher, not in the
-// registry's preload table: a game's clean-up empties the loaded cache (and whatever
-// preload entries its pattern matches) but never loses a framework loader, so every
-// framework module loads again at its next use. The core's modules:
+// The core's modules in the framework's table of loaders (base/internal/FrameworkModules.h):
 //   "config"                 writes the defaults of the `config` settings;
 //   "core.GlobalConfig"      writes the defaults of the `GlobalConfig` settings;
 //   "core.CocosManager"      holds the CocosManager singleton (built at getInstance);
@@ -15,7 +11,7 @@
 
 #include <string>
 
-#include "engine/ModuleRegistry.h"
+#include "base/internal/FrameworkModules.h"
 
 namespace playdock {
 
@@ -26,23 +22,7 @@ inline constexpr const char* kMessageCenterModule = "core.MessageCenter";
 inline constexpr const char* kNativeInterFaceModule = "core.NativeInterFace";
 inline constexpr const char* kCrashHandlerModule = "core.GloableInterface";
 
-// The id of the framework searcher in the registry's list of searchers.
-inline constexpr const char* kFrameworkSearcherId = "framework";
-
-// Adds (or replaces) the loader of a framework module in the framework's table. The table
-// lasts as long as the process; nothing a game cleans up touches it.
-void addFrameworkModule(const std::string& name, engine::ModuleLoader loader);
-
-// Puts the framework searcher into the registry's searchers; a registry that already has
-// it keeps it in its place. Needed again only after the registry itself was destroyed.
-void installFrameworkSearcher();
-
 // Adds the core's modules to the framework's table. Loads nothing.
 void registerCoreModules();
-
-// Loads a framework module through the registry (installing the framework searcher
-// first): runs its loader unless it is already loaded. Throws engine::ModuleNotFound for
-// a name no loader was ever added for.
-void requireModule(const char* name);
 
 }  // namespace playdock

@@ -1,9 +1,9 @@
 // The latest launch's stage and outcome, and how an escaping error is classified.
-#include "LaunchOutcome.h"
+#include "launch/LaunchOutcome.h"
 
 #include <exception>
 
-#include "core/Error.h"
+#include "base/Error.h"
 #include "engine/ModuleRegistry.h"
 
 namespace playdock {

@@ -1,5 +1,5 @@
 // The kept text buffers of each thread.
-#include "util/internal/ScratchText.h"
+#include "base/internal/ScratchText.h"
 
 #include <utility>
 #include <vector>

@@ -3,7 +3,7 @@
 // dladdr, demangled, and kept per address: a symbol lookup scans whole tables, so each
 // address is looked up once. Executables link with -rdynamic so that their own functions
 // have names; a frame without one shows as its binary and offset.
-#include "core/Error.h"
+#include "base/Error.h"
 
 #include <cxxabi.h>
 #include <dlfcn.h>

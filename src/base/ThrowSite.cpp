@@ -4,7 +4,7 @@
 // records the stack, the free wrapper forgets the records of the freed object (so that a
 // later exception at the same address is never taken for it); both then call the next
 // definition (the runtime's, or a sanitizer's in front of it).
-#include "core/internal/ThrowSite.h"
+#include "base/internal/ThrowSite.h"
 
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -13,7 +13,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "core/Error.h"
+#include "base/Error.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PLAYDOCK_ASAN 1

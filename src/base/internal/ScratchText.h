@@ -5,7 +5,7 @@
 #pragma once
 
 #ifndef PLAYDOCK_PRIVATE_HEADERS
-#error "util/internal/ScratchText.h is private to the framework, its tests, benchmarks and fuzzers"
+#error "base/internal/ScratchText.h is private to the framework, its tests, benchmarks and fuzzers"
 #endif
 
 #include <memory>

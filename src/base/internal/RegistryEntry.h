@@ -11,13 +11,13 @@
 
 #ifndef PLAYDOCK_PRIVATE_HEADERS
 #error \
-    "core/internal/RegistryEntry.h is private to the framework, its tests, benchmarks and fuzzers"
+    "base/internal/RegistryEntry.h is private to the framework, its tests, benchmarks and fuzzers"
 #endif
 
 #include <memory>
 #include <string>
 
-#include "core/internal/CoreModules.h"
+#include "base/internal/FrameworkModules.h"
 #include "engine/ModuleRegistry.h"
 
 namespace playdock {

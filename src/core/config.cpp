@@ -1,6 +1,6 @@
 // The settings module `config`: the one table of its current values and the rule of the
 // design-resolution callback.
-#include "config.h"
+#include "core/config.h"
 
 namespace playdock {
 

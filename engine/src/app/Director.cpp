@@ -6,8 +6,8 @@
 #include <cassert>
 #include <cmath>
 
-#include "EngineLog.h"
-#include "ScopeExit.h"
+#include "base/EngineLog.h"
+#include "base/ScopeExit.h"
 #include "engine/ActionManager.h"
 #include "engine/AudioEngine.h"
 #include "engine/EventDispatcher.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #ifndef PLAYDOCK_PRIVATE_HEADERS
-#error "core/internal/ThrowSite.h is private to the framework, its tests, benchmarks and fuzzers"
+#error "base/internal/ThrowSite.h is private to the framework, its tests, benchmarks and fuzzers"
 #endif
 
 #include <cstdint>

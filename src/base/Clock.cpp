@@ -1,5 +1,5 @@
 // The framework's calendar clock: the system clock or the one a host installed.
-#include "util/Clock.h"
+#include "base/Clock.h"
 
 #include <chrono>
 #include <utility>

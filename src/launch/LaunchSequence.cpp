@@ -5,11 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "LaunchOutcome.h"
+#include "base/Error.h"
 #include "bridge/NativeInterFace.h"
-#include "config.h"
 #include "core/CocosManager.h"
-#include "core/Error.h"
+#include "core/config.h"
 #include "core/internal/CoreModules.h"
 #include "core/internal/LaunchConfig.h"
 #include "engine/Director.h"
@@ -17,6 +16,7 @@
 #include "engine/ModuleRegistry.h"
 #include "engine/Platform.h"
 #include "game/GameManager.h"
+#include "launch/LaunchOutcome.h"
 #include "proto/ProtoManager.h"
 
 namespace playdock {

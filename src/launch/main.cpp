@@ -1,20 +1,20 @@
 // The entry script: start-up steps, main(), the view set-up, the desktop debug launch and
 // the global entry functions load, clean, reload and startGame.
-#include "main.h"
+#include "launch/main.h"
 
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "LaunchOutcome.h"
 #include "audio/SoundManager.h"
+#include "base/Clock.h"
 #include "bridge/MessageCenter.h"
 #include "bridge/NativeInterFace.h"
 #include "bridge/internal/BridgeModules.h"
-#include "config.h"
 #include "core/CocosManager.h"
 #include "core/CrashHandler.h"
+#include "core/config.h"
 #include "core/internal/CoreModules.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -26,9 +26,9 @@
 #include "game/BaseScene.h"
 #include "game/GameManager.h"
 #include "game/GamePackages.h"
+#include "launch/LaunchOutcome.h"
 #include "proto/ProtoManager.h"
 #include "scene/SceneDescription.h"
-#include "util/Clock.h"
 
 namespace playdock {
 

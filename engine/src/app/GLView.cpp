@@ -6,7 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "EngineLog.h"
+#include "base/EngineLog.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/FileUtils.h"

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "EngineLog.h"
-#include "FileReading.h"
+#include "base/EngineLog.h"
 #include "engine/MediaPaths.h"
 #include "engine/skeleton/SkeletonReader.h"
+#include "media/FileReading.h"
 
 namespace engine {
 

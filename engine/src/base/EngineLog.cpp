@@ -1,5 +1,5 @@
 // The engine's warning line.
-#include "EngineLog.h"
+#include "base/EngineLog.h"
 
 #include <fmt/core.h>
 
