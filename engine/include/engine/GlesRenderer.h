@@ -29,8 +29,8 @@ public:
 
     // Clears the viewport (x, y from the framebuffer's bottom-left corner, in its pixels)
     // to the colour and draws the list, whose buffer of width x height pixels fills the
-    // viewport. False, with a warning, when GL ES cannot be loaded or its shaders fail;
-    // nothing is drawn then.
+    // viewport. False, with a warning (once), when GL ES cannot be loaded or its shaders
+    // fail; nothing is drawn then, in that context, until contextLost().
     bool draw(const DrawList& list, int width, int height, Color4B clearColor,
               const PixelRect& viewport);
     // Forgets every GL object without deleting it (the context that held them is gone).

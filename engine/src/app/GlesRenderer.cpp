@@ -152,6 +152,8 @@ struct GlesRenderer::State {
     GLuint indexBuffer = 0;
     // The widest and highest texture the context takes.
     GLint maxTextureSize = 0;
+    // The programs failed to build in this context: it draws nothing until it is lost.
+    bool failed = false;
     std::unordered_map<std::uint64_t, TextureCopy> textures;
     // Ids of textures with a GL copy, and those of them destroyed since the last frame;
     // guarded, as a texture may be destroyed on any thread.
@@ -218,6 +220,7 @@ void GlesRenderer::contextLost() {
     state.indexBuffer = 0;
     state.textures.clear();
     state.oversized.clear();
+    state.failed = false;
     const std::lock_guard lock(state.releaseMutex);
     state.copied.clear();
     state.released.clear();
@@ -254,10 +257,12 @@ bool GlesRenderer::State::prepare() {
             return false;
         }
     }
-    if (textured.name == 0 && !buildProgram(textured, kTexturedFragmentShader)) {
+    if (failed) {
         return false;
     }
-    if (solid.name == 0 && !buildProgram(solid, kSolidFragmentShader)) {
+    if ((textured.name == 0 && !buildProgram(textured, kTexturedFragmentShader)) ||
+        (solid.name == 0 && !buildProgram(solid, kSolidFragmentShader))) {
+        failed = true;
         return false;
     }
     if (vertexBuffer == 0) {
