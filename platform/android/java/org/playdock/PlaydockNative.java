@@ -50,6 +50,10 @@ public final class PlaydockNative {
     public static final int KEY_DOWN = 10;
 
     /** The entries of the long[] that frame() fills. */
+    /** Drawing backends (setDrawingBackend). */
+    public static final int DRAWING_SOFTWARE = 0;
+    public static final int DRAWING_GLES = 1;
+
     public static final int FRAME_WIDTH = 0;
     public static final int FRAME_HEIGHT = 1;
     public static final int FRAME_NUMBER = 2;
@@ -93,6 +97,19 @@ public final class PlaydockNative {
 
     /** Whether each frame is drawn (the default) or skipped, for a host that shows none. */
     public static native int setDrawing(boolean enabled);
+
+    /**
+     * Who draws the frames: DRAWING_SOFTWARE (the default; read them with frame()) or
+     * DRAWING_GLES, which draws each runFrame() into the framebuffer of the EGL context
+     * the view made current on the calling thread (a GLSurfaceView's renderer thread).
+     */
+    public static native int setDrawingBackend(int backend);
+
+    /**
+     * The EGL context is gone (the GLSurfaceView was paused): the framework forgets its GL
+     * objects, and the next frame in the new context makes and uploads them again.
+     */
+    public static native int glContextLost();
 
     /**
      * Starts the engine with a view of the frame size in device pixels, on the Android
