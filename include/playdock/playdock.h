@@ -376,7 +376,8 @@ PLAYDOCK_API playdock_status playdock_set_drawing_backend(int backend);
 /* The host's GL context is gone (Android drops its EGL context on pause): every GL object
  * the framework made is forgotten, not deleted, and the scene is left alone; the next
  * frame drawn through OpenGL ES, in whatever context is then current, makes and uploads
- * again what it needs. */
+ * again what it needs. The GL objects outlive playdock_shutdown(): a host that destroys
+ * its context calls this too. */
 PLAYDOCK_API playdock_status playdock_gl_context_lost(void);
 /* Writes the costs of the last frame drawn through OpenGL ES to *stats (zeros before the
  * first one). */

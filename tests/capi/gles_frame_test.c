@@ -240,8 +240,9 @@ int main(void) {
         failures += !checkMoment(&kMoments[i], gl);
     }
     failures += !checkContextLoss(&egl, gl);
-    if (playdock_set_drawing_backend(7) != PLAYDOCK_INVALID_ARGUMENT) {
-        fprintf(stderr, "an unknown drawing backend was accepted\n");
+    if (playdock_set_drawing_backend(7) != PLAYDOCK_INVALID_ARGUMENT ||
+        playdock_gl_frame_stats(NULL) != PLAYDOCK_INVALID_ARGUMENT) {
+        fprintf(stderr, "an unknown drawing backend or a missing stats record was accepted\n");
         ++failures;
     }
     free(gl);
