@@ -1,19 +1,21 @@
-// The inbound typed-message path for one high-frequency "H5To2dxRoleActionMessage": the
-// whole of handleCommand("receive_message") on Android (JSON decode, Base64 decode, envelope
-// and inner decode, conversion to Value, two offline log records, dispatch to one listener)
-// against the floor of the same decoding done directly with the libraries (JSON parse,
-// Base64 decode, two dynamic-message parses into reused messages). Two parts of the path
-// are measured alone to show where the rest goes. The host accepts every call and keeps
-// nothing; console lines go to a sink that drops them.
+// The inbound typed-message path: the whole of handleCommand("receive_message") on
+// Android (JSON decode, Base64 decode, envelope and inner decode, conversion to Value, the
+// offline and remote log records, dispatch to one listener) at three parameter sizes,
+// against the floor of the least any decoder must do with the same text: simdjson parses
+// the parameter, the envelope's Base64 text is decoded, and one pass of the library's
+// CodedInputStream reads every tag of the envelope and of the inner message it carries,
+// skipping every value. The sizes: a 156-byte role action (high frequency: offline log
+// only), a 10 KB and a 1 MB think response (answer, options and extras; logged remotely
+// with its payload). Two parts of the path are measured alone to show where the rest goes.
+// The host accepts every call and keeps nothing; console lines go to a sink that drops them.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <iterator>
-#include <memory>
+#include <simdjson.h>
+
 #include <string>
 
-#include <google/protobuf/descriptor.pb.h>
-#include <google/protobuf/dynamic_message.h>
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/wire_format_lite.h>
 
 #include "bridge/NativeInterFace.h"
 #include "core/CocosManager.h"
@@ -32,9 +34,13 @@ namespace {
 namespace pb = google::protobuf;
 using playdock::Value;
 
-const std::string kDescriptorSet = PLAYDOCK_RESOURCE_DIR "/proto/all.pb";
 const std::string kEnvelope = "nimbra.h5.send.tdx.NimbraH5To2dxMessage";
 const std::string kRoleAction = "nimbra.h5.send.tdx.H5To2dxRoleActionMessage";
+const std::string kThinkResponse = "nimbra.h5.send.tdx.H5To2dxThinkResponseMessage";
+constexpr int kRoleActionNumber = 6;
+constexpr int kThinkResponseNumber = 7;
+// The envelope's payload field: the inner message's bytes.
+constexpr int kPayloadField = 2;
 
 // A typical role action as a web view sends it many times a second.
 const Value kRole = {{"role_id", "role_teacher_01"},
@@ -44,6 +50,9 @@ const Value kRole = {{"role_id", "role_teacher_01"},
                      {"timestamp_ms", 1700000000123},
                      {"position", {{"x", 375.5}, {"y", 667}}},
                      {"speed", 1.25}};
+
+// The parameter sizes measured, by the benchmarks' argument.
+constexpr std::size_t kSizes[] = {156, 10 * 1024, 1024 * 1024};
 
 // Starts the core and the router on Android once, with a host that keeps nothing.
 void startOnce() {
@@ -62,55 +71,106 @@ void startOnce() {
     playdock::ProtoManager::getInstance()->initData();
 }
 
-// The Base64 text of the role action's envelope.
-std::string payloadText() {
-    return playdock::pack(kEnvelope, kRoleAction, kRole, 6, {{"base64", true}}).get<std::string>();
+// The "receive_message" parameter text around one envelope's Base64 text.
+std::string parameterAround(const Value& payload) {
+    return playdock::writeJson({{"type", 2}, {"payload", payload}, {"messageId", "msg-000123"}});
 }
 
-// The "receive_message" parameter text.
-Value parameterText() {
-    return playdock::writeJson(
-        {{"type", 2}, {"payload", payloadText()}, {"messageId", "msg-000123"}});
+// A think response whose parameter text is at least `size` bytes: an answer, then options
+// and extras added in turns until the text is long enough.
+Value thinkResponseOf(std::size_t size) {
+    Value message = {{"request_id", "think-000042"},
+                     {"answer", "The blue whale is the largest animal that has ever lived."},
+                     {"options", Value::array()},
+                     {"confidence", 0.875},
+                     {"extra", Value::object()}};
+    // Base64 takes four characters for three bytes; the rest of the parameter is small.
+    const std::size_t wireBytes = size * 3 / 4;
+    std::size_t written = 0;
+    for (int index = 0; written < wireBytes; ++index) {
+        const std::string option = "option " + std::to_string(index) + ": a whale, a shark";
+        const std::string key = "hint_" + std::to_string(index);
+        const std::string hint = "look at the size of the tail fin " + std::to_string(index);
+        message["options"].push_back(option);
+        message["extra"][key] = hint;
+        written += option.size() + key.size() + hint.size() + 8;
+    }
+    return message;
+}
+
+// The parameter text of the benchmark's size.
+std::string parameterOfSize(std::size_t size) {
+    startOnce();
+    const Value options = {{"base64", true}};
+    if (size <= kSizes[0]) {
+        return parameterAround(
+            playdock::pack(kEnvelope, kRoleAction, kRole, kRoleActionNumber, options));
+    }
+    return parameterAround(playdock::pack(kEnvelope, kThinkResponse, thinkResponseOf(size),
+                                          kThinkResponseNumber, options));
+}
+
+// Reads every tag of a message's wire bytes and skips every value, walking into the field
+// `inner` (0 for none) as a message of its own; false on malformed bytes.
+bool walkTags(pb::io::CodedInputStream& input, int inner) {
+    while (const std::uint32_t tag = input.ReadTag()) {
+        if (pb::internal::WireFormatLite::GetTagFieldNumber(tag) != inner ||
+            pb::internal::WireFormatLite::GetTagWireType(tag) !=
+                pb::internal::WireFormatLite::WIRETYPE_LENGTH_DELIMITED) {
+            if (!pb::internal::WireFormatLite::SkipField(&input, tag)) {
+                return false;
+            }
+            continue;
+        }
+        std::uint32_t length = 0;
+        if (!input.ReadVarint32(&length)) {
+            return false;
+        }
+        const pb::io::CodedInputStream::Limit limit = input.PushLimit(static_cast<int>(length));
+        if (!walkTags(input, 0) || !input.ConsumedEntireMessage()) {
+            return false;
+        }
+        input.PopLimit(limit);
+    }
+    return true;
+}
+
+// The bytes per second of the parameter text.
+void reportBytes(benchmark::State& state, const std::string& text) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["parameter_bytes"] = static_cast<double>(text.size());
 }
 
 void BM_InboundFloor(benchmark::State& state) {
-    std::ifstream file(kDescriptorSet, std::ios::binary);
-    pb::FileDescriptorSet set;
-    set.ParseFromString({std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
-    pb::DescriptorPool pool;
-    for (const auto& proto : set.file()) {
-        pool.BuildFile(proto);
-    }
-    pb::DynamicMessageFactory factory(&pool);
-    const pb::Descriptor* envelopeType = pool.FindMessageTypeByName(kEnvelope);
-    const std::unique_ptr<pb::Message> envelope(factory.GetPrototype(envelopeType)->New());
-    const std::unique_ptr<pb::Message> inner(
-        factory.GetPrototype(pool.FindMessageTypeByName(kRoleAction))->New());
-    const pb::FieldDescriptor* payloadField = envelopeType->FindFieldByName("payload");
-
-    startOnce();
-    const std::string text = parameterText().get<std::string>();
+    const std::string text = parameterOfSize(kSizes[state.range(0)]);
+    simdjson::dom::parser parser;
     std::string bytes;
-    std::string scratch;
     for (auto _ : state) {
-        const Value parsed = Value::parse(text);
-        playdock::base64DecodeInto(parsed["payload"].get_ref<const std::string&>(), bytes);
-        envelope->ParseFromString(bytes);
-        const std::string& payload =
-            envelope->GetReflection()->GetStringReference(*envelope, payloadField, &scratch);
-        inner->ParseFromString(payload);
-        benchmark::DoNotOptimize(inner.get());
+        const simdjson::dom::element root = parser.parse(text).value();
+        const std::string_view payload = root["payload"].get_string().value();
+        if (!playdock::base64DecodeInto(payload, bytes)) {
+            state.SkipWithError("the payload is no Base64 text");
+            break;
+        }
+        pb::io::CodedInputStream input(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                       static_cast<int>(bytes.size()));
+        if (!walkTags(input, kPayloadField)) {
+            state.SkipWithError("the envelope is no wire message");
+            break;
+        }
+        benchmark::DoNotOptimize(input.CurrentPosition());
     }
+    reportBytes(state, text);
 }
-BENCHMARK(BM_InboundFloor);
+BENCHMARK(BM_InboundFloor)->DenseRange(0, 2);
 
 void BM_InboundFramework(benchmark::State& state) {
-    startOnce();
+    const Value parameter = parameterOfSize(kSizes[state.range(0)]);
     benchmark::IterationCount received = 0;
     const auto events = playdock::CocosManager::getInstance()->getEventManager();
     const auto listener =
-        events->registerEvent(kRoleAction, [&](const Value* data) { received += data != nullptr; });
-    const Value parameter = parameterText();
+        events->registerEvent(state.range(0) == 0 ? kRoleAction : kThinkResponse,
+                              [&](const Value* data) { received += data != nullptr; });
     for (auto _ : state) {
         playdock::handleCommand("receive_message", &parameter);
     }
@@ -118,15 +178,17 @@ void BM_InboundFramework(benchmark::State& state) {
     if (received != state.iterations()) {
         state.SkipWithError("the listener missed messages");
     }
+    reportBytes(state, parameter.get_ref<const std::string&>());
 }
-BENCHMARK(BM_InboundFramework);
+BENCHMARK(BM_InboundFramework)->DenseRange(0, 2);
 
 void BM_UnpackByType(benchmark::State& state) {
     startOnce();
     const Value envelope = kEnvelope;
     const Value enumType = "nimbra.h5.send.tdx.NimbraH5To2dxMessageType";
-    const playdock::EnumTable table = {{6, kRoleAction}};
-    const Value payload = payloadText();
+    const playdock::EnumTable table = {{kRoleActionNumber, kRoleAction}};
+    const Value payload =
+        playdock::pack(kEnvelope, kRoleAction, kRole, kRoleActionNumber, {{"base64", true}});
     const Value options = {{"base64", true}};
     for (auto _ : state) {
         benchmark::DoNotOptimize(
@@ -137,7 +199,7 @@ BENCHMARK(BM_UnpackByType);
 
 void BM_OfflineLogRecord(benchmark::State& state) {
     startOnce();
-    const std::string parameter = parameterText().get<std::string>();
+    const std::string parameter = parameterOfSize(kSizes[0]);
     for (auto _ : state) {
         playdock::ccLocalLog("ProtoManager:delegate: cmd = receive_message, params = " + parameter);
     }

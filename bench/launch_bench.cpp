@@ -7,7 +7,8 @@
 // desktop and the Android routes, with every picture of the search paths already in the
 // texture cache (decoded while the timer is paused; the counter "decoded" shows that the
 // launch decoded none) and, for comparison, with an empty cache, as after a game's clean.
-// Drawing one more frame of the running scene is its floor. Console
+// Drawing one more frame of the running scene is its floor; drawing the first frame alone,
+// again and again, is the drawing share of the runner's start floor. Console
 // lines go to a sink that drops them; the Android host accepts every call.
 #include <benchmark/benchmark.h>
 
@@ -161,6 +162,26 @@ void BM_DrawFrameOfDemoIP(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DrawFrameOfDemoIP)->Arg(0)->Arg(1)->ArgName("android")->Unit(benchmark::kMillisecond);
+
+// DemoIP's first frame drawn again and again, warm, with nothing else: the drawing share of
+// the runner's start floor (bench/process_start.sh adds it to the CPU time of --help).
+void BM_DrawFirstFrameOfDemoIP(benchmark::State& state) {
+    startDrawingFramework();
+    engine::Platform::setTargetPlatform(engine::TargetPlatform::Desktop);
+    if (!launchDemo()) {
+        state.SkipWithError("DemoIP did not launch");
+        return;
+    }
+    engine::Director* director = engine::Director::getInstance();
+    director->mainLoop(1.0f / 30);
+    for (auto _ : state) {
+        if (!director->drawScene()) {
+            state.SkipWithError("no frame was drawn");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_DrawFirstFrameOfDemoIP)->Unit(benchmark::kMillisecond);
 
 void BM_LaunchDemoIPToFirstFrame(benchmark::State& state) {
     startDrawingFramework();

@@ -1,8 +1,9 @@
 // Scene rendering through the director: one mainLoop frame of a 750 x 1334 view whose
 // scene holds 200 sprite nodes of 64 x 64 discs (scattered, a third turned, a third
 // scaled, a quarter faded), with the clear, the tree visit and the node transforms,
-// next to the floor of copying one frame buffer's worth of bytes. "fps" counts frames
-// per second. An empty scene shows what drawing adds to every frame.
+// next to the floor of copying one frame buffer's worth of bytes, drawn by one thread and
+// by four (real time). "fps" counts frames per second. An empty scene shows what drawing
+// adds to every frame.
 #include <benchmark/benchmark.h>
 
 #include "FrameBench.h"
@@ -56,6 +57,7 @@ void buildScene() {
 void BM_DirectorFrameOf200Sprites(benchmark::State& state) {
     buildScene();
     Director* director = Director::getInstance();
+    director->setRenderThreads(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         director->mainLoop(1.0f / 60);
         benchmark::DoNotOptimize(director->getOpenGLView()->getFrameBuffer()->getPixels().data());
@@ -65,7 +67,12 @@ void BM_DirectorFrameOf200Sprites(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     Director::destroyInstance();
 }
-BENCHMARK(BM_DirectorFrameOf200Sprites)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectorFrameOf200Sprites)
+    ->Arg(1)
+    ->Arg(4)
+    ->ArgName("threads")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // What drawing costs a frame of an empty scene: clearing the view's frame buffer.
 void BM_DirectorFrameOfAnEmptyScene(benchmark::State& state) {

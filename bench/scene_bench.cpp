@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <string>
 
-#include "core/internal/CoreModules.h"
 #include "engine/Console.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/GLView.h"
 #include "engine/Image.h"
 #include "engine/Platform.h"
+#include "launch/main.h"
 #include "scene/CreatorNode.h"
 #include "util/Value.h"
 
@@ -88,9 +88,7 @@ void startScene() {
     auto view = engine::GLView::create("bench", engine::Size(1600, 750));
     view->setDesignResolutionSize(1334, 750, engine::ResolutionPolicy::FIXED_HEIGHT);
     engine::Director::getInstance()->setOpenGLView(view);
-    playdock::registerCoreModules();
-    playdock::requireModule(playdock::kConfigModule);
-    playdock::requireModule(playdock::kNativeInterFaceModule);
+    playdock::startCore();
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / "playdock-scene-bench";
     std::filesystem::create_directories(folder / "res");

@@ -1,9 +1,11 @@
 // Skeletal animation per frame: posing and drawing a skeleton of 30 bones and 20 slots
 // (every bone animated with Bézier rotation keys, a third also translated, 20 region
-// attachments of 48 x 48 texels) into a 750 x 1334 frame buffer, next to the floor of
-// drawing 20 plain sprites of the same pictures where the skeleton's setup pose puts
-// them. Neither clears the buffer, so the ratio compares posing and triangle drawing
-// with the sprite path alone.
+// attachments of 48 x 48 texels) into a 750 x 1334 frame buffer, without constraints and
+// with a two-bone IK constraint and a path constraint moving a chain of four bones along
+// a two-curve path (one more slot, which shows the path), next to the floor of drawing 20
+// plain sprites of the same pictures where the skeleton's setup pose puts them. None
+// clears the buffer, so the ratios compare posing and triangle drawing with the sprite
+// path alone.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -31,8 +33,26 @@ constexpr int kSlots = 20;
 constexpr int kRegion = 48;
 constexpr int kColumns = 5;
 
+// Adds the constraints: bones 1 and 6 bend towards bone 5, bones 2, 7, 12 and 17 follow a
+// path shown by a slot of the root.
+void addConstraints(json& data) {
+    data["ik"] = {{{"name", "reach"}, {"bones", {"b1", "b6"}}, {"target", "b5"}}};
+    data["path"] = {{{"name", "track"},
+                     {"bones", {"b2", "b7", "b12", "b17"}},
+                     {"target", "track"},
+                     {"position", 0.1},
+                     {"rotateMode", "chain"}}};
+    data["slots"].push_back({{"name", "track"}, {"bone", "b0"}, {"attachment", "track"}});
+    data["skins"]["default"]["track"]["track"] = {
+        {"type", "path"},
+        {"vertexCount", 9},
+        {"vertices",
+         {-260, -100, -200, -200, -140, -300, -60, -80, 0, -100, 60, -120, 140, -300, 200, -200,
+          260, -100}}};
+}
+
 // The skeleton: a root, then chains of bones fanning out; slots on bones 1 to 20.
-json skeletonJson() {
+json skeletonJson(bool constrained) {
     json bones = json::array({{{"name", "b0"}, {"x", 375}, {"y", 500}}});
     json timelines = json::object();
     for (int i = 1; i < kBones; ++i) {
@@ -62,11 +82,15 @@ json skeletonJson() {
             {{"name", name}, {"bone", "b" + std::to_string(i + 1)}, {"attachment", name}});
         attachments[name][name] = {{"x", 30}, {"width", kRegion}, {"height", kRegion}};
     }
-    return {{"skeleton", {{"spine", "3.7.94"}}},
-            {"bones", bones},
-            {"slots", slots},
-            {"skins", {{"default", attachments}}},
-            {"animations", {{"move", {{"bones", timelines}}}}}};
+    json data = {{"skeleton", {{"spine", "3.7.94"}}},
+                 {"bones", bones},
+                 {"slots", slots},
+                 {"skins", {{"default", attachments}}},
+                 {"animations", {{"move", {{"bones", timelines}}}}}};
+    if (constrained) {
+        addConstraints(data);
+    }
+    return data;
 }
 
 // The page image: the disc picture of the frame benchmarks in each region's place.
@@ -100,7 +124,7 @@ std::string atlasText() {
 }
 
 // The skeleton node, from files written to a temporary folder once.
-std::shared_ptr<SkeletonAnimation> makeSkeleton() {
+std::shared_ptr<SkeletonAnimation> makeSkeleton(bool constrained = false) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / "playdock-skeleton-bench";
     std::filesystem::create_directories(folder);
@@ -110,17 +134,17 @@ std::shared_ptr<SkeletonAnimation> makeSkeleton() {
     const std::string text = atlasText();
     std::fwrite(text.data(), 1, text.size(), file);
     std::fclose(file);
-    auto data = SkeletonData::createWithJsonData(skeletonJson().dump(), atlas);
+    auto data = SkeletonData::createWithJsonData(skeletonJson(constrained).dump(), atlas);
     auto node = SkeletonAnimation::createWithData(data);
     node->setAnimation(0, "move", true);
     return node;
 }
 
 // Pose and draw of the skeleton, one frame of 1/60 s each.
-void BM_SkeletonPoseAndDraw(benchmark::State& state) {
+void poseAndDraw(benchmark::State& state, bool constrained) {
     FrameBuffer frame(framebench::kWidth, framebench::kHeight);
     auto root = Node::create();
-    auto skeleton = makeSkeleton();
+    auto skeleton = makeSkeleton(constrained);
     root->addChild(skeleton);
     for (auto _ : state) {
         skeleton->update(1.0f / 60);
@@ -131,7 +155,17 @@ void BM_SkeletonPoseAndDraw(benchmark::State& state) {
     }
     TextureCache::destroyInstance();
 }
+
+void BM_SkeletonPoseAndDraw(benchmark::State& state) {
+    poseAndDraw(state, false);
+}
 BENCHMARK(BM_SkeletonPoseAndDraw)->Unit(benchmark::kMicrosecond);
+
+// The same with the IK and the path constraint applied every frame.
+void BM_SkeletonWithConstraintsPoseAndDraw(benchmark::State& state) {
+    poseAndDraw(state, true);
+}
+BENCHMARK(BM_SkeletonWithConstraintsPoseAndDraw)->Unit(benchmark::kMicrosecond);
 
 // The floor: 20 sprites of the same regions, placed as the setup pose places them.
 void BM_SkeletonFloorOf20Sprites(benchmark::State& state) {

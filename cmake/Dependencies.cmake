@@ -22,12 +22,17 @@ find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
 # playdock_static_or_shared(<target> <archive name> <shared target> <extra libraries>...):
 # an interface target that links the archive (with the extras) or else the shared target.
+# The shared target's include folders are read here, not named in a generator expression:
+# an imported target is visible only below the folder that found it, and a host's build
+# that adds this project as a subdirectory may evaluate the expression elsewhere.
 function(playdock_static_or_shared name archive shared)
   find_library(PLAYDOCK_${name}_ARCHIVE NAMES ${archive})
   add_library(${name} INTERFACE)
   if(PLAYDOCK_${name}_ARCHIVE)
-    target_include_directories(${name} INTERFACE
-      $<TARGET_PROPERTY:${shared},INTERFACE_INCLUDE_DIRECTORIES>)
+    get_target_property(include_dirs ${shared} INTERFACE_INCLUDE_DIRECTORIES)
+    if(include_dirs)
+      target_include_directories(${name} INTERFACE ${include_dirs})
+    endif()
     target_link_libraries(${name} INTERFACE ${PLAYDOCK_${name}_ARCHIVE} ${ARGN})
   else()
     target_link_libraries(${name} INTERFACE ${shared})

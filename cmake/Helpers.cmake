@@ -82,13 +82,9 @@ function(playdock_add_program_plugin name)
   endif()
 endfunction()
 
-# playdock_add_host(<name> SOURCES <file>... [LIBRARIES <lib>...]): a program that hosts
-# game packages through the C interface, linked to libplaydock.so as a host app is.
-function(playdock_add_host name)
-  cmake_parse_arguments(HOST "" "" "SOURCES;LIBRARIES" ${ARGN})
-  add_executable(${name} ${HOST_SOURCES})
-  target_link_libraries(${name} PRIVATE playdock::playdock ${HOST_LIBRARIES})
-endfunction()
+# playdock_add_host(<name> SOURCES <file>... [LIBRARIES <lib>...]): a program linked to
+# libplaydock.so as a host app is, the function the installed package gives host teams.
+include(${CMAKE_CURRENT_LIST_DIR}/playdockHost.cmake)
 
 # playdock_case_fields(<case> <var>...): the fields of a "a|b|c" test case, in order, into
 # the named variables of the caller.

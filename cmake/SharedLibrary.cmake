@@ -3,7 +3,12 @@
 #
 #   find_package(playdock 1 REQUIRED)
 #   target_link_libraries(my_host PRIVATE playdock::playdock)      # a host
+#   playdock_add_host(my_host SOURCES main.c)                      # the same, in one line
 #   playdock_add_game_package(MyGame SOURCES src/MyGame.cpp)       # a game package
+#   ${playdock_RESOURCE_DIR}                                       # share/playdock/res
+#
+# The host glue joins the same export set where it is built: playdock::playdock_android
+# (platform/android) and playdock::playdock_ios (platform/ios).
 #
 # The library exports the C host interface and the game-facing C++ API (see
 # cmake/libplaydock.map); its SONAME carries the interface's major version.
@@ -58,11 +63,32 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/ DESTINATION ${CMAKE_INSTALL_INCLUDE
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/engine/include/engine
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/playdock/cxx)
 
+# The framework's resources and the common package a launch's "common" names: the files of
+# res/, the compiled descriptor set and the counter font with its licence, which the build
+# generates, under share/playdock/res; an empty share/playdock/src beside them.
+set(PLAYDOCK_INSTALL_COMMON_DIR ${CMAKE_INSTALL_DATADIR}/playdock)
+set(PLAYDOCK_INSTALL_RESOURCE_DIR ${PLAYDOCK_INSTALL_COMMON_DIR}/res)
+install(DIRECTORY DESTINATION ${PLAYDOCK_INSTALL_COMMON_DIR}/src)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/res/ DESTINATION ${PLAYDOCK_INSTALL_RESOURCE_DIR})
+install(FILES ${PLAYDOCK_RESOURCE_DIR}/coin/din-bold.ttf ${PLAYDOCK_RESOURCE_DIR}/coin/din-bold.LICENSE
+  DESTINATION ${PLAYDOCK_INSTALL_RESOURCE_DIR}/coin)
+if(PLAYDOCK_DESCRIPTOR_SET)
+  install(FILES ${PLAYDOCK_DESCRIPTOR_SET} DESTINATION ${PLAYDOCK_INSTALL_RESOURCE_DIR}/proto)
+endif()
+
+# Built inside a host's build (add_subdirectory), the host sees the same variable that the
+# installed package sets: the build tree's resource folder.
+if(NOT PROJECT_IS_TOP_LEVEL)
+  set(playdock_RESOURCE_DIR ${PLAYDOCK_RESOURCE_DIR} PARENT_SCOPE)
+endif()
+
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/playdockConfig.cmake.in
-  ${PROJECT_BINARY_DIR}/playdockConfig.cmake INSTALL_DESTINATION ${PLAYDOCK_CMAKE_DIR})
+  ${PROJECT_BINARY_DIR}/playdockConfig.cmake INSTALL_DESTINATION ${PLAYDOCK_CMAKE_DIR}
+  PATH_VARS PLAYDOCK_INSTALL_RESOURCE_DIR)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/playdockConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/playdockConfig.cmake
   ${PROJECT_BINARY_DIR}/playdockConfigVersion.cmake
   ${PROJECT_SOURCE_DIR}/cmake/playdockGamePackage.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/playdockHost.cmake
   DESTINATION ${PLAYDOCK_CMAKE_DIR})

@@ -15,8 +15,17 @@
  * playdock_status; the message of the last failure is playdock_last_error(). No exception
  * and no crash crosses this interface, whatever the input.
  *
- * Threads: every call, callbacks included, happens on one thread, the one that calls
- * these functions.
+ * Threads: the engine runs on one thread, the one whose playdock_start() succeeded (until
+ * playdock_shutdown()); every callback is made on it. A call from any other thread returns
+ * PLAYDOCK_WRONG_THREAD, with that thread's last error saying why, and changes nothing;
+ * so does a call before the start while another thread is inside playdock. The
+ * exceptions are playdock_version(), playdock_version_number(), playdock_status_text(),
+ * playdock_last_error() (each thread has its own last error) and the playdock_post_*
+ * calls, which any thread may make at any time: they queue a command, a touch, a key or a
+ * life-cycle notice, and the engine's thread runs the queue, in order, at the start of its
+ * next playdock_run_frame(). A host whose touches, keys and notices arrive on a UI thread
+ * while another thread runs the frames (Android's GLSurfaceView, an iOS display link on a
+ * thread of its own) posts them.
  *
  * Re-entrancy: a callback may call back into playdock, as JNI hosts do when they answer a
  * command at once. From inside a callback a host may send commands and life-cycle notices
@@ -51,11 +60,11 @@
 /* The version of this interface. The major number changes when a host must be rebuilt
  * (it is the shared library's SONAME version), the minor number when functions are added. */
 #define PLAYDOCK_VERSION_MAJOR 1
-#define PLAYDOCK_VERSION_MINOR 0
+#define PLAYDOCK_VERSION_MINOR 1
 #define PLAYDOCK_VERSION_PATCH 0
-#define PLAYDOCK_VERSION "1.0.0"
+#define PLAYDOCK_VERSION "1.1.0"
 /* MAJOR * 10000 + MINOR * 100 + PATCH. */
-#define PLAYDOCK_VERSION_NUMBER 10000
+#define PLAYDOCK_VERSION_NUMBER 10100
 
 #ifdef __cplusplus
 extern "C" {
@@ -83,7 +92,14 @@ typedef enum playdock_status {
     /* The call is not allowed from inside a callback (see Re-entrancy above). */
     PLAYDOCK_REENTRANT_CALL = 7,
     /* playdock_frame(): no frame has been drawn since the start or the last resize. */
-    PLAYDOCK_NO_FRAME = 8
+    PLAYDOCK_NO_FRAME = 8,
+    /* The call came from another thread than the engine's (see Threads above). Nothing was
+     * done. */
+    PLAYDOCK_WRONG_THREAD = 9,
+    /* playdock_post_*(): the queue of posted calls is full (PLAYDOCK_POST_QUEUE_CALLS calls
+     * or PLAYDOCK_POST_QUEUE_BYTES bytes of text wait for the next frame). Nothing was
+     * queued; the call may be posted again after a frame. */
+    PLAYDOCK_QUEUE_FULL = 10
 } playdock_status;
 
 /* The target platform, which chooses how commands reach the host. */
@@ -140,12 +156,19 @@ typedef struct playdock_frame_info {
 PLAYDOCK_API const char* playdock_version(void);
 PLAYDOCK_API int playdock_version_number(void);
 
+/* The GNU build id of the library that holds this interface (libplaydock.so), as
+ * lowercase hex; "" when it was linked without one. It names the build whose debug
+ * information symbolises a crash report's frames; playdock_start() also writes it to the
+ * error stream once per process, with the version and the library's file. Static, never
+ * NULL; any thread. */
+PLAYDOCK_API const char* playdock_build_id(void);
+
 /* A short English text for a status ("ok", "malformed launch configuration", ...); a
  * text for unknown numbers too. Static, never NULL. */
 PLAYDOCK_API const char* playdock_status_text(int status);
 
-/* The message of the last call that did not return PLAYDOCK_OK; "" after a call that
- * did. Valid until the next call into this interface. */
+/* The message of the calling thread's last call that did not return PLAYDOCK_OK; "" after
+ * a call that did. Valid until that thread's next call into this interface. */
 PLAYDOCK_API const char* playdock_last_error(void);
 
 /* ---- Callbacks ---------------------------------------------------------------------- */
@@ -232,6 +255,11 @@ PLAYDOCK_API playdock_status playdock_run_frame(double dt);
  * when none was drawn since the start or the last resize. */
 PLAYDOCK_API playdock_status playdock_frame(playdock_frame_info* frame);
 
+/* playdock_frame() with the colours premultiplied by alpha (R * A / 255, ...), as
+ * Android's Bitmap.copyPixelsFromBuffer and Core Graphics' premultiplied-last images take
+ * them. The pixels stay valid as long as those of playdock_frame(). */
+PLAYDOCK_API playdock_status playdock_frame_premultiplied(playdock_frame_info* frame);
+
 /* A touch (phase: a playdock_touch_phase value) in view coordinates: device pixels, the
  * origin at the top left. */
 PLAYDOCK_API playdock_status playdock_touch(int phase, int touch_id, float x, float y);
@@ -278,6 +306,40 @@ PLAYDOCK_API playdock_status playdock_enter_foreground(void);
 /* `NCLExitCocos`: the host leaves the game view. */
 PLAYDOCK_API playdock_status playdock_exit(void);
 
+/* ---- From any thread: posted calls ------------------------------------------------- */
+
+/* Each playdock_post_* call checks its arguments, copies them into the queue of posted calls
+ * and returns at once, from any thread, never waiting for the engine. The engine's thread
+ * runs the queued calls in the order they were posted, at the start of its next
+ * playdock_run_frame() and before the frame advances, exactly as the direct call of the same
+ * name would run there (a failure goes to the crash handler as it would). A call posted from
+ * inside a callback runs at the frame after. PLAYDOCK_NOT_STARTED while the engine is not
+ * running; a shutdown drops the calls still queued. */
+
+/* The most calls, and the most bytes of their texts, that the queue holds. */
+#define PLAYDOCK_POST_QUEUE_CALLS 4096
+#define PLAYDOCK_POST_QUEUE_BYTES (16 * 1024 * 1024)
+
+/* Life-cycle notices, for playdock_post_notice(). */
+typedef enum playdock_notice {
+    PLAYDOCK_NOTICE_ENTER_BACKGROUND = 0, /* playdock_enter_background() */
+    PLAYDOCK_NOTICE_ENTER_FOREGROUND = 1, /* playdock_enter_foreground() */
+    PLAYDOCK_NOTICE_EXIT = 2              /* playdock_exit() */
+} playdock_notice;
+
+/* playdock_command(), posted. */
+PLAYDOCK_API playdock_status playdock_post_command(const char* key, const char* params);
+/* playdock_command_json(), posted. */
+PLAYDOCK_API playdock_status playdock_post_command_json(const char* json);
+/* playdock_touch(), posted; PLAYDOCK_INVALID_ARGUMENT at once for an unknown phase or
+ * coordinates that are not finite. */
+PLAYDOCK_API playdock_status playdock_post_touch(int phase, int touch_id, float x, float y);
+/* playdock_key(), posted; PLAYDOCK_INVALID_ARGUMENT at once for an unknown key. */
+PLAYDOCK_API playdock_status playdock_post_key(int key, int pressed);
+/* A life-cycle notice (a playdock_notice value), posted; PLAYDOCK_INVALID_ARGUMENT at once
+ * for an unknown one. */
+PLAYDOCK_API playdock_status playdock_post_notice(int notice);
+
 /* ---- The framework's names, for hosts that bind by name ----------------------------- */
 
 /* Each is exactly the function named beside it. */
@@ -308,6 +370,19 @@ PLAYDOCK_API playdock_status playdock_message_describe(const char* text, const c
 PLAYDOCK_API playdock_status playdock_message_encode(const char* type_name,
                                                      const char* message_json, const char* source,
                                                      const char** json);
+
+/* ---- The scene-description preview, for tools ------------------------------------- */
+
+/* Builds the scene description in the file `path` (its folder is the resource folder) as
+ * a scene would, makes it the running scene and writes its engine tree as JSON to *json
+ * (each node's name, type, position, size, anchor, scale, rotation, opacity, visibility,
+ * colour, a label's text and its children). The view takes the visible size width x
+ * height, or, with 0 for both, the design resolution of the canvas the loader uses (else
+ * it keeps its size); the next playdock_run_frame() draws the scene. PLAYDOCK_INVALID_ARGUMENT
+ * for a size out of range; PLAYDOCK_ERROR, with the reason, for a file that cannot be read
+ * or a description that fails its checks. The text written stays valid until the next call. */
+PLAYDOCK_API playdock_status playdock_scene_preview(const char* path, int width, int height,
+                                                    const char** json);
 
 /* ---- Services a host without its own may borrow (the desktop runner plays the host) -- */
 
@@ -346,6 +421,16 @@ PLAYDOCK_API playdock_status playdock_audio_control(int audio_id, int operation)
 /* Allows (nonzero) or forbids (0) the speaker output; timing and callbacks are the same
  * either way. */
 PLAYDOCK_API playdock_status playdock_audio_set_output(int enabled);
+
+/* ---- Drawing threads --------------------------------------------------------------- */
+
+/* The number of threads each frame is drawn with. 1 (the default) draws on the calling
+ * thread alone, the choice for a host that minds the battery. 2 to 16 cut each frame into
+ * horizontal bands that that many threads draw at once, the calling thread among them: the
+ * frame is done sooner, the pixels are the same. The scene, the framework and every
+ * callback stay on the calling thread; the other threads only draw. Kept until
+ * playdock_shutdown(). PLAYDOCK_INVALID_ARGUMENT (and no change) outside 1 to 16. */
+PLAYDOCK_API playdock_status playdock_set_render_threads(int count);
 
 /* ---- Drawing through OpenGL ES ---------------------------------------------------------- */
 

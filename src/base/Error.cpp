@@ -2,7 +2,7 @@
 // unlike backtrace(), no sanitizer intercepts), names from the dynamic symbol table via
 // dladdr, demangled, and kept per address: a symbol lookup scans whole tables, so each
 // address is looked up once. Executables link with -rdynamic so that their own functions
-// have names; a frame without one shows as its binary and offset.
+// have names; every frame also shows its binary and the offset a symboliser takes.
 #include "base/Error.h"
 
 #include <cxxabi.h>
@@ -55,9 +55,11 @@ std::string demangle(const char* symbol) {
     return status == 0 && name ? std::string(name.get()) : std::string(symbol);
 }
 
-// One frame as "function at binary", or "binary(+0xoffset)" when it has no name. The
-// address looked up is one before the return address, inside the call instruction, so
-// that a call at the very end of a function is not taken for the next function.
+// One frame as "function at binary (+0xoffset)", or "binary (+0xoffset)" when it has no
+// name: the offset from the binary's load address is what `addr2line -e binary 0xoffset`
+// and `llvm-symbolizer --obj=binary 0xoffset` take. The address looked up is one before
+// the return address, inside the call instruction, so that a call at the very end of a
+// function is not taken for the next function (and the symboliser names that call's line).
 std::string describeFrame(std::uintptr_t returnAddress) {
     const std::uintptr_t address = returnAddress - 1;
     Dl_info info{};
@@ -66,14 +68,15 @@ std::string describeFrame(std::uintptr_t returnAddress) {
         std::snprintf(text, sizeof text, "0x%jx", static_cast<std::uintmax_t>(address));
         return text;
     }
-    if (info.dli_sname != nullptr) {
-        return demangle(info.dli_sname) + " at " + info.dli_fname;
-    }
     char offset[32];
     std::snprintf(
-        offset, sizeof offset, "(+0x%jx)",
+        offset, sizeof offset, " (+0x%jx)",
         static_cast<std::uintmax_t>(address - reinterpret_cast<std::uintptr_t>(info.dli_fbase)));
-    return info.dli_fname + std::string(offset);
+    const std::string module = info.dli_fname + std::string(offset);
+    if (info.dli_sname != nullptr) {
+        return demangle(info.dli_sname) + " at " + module;
+    }
+    return module;
 }
 
 // The line of one frame, named once per address. The names of a process's code do not

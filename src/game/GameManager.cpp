@@ -15,6 +15,7 @@
 #include "engine/SpriteFrameCache.h"
 #include "engine/TextureCache.h"
 #include "game/BaseScene.h"
+#include "game/GamePackages.h"
 #include "util/Utils.h"
 #include "util/internal/TextPattern.h"
 
@@ -57,6 +58,23 @@ std::vector<std::string> namesMatching(const std::vector<std::string>& names,
         }
     }
     return matching;
+}
+
+// Tells the author why a scene module was not found: the manager set no _cleanPath, or
+// the modules its package has.
+void warnSceneNotFound(const std::string& cleanPath, const std::string& moduleName) {
+    if (cleanPath.empty()) {
+        cclogWarn("GameManager:createView() - no scene module '" + moduleName +
+                  "': the game manager set no _cleanPath, so its scenes are looked up under "
+                  "an empty root; set _cleanPath to the game's folder name in onCreate");
+        return;
+    }
+    std::string known;
+    for (const std::string& name : gamePackageModules(cleanPath)) {
+        known += (known.empty() ? "" : ", ") + name;
+    }
+    cclogWarn("GameManager:createView() - no scene module '" + moduleName + "'; the package '" +
+              cleanPath + "' has " + (known.empty() ? "no modules" : "the modules " + known));
 }
 
 }  // namespace
@@ -212,6 +230,7 @@ std::shared_ptr<BaseScene> GameManager::createView(const std::string& sceneName)
             return scene;
         }
     }
+    warnSceneNotFound(_cleanPath, moduleName);
     throw Error("GameManager:createView() - not found view \"" + sceneName + "\"");
 }
 

@@ -188,6 +188,25 @@ void installGamePackageSearchers() {
     registry->addSearcher(kPluginSearcherId, searchPlugins);
 }
 
+std::vector<std::string> gamePackageModules(std::string_view packageFolder) {
+    const std::string prefix = std::string(packageFolder) + ".";
+    std::vector<std::string> names;
+    const auto addUnder = [&](const GamePackage& package) {
+        for (const std::string& name : package.getModuleNames()) {
+            if (name.starts_with(prefix)) {
+                names.push_back(name);
+            }
+        }
+    };
+    addUnder(linkedModules());
+    for (const auto& [path, plugin] : openedPlugins()) {
+        addUnder(plugin->package);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
 std::string pluginFileName(std::string_view packageFolder) {
     const std::size_t slash = packageFolder.rfind('/');
     const std::string_view last =

@@ -10,11 +10,12 @@
 //       package.addScene<MainScene>("DemoIP.src.MainScene");
 //   }
 //
-// Linked into the program, it is announced once with registerStaticGamePackage(); built
-// as a plugin, the library "<folder>/lib<folder>.so" exports the registration through
-// PLAYDOCK_GAME_PLUGIN(registerDemoIP) and is found through the resource search paths:
-// for "DemoIP.src.DemoIPManager", each search path's "DemoIP/libDemoIP.so" in list order.
-// A plugin is asked only for the modules under its own folder.
+// Linked into the program, it is announced once with registerStaticGamePackage() (or the
+// C function that PLAYDOCK_LINKED_GAME_PACKAGE defines); built as a plugin, the library
+// "<folder>/lib<folder>.so" exports the registration through PLAYDOCK_GAME_PLUGIN(registerDemoIP)
+// and is found through the resource search paths: for "DemoIP.src.DemoIPManager", each search
+// path's "DemoIP/libDemoIP.so" in list order. A plugin is asked only for the modules under its own
+// folder.
 //
 // Both searchers answer from tables that outlive the registry's cache, so a launch after
 // the clean-up (which drops the game's modules and loaders) finds the game again. A plugin
@@ -28,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/ModuleRegistry.h"
 #include "game/BaseScene.h"
@@ -78,11 +80,24 @@ void registerStaticGamePackage(const GamePackageRegistration& registration);
 // registry itself was destroyed; ones already there keep their place).
 void installGamePackageSearchers();
 
+// The modules of the game package folder known so far (those of linked packages and of
+// plugins opened already) whose names start with "<packageFolder>.", sorted.
+std::vector<std::string> gamePackageModules(std::string_view packageFolder);
+
 // The plugin file of a package folder, relative to a search path: "DemoIP" ->
 // "DemoIP/libDemoIP.so".
 std::string pluginFileName(std::string_view packageFolder);
 
 }  // namespace playdock
+
+// Defines, for a game package linked into the program (where no plugin can be opened, as
+// on iOS), the C function `void <function>(void)` that announces it with
+// registerStaticGamePackage(registration). A host written in C or Objective-C calls it
+// once, before the first launch of the game.
+#define PLAYDOCK_LINKED_GAME_PACKAGE(function, registration)                \
+    extern "C" __attribute__((visibility("default"))) void function(void) { \
+        playdock::registerStaticGamePackage(registration);                  \
+    }
 
 // Exports a registration function as the plugin's entry point.
 #define PLAYDOCK_GAME_PLUGIN(registration)                                                 \

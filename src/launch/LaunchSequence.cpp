@@ -49,6 +49,22 @@ void announceLaunch(const Value& record, const GameFolders& folders) {
     ccSensorLog(Value("cocos_load_mainScript"));
 }
 
+// A resource of the framework's own that every launch must find through the search paths.
+constexpr const char* kFrameworkResourceProbe = "coin/coin.png";
+
+// Says on the console, in one line naming the folder, when the search paths miss the
+// framework's own resources (a launch's "common" that is not the folder holding res/).
+void warnWhenFrameworkResourcesMissing(const std::optional<std::string>& commonDir) {
+    if (engine::FileUtils::getInstance()->isFileExist(kFrameworkResourceProbe)) {
+        return;
+    }
+    ccprint(
+        "playdock: the framework's resources are not found (no %s in the search paths); the "
+        "launch's \"common\" is %s and must name the folder that holds res/ (the installed "
+        "share/playdock/)",
+        kFrameworkResourceProbe, commonDir ? "\"" + *commonDir + "\"" : std::string("absent"));
+}
+
 }  // namespace
 
 void CocosManager::load(std::string_view configText) {
@@ -62,6 +78,7 @@ void CocosManager::load(std::string_view configText) {
     const GameFolders folders = gameFoldersOf(_path, _templateDir);
     announceLaunch(*_configJson, folders);
     setLaunchSearchPaths(folders);
+    warnWhenFrameworkResourcesMissing(_commonDir);
     engine::Director::getInstance()->resume();
     ProtoManager::getInstance()->initData();
     startGameManager(folders);

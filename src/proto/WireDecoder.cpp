@@ -2,9 +2,10 @@
 // of a singular field wins, a repeated field takes packed and unpacked values alike, a
 // sub-message that occurs again is merged into the first, a field without presence that
 // ends at its default (a float or double by its bits, so -0 counts as set) is absent, and
-// fields that the type does not declare are skipped. A varint whose tenth byte holds more
+// fields that the type does not declare are skipped; a map's entries become an object keyed
+// by the keys' texts, the last entry of a key winning. A varint whose tenth byte holds more
 // than the last bit, a tag or a length written in more than four bytes, a tag of field
-// number 0 and every group are declined.
+// number 0, every group and maps whose values are messages are declined.
 #include "proto/internal/WireDecoder.h"
 
 #include <bit>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "proto/internal/WireFormat.h"
 
@@ -365,6 +367,94 @@ bool readSingular(WireCursor& in, const pb::FieldDescriptor* field, WireType giv
     return true;
 }
 
+// The value a map entry's key or value field has when its entry leaves it out.
+Value entryDefault(const pb::FieldDescriptor* part) {
+    switch (wire::wireTypeOf(part)) {
+        case WireType::Varint:
+            return varintScalar(part, 0).value;
+        case WireType::LengthDelimited:
+            return textValue(part, {});
+        default:
+            return fixedScalar(part, 0).value;
+    }
+}
+
+// The text of a map key as the object's member name: numbers in decimal, booleans as
+// "true" or "false", texts as they are.
+std::string keyText(const Value& key) {
+    if (key.is_string()) {
+        return key.get<std::string>();
+    }
+    if (key.is_boolean()) {
+        return key.get<bool>() ? "true" : "false";
+    }
+    return key.is_number_unsigned() ? std::to_string(key.get<std::uint64_t>())
+                                    : std::to_string(key.get<std::int64_t>());
+}
+
+// Reads the key or the value of a map entry; false when it cannot be read.
+bool readEntryPart(WireCursor& in, const pb::FieldDescriptor* part, WireType given, Value& out) {
+    const WireType expected = wire::wireTypeOf(part);
+    if (given != expected) {
+        return false;
+    }
+    if (expected == WireType::LengthDelimited) {
+        std::string_view content;
+        if (!readText(in, part, content)) {
+            return false;
+        }
+        out = textValue(part, content);
+        return true;
+    }
+    Scalar scalar;
+    if (!readNumber(in, part, expected, scalar)) {
+        return false;
+    }
+    out = std::move(scalar.value);
+    return true;
+}
+
+// Reads one entry of a map field into the field's object, which a tracked read empties at
+// its first touch; the last entry of a key wins, as in the library's map. Maps whose values
+// are messages are declined.
+bool readMapEntry(WireCursor& in, const pb::FieldDescriptor* field, WireType given, Target& to) {
+    const pb::FieldDescriptor* keyField = field->message_type()->map_key();
+    const pb::FieldDescriptor* valueField = field->message_type()->map_value();
+    std::string_view bytes;
+    if (given != WireType::LengthDelimited ||
+        valueField->cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE || !in.delimited(bytes)) {
+        return false;
+    }
+    Value key = entryDefault(keyField);
+    Value value = entryDefault(valueField);
+    WireCursor entry(bytes);
+    while (!entry.atEnd()) {
+        std::uint64_t tag = 0;
+        if (!entry.varint(tag, kMaxShortVarint)) {
+            return false;
+        }
+        const auto number = static_cast<std::uint32_t>(tag >> 3);
+        const int wireType = wire::tagWireTypeNumber(static_cast<std::uint32_t>(tag));
+        const auto part = static_cast<WireType>(wireType);
+        const bool read = number == 1   ? readEntryPart(entry, keyField, part, key)
+                          : number == 2 ? readEntryPart(entry, valueField, part, value)
+                                        : number != 0 && entry.skip(wireType);
+        if (!read) {
+            return false;
+        }
+    }
+    const bool first = to.firstTouch(field);
+    Value& object = to.out[field->name()];
+    if (!object.is_object()) {
+        object = Value::object();
+    } else if (first) {
+        object.get_ref<Value::object_t&>().clear();
+    }
+    object.get_ref<Value::object_t&>().insert_or_assign(keyText(key), std::move(value));
+    to.setPresent(field, true);
+    return true;
+}
+
 // Removes the members that these bytes did not leave present (what an earlier decode
 // left, lists that stayed empty).
 void removeLeftovers(const pb::Descriptor* type, Target& to) {
@@ -436,12 +526,13 @@ bool readMessage(const pb::Descriptor* type, std::string_view bytes, Target& to,
             }
             continue;
         }
-        if (field->is_map() || field->real_containing_oneof() != nullptr) {
+        if (field->real_containing_oneof() != nullptr) {
             return false;
         }
         const auto given = static_cast<WireType>(wireType);
         CapturedField* entry = captured.empty() ? nullptr : capturedEntry(captured, field);
         const bool read = entry != nullptr       ? readCaptured(in, *entry, given)
+                          : field->is_map()      ? readMapEntry(in, field, given, to)
                           : field->is_repeated() ? readRepeated(in, field, given, to, depth)
                                                  : readSingular(in, field, given, to, depth);
         if (!read) {

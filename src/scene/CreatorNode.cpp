@@ -122,7 +122,10 @@ const std::size_t* CreatorNode::getComponentId(std::string_view tag) const {
 }
 
 void CreatorNode::initDesignInfo() {
-    DescriptionInfo& info = *_nodeInfo;
+    findDesignRecords(*_nodeInfo);
+}
+
+void CreatorNode::findDesignRecords(DescriptionInfo& info) {
     if (info.designInfoFound) {
         return;
     }

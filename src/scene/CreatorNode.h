@@ -92,6 +92,10 @@ public:
     const Value* getCameraInfo() const { return _nodeInfo->cameraInfo; }
     bool isRoot() const { return _isRoot; }
 
+    // Finds a description's canvas record (the last one before the first node that owns a
+    // camera) and that camera node, once per description.
+    static void findDesignRecords(DescriptionInfo& info);
+
     // The construction steps, in order (create() runs them).
     void initDesignInfo();
     void initNode();

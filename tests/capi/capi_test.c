@@ -412,6 +412,18 @@ static void frames(void) {
     check(playdock_frame(&frame) == PLAYDOCK_OK && frame.frame_number == drawn + 4,
           "frames are drawn again");
 
+    check(playdock_set_render_threads(0) == PLAYDOCK_INVALID_ARGUMENT &&
+              playdock_set_render_threads(17) == PLAYDOCK_INVALID_ARGUMENT,
+          "render threads outside 1 to 16 are refused");
+    check(playdock_run_frame(0) == PLAYDOCK_OK && playdock_frame(&frame) == PLAYDOCK_OK,
+          "a frame of no time");
+    const unsigned long oneThread = frameSum(&frame);
+    check(playdock_set_render_threads(4) == PLAYDOCK_OK, "four render threads");
+    check(playdock_run_frame(0) == PLAYDOCK_OK && playdock_frame(&frame) == PLAYDOCK_OK &&
+              frameSum(&frame) == oneThread,
+          "four threads draw the same frame");
+    check(playdock_set_render_threads(1) == PLAYDOCK_OK, "back to one render thread");
+
     check(playdock_resize(0, 750) == PLAYDOCK_INVALID_ARGUMENT, "an empty size is refused");
     check(playdock_resize(750, 1334) == PLAYDOCK_OK, "a turn to portrait");
     check(playdock_run_frame(1.0 / 30) == PLAYDOCK_OK, "a frame");

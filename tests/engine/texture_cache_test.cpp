@@ -33,6 +33,30 @@ TEST(Texture2DTest, KeepsPremultipliedPixelsAndReportsItsSizes) {
     EXPECT_EQ(texture->toImage().getPixel(2, 1), Color4B::TRANSPARENT);
 }
 
+TEST(Texture2DTest, EveryChannelOverEveryAlphaPremultipliesAsOnePixelDoes) {
+    // Column c, row a: channels c, 255 - c and c / 2 under alpha a; the odd width leaves a
+    // last pixel of each run of two on its own.
+    Image image;
+    image.initWithSize(257, 256);
+    for (int a = 0; a < 256; ++a) {
+        for (int c = 0; c < 257; ++c) {
+            const auto channel = static_cast<std::uint8_t>(c % 256);
+            image.setPixel(
+                c, a,
+                Color4B(channel, static_cast<std::uint8_t>(255 - channel),
+                        static_cast<std::uint8_t>(channel / 2), static_cast<std::uint8_t>(a)));
+        }
+    }
+    const auto texture = Texture2D::createWithImage(image);
+    for (int a = 0; a < 256; ++a) {
+        for (int c = 0; c < 257; ++c) {
+            ASSERT_EQ(texture->getPixels()[static_cast<std::size_t>(a) * 257 + c],
+                      engine::premultipliedPixel(image.getPixel(c, a)))
+                << "channel " << c << ", alpha " << a;
+        }
+    }
+}
+
 TEST(Texture2DTest, FrameBufferCopiesComeOutUpright) {
     engine::FrameBuffer buffer(2, 3);
     buffer.clear(Color4B::BLACK);

@@ -17,6 +17,7 @@ namespace {
 using engine::TargetPlatform;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
@@ -72,6 +73,7 @@ public:
         _exitType = exitType;
         _isShowCompleted = showCompleted;
     }
+    void forgetCleanPath() { _cleanPath.clear(); }
 };
 
 void registerProbe(GamePackage& package) {
@@ -223,6 +225,30 @@ TEST_F(GameManagerTest, SceneTransitionShowsTheAIEntryOnlyWhenTheEnterCompleted)
         handleCommand("scene_transition", c.userData ? &*c.userData : nullptr);
         EXPECT_EQ(entry->isVisible(), c.visible) << (c.userData ? c.userData->dump() : "none");
     }
+}
+
+// The remote log's warnings among the commands sent so far.
+std::vector<std::string> warningsOf(const testsupport::FakeHost& host) {
+    std::vector<std::string> warnings;
+    for (const Value& record : host.payloadsOf("cocos_clog")) {
+        if (record.value("level", "") == "WARN") {
+            warnings.push_back(record.value("log.param.message", ""));
+        }
+    }
+    return warnings;
+}
+
+TEST_F(GameManagerTest, AMissingSceneIsWarnedAboutWithThePackagesModulesOrTheEmptyRoot) {
+    const auto manager = launchProbe();
+    EXPECT_THROW(manager->createView("Mising"), Error);
+    EXPECT_THAT(warningsOf(host),
+                ElementsAre("GameManager:createView() - no scene module 'Probe.src.Mising'; the "
+                            "package 'Probe' has the modules Probe.src.Broken, Probe.src.NoClass, "
+                            "Probe.src.OtherScene, Probe.src.ProbeManager, Probe.src.ProbeScene"));
+    host.clear();
+    manager->forgetCleanPath();
+    EXPECT_THROW(manager->createView("ProbeScene"), Error);
+    EXPECT_THAT(warningsOf(host), ElementsAre(HasSubstr("the game manager set no _cleanPath")));
 }
 
 TEST_F(GameManagerTest, SceneModulesThatFailEndInTheNotFoundError) {

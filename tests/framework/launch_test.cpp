@@ -263,6 +263,34 @@ TEST_F(LaunchTest, SearchPathsPutTheModuleFoldersBeforeTheResourceFolders) {
     }
 }
 
+TEST_F(LaunchTest, LaunchWithoutTheFrameworkResourcesSaysOnceWhichCommonItHad) {
+    const std::string binaryDir = std::string(PLAYDOCK_BINARY_DIR) + "/";
+    struct Case {
+        Value fields;
+        std::string named;  // "" when the resources are found
+    };
+    const Case cases[] = {
+        {{{"common", "C/"}}, "\"common\" is \"C/\""},
+        {Value::object(), "\"common\" is absent"},
+        {{{"common", binaryDir}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields.dump());
+        engine::FileUtils::getInstance()->setSearchPaths({});
+        host.clear();
+        load(configText(testGameRecord(c.fields)));
+        std::vector<std::string> warnings = story();
+        std::erase_if(warnings, [](const std::string& label) {
+            return !label.starts_with("print playdock: the framework's resources are not found");
+        });
+        if (c.named.empty()) {
+            EXPECT_THAT(warnings, IsEmpty());
+        } else {
+            EXPECT_THAT(warnings, ElementsAre(HasSubstr(c.named)));
+        }
+    }
+}
+
 TEST_F(LaunchTest, EachLaunchWithoutCommonPutsItsRootBeforeTheEarlierOnes) {
     engine::FileUtils::getInstance()->setSearchPaths({});
     load(testGameConfig("first"));

@@ -156,8 +156,42 @@ std::vector<Case> wireCases() {
         {"varint of eleven bytes", s, tag(1, 0) + std::string(10, '\x80') + "\x01", false},
         {"tenth varint byte beyond 64 bits", s, tag(4, 0) + std::string(9, '\xFF') + "\x02", false},
         {"oneof member", "playdock.test.Choice", delimited(1, "n"), false},
-        {"map entry", "playdock.test.Maps", delimited(1, delimited(1, "k") + tag(2, 0) + varint(1)),
+        {"map entries of every key kind", "playdock.test.Maps",
+         delimited(1, delimited(1, "k") + tag(2, 0) + varint(static_cast<std::uint64_t>(-1))) +
+             delimited(2, tag(1, 0) + varint(static_cast<std::uint64_t>(-7)) + delimited(2, "v")) +
+             delimited(
+                 3, tag(1, 0) + varint(1ULL << 40) + tag(2, 1) + fixed(0x3FF8000000000000ULL, 8)) +
+             delimited(4, tag(1, 0) + varint(4000000000ULL) + tag(2, 0) + varint(1)) +
+             delimited(5, tag(1, 0) + varint(~0ULL) + delimited(2, std::string("\x00\xFF", 2))) +
+             delimited(6, tag(1, 0) + varint(3) + tag(2, 0) + varint(2)) +
+             delimited(8, tag(1, 0) + varint(1) + delimited(2, "yes")) +
+             delimited(8, tag(1, 0) + varint(0) + delimited(2, "no")),
+         true},
+        {"map entries: the last of a key wins, missing parts are defaults, strays skipped",
+         "playdock.test.Maps",
+         delimited(1, delimited(1, "a") + tag(2, 0) + varint(1)) +
+             delimited(1, delimited(1, "b") + tag(2, 0) + varint(2)) +
+             delimited(1, delimited(1, "a") + tag(2, 0) + varint(3)) +
+             delimited(1, tag(2, 0) + varint(4)) + delimited(1, delimited(1, "c")) +
+             delimited(1, tag(2, 0) + varint(5) + delimited(1, "d") + delimited(1, "e") +
+                              tag(9, 0) + varint(1)) +
+             delimited(2, "") + delimited(4, tag(1, 0) + varint(6)) + delimited(5, ""),
+         true},
+        {"a map beside other fields of the same decode", "playdock.test.Maps",
+         delimited(8, tag(1, 0) + varint(1) + delimited(2, "t")) +
+             delimited(1, delimited(1, "x") + tag(2, 0) + varint(9)) +
+             delimited(8, tag(1, 0) + varint(1) + delimited(2, "u")),
+         true},
+        {"a map entry of the wrong wire type", "playdock.test.Maps",
+         delimited(1, delimited(1, "k") + tag(2, 5) + fixed(1, 4)), false},
+        {"a map entry cut short", "playdock.test.Maps", delimited(1, delimited(1, "k") + "\x10"),
          false},
+        {"invalid UTF-8 in a map key", "playdock.test.Maps",
+         delimited(1, delimited(1, "\xC3") + tag(2, 0) + varint(1)), false},
+        {"a map entry that is no length-delimited run", "playdock.test.Maps", tag(1, 0) + varint(1),
+         false},
+        {"a map of messages", "playdock.test.Maps",
+         delimited(7, tag(1, 1) + fixed(1, 8) + delimited(2, tag(1, 0) + varint(3))), false},
         {"proto2 type", "playdock.test.legacy.Record", delimited(1, "k"), false},
     };
 }

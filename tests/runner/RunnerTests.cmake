@@ -62,8 +62,8 @@ set(INSPECTOR_CASES
   "not-base64|decode --source h5 'C{Y='|8|the data is not Base64 text"
   "wrong-field|encode ${ROLE_ACTION} '{\"role_id\":5}'|8|expects string, got the number 5"
   "no-source|encode nimbra.h5.send.tdx.Nope '{}'|8|no source has the message type"
-  "unknown-party|decode --target mars x|2|TEXT is a Base64 envelope"
-  "two-directions|decode --source h5 --target h5 x|2|TEXT is a Base64 envelope")
+  "unknown-party|decode --target mars x|2|--target: expected native, h5, creator or server, got"
+  "two-directions|decode --source h5 --target h5 x|2|--source excludes --target")
 foreach(inspector_case ${INSPECTOR_CASES})
   playdock_case_fields("${inspector_case}" name arguments status expected)
   add_test(NAME playdock_message_${name}

@@ -87,9 +87,7 @@ public:
     std::vector<std::uint8_t> write() {
         writeBones();
         writeSlots();
-        body_.varint(0);
-        body_.varint(0);
-        body_.varint(0);
+        writeConstraints();
         writeSkins();
         writeEvents();
         body_.size(model_.animations.size());
@@ -146,7 +144,7 @@ private:
                 body_.number(value);
             }
             body_.varint(static_cast<int>(bone.inherit));
-            body_.boolean(false);
+            body_.boolean(bone.skinRequired);
         }
     }
 
@@ -159,6 +157,74 @@ private:
             body_.int32(0xFFFFFFFFu);
             stringRef(slot.attachment);
             body_.varint(static_cast<int>(slot.blend));
+        }
+    }
+
+    // The name, order, skin flag and bones every constraint starts with.
+    template <class Data>
+    void writeConstraintHeader(const Data& data) {
+        body_.string(data.name);
+        body_.varint(data.order);
+        body_.boolean(data.skinRequired);
+        writeIndices(data.bones);
+    }
+
+    // A count and that many indices.
+    void writeIndices(const std::vector<int>& indices) {
+        body_.size(indices.size());
+        for (const int index : indices) {
+            body_.varint(index);
+        }
+    }
+
+    void writeConstraints() {
+        body_.size(model_.ikConstraints.size());
+        for (const IkConstraintData& ik : model_.ikConstraints) {
+            writeConstraintHeader(ik);
+            body_.varint(ik.target);
+            body_.number(ik.mix);
+            body_.number(ik.softness);
+            body_.byte(static_cast<std::uint8_t>(static_cast<std::int8_t>(ik.bendDirection)));
+            body_.boolean(ik.compress);
+            body_.boolean(ik.stretch);
+            body_.boolean(ik.uniform);
+        }
+        body_.size(model_.transformConstraints.size());
+        for (const TransformConstraintData& transform : model_.transformConstraints) {
+            writeConstraintHeader(transform);
+            body_.varint(transform.target);
+            body_.boolean(transform.local);
+            body_.boolean(transform.relative);
+            for (const float value :
+                 {transform.offsetRotation, transform.offsetX, transform.offsetY,
+                  transform.offsetScaleX, transform.offsetScaleY, transform.offsetShearY}) {
+                body_.number(value);
+            }
+            body_.number(transform.mixRotate);
+            body_.number(transform.mixX);
+            if (newer_) {
+                body_.number(transform.mixY);
+            }
+            body_.number(transform.mixScaleX);
+            if (newer_) {
+                body_.number(transform.mixScaleY);
+            }
+            body_.number(transform.mixShearY);
+        }
+        body_.size(model_.pathConstraints.size());
+        for (const PathConstraintData& path : model_.pathConstraints) {
+            writeConstraintHeader(path);
+            body_.varint(path.target);
+            body_.varint(static_cast<int>(path.positionMode));
+            body_.varint(static_cast<int>(path.spacingMode));
+            body_.varint(static_cast<int>(path.rotateMode));
+            for (const float value :
+                 {path.offsetRotation, path.position, path.spacing, path.mixRotate, path.mixX}) {
+                body_.number(value);
+            }
+            if (newer_) {
+                body_.number(path.mixY);
+            }
         }
     }
 
@@ -197,7 +263,7 @@ private:
                     body_.number(value);
                 }
                 body_.int32(rgba(attachment.color));
-                writeNoSequence();
+                writeSequence(attachment.sequence);
                 break;
             case AttachmentType::BoundingBox:
                 body_.byte(1);
@@ -219,16 +285,18 @@ private:
                 }
                 writeVertices(attachment.vertices);
                 body_.varint(attachment.hullLength / 2);
-                writeNoSequence();
+                writeSequence(attachment.sequence);
                 break;
             case AttachmentType::Path:
                 body_.byte(4);
-                body_.boolean(false);
-                body_.boolean(false);
+                body_.boolean(attachment.closed);
+                body_.boolean(attachment.constantSpeed);
                 body_.varint(attachment.vertices.count);
                 writeVertices(attachment.vertices);
                 for (int i = 0; i < attachment.vertices.count / 3; ++i) {
-                    body_.number(0);
+                    body_.number(static_cast<std::size_t>(i) < attachment.lengths.size()
+                                     ? attachment.lengths[static_cast<std::size_t>(i)]
+                                     : 0.0f);
                 }
                 break;
             case AttachmentType::Point:
@@ -239,17 +307,27 @@ private:
                 break;
             case AttachmentType::Clipping:
                 body_.byte(6);
-                body_.varint(0);
+                body_.varint(std::max(attachment.clipEnd, 0));
                 body_.varint(attachment.vertices.count);
                 writeVertices(attachment.vertices);
                 break;
         }
     }
 
-    // The flag of a version 4.1 region or mesh that has no image sequence.
-    void writeNoSequence() {
-        if (sequences_) {
-            body_.boolean(false);
+    // The image sequence of a version 4.1 region or mesh: a flag, then its numbers.
+    void writeSequence(const Sequence& sequence) {
+        if (!sequences_) {
+            if (sequence.count > 0) {
+                throw WriteError("image sequences have a binary form from version 4.1");
+            }
+            return;
+        }
+        body_.boolean(sequence.count > 0);
+        if (sequence.count > 0) {
+            for (const int value :
+                 {sequence.count, sequence.start, sequence.digits, sequence.setupIndex}) {
+                body_.varint(value);
+            }
         }
     }
 
@@ -278,9 +356,11 @@ private:
         }
         body_.size(model_.skins.size() - (fallback == 0 ? 1 : 0));
         for (std::size_t i = fallback == 0 ? 1 : 0; i < model_.skins.size(); ++i) {
-            stringRef(model_.skins[i].name);
-            for (int list = 0; list < 4; ++list) {
-                body_.varint(0);
+            const Skin& skin = model_.skins[i];
+            stringRef(skin.name);
+            for (const auto* list : {&skin.bones, &skin.ikConstraints, &skin.transformConstraints,
+                                     &skin.pathConstraints}) {
+                writeIndices(*list);
             }
             writeSkinEntries(model_.skins[i]);
         }
@@ -457,7 +537,7 @@ private:
             bySlot[timeline.slot].first.push_back(&timeline);
         }
         for (const ValueTimeline& timeline : animation.values) {
-            if (!timeline.isBoneTimeline()) {
+            if (timeline.targetKind() == TargetKind::Slot) {
                 if (!newer_ && timeline.properties.size() != 4) {
                     throw WriteError(
                         "a colour timeline without all four channels has no binary form");
@@ -511,6 +591,92 @@ private:
         }
     }
 
+    // The timelines of an animation that key constraints of one kind, by constraint.
+    std::map<int, std::vector<const ValueTimeline*>> constraintTimelines(const Animation& animation,
+                                                                         TargetKind kind) const {
+        std::map<int, std::vector<const ValueTimeline*>> byConstraint;
+        for (const ValueTimeline& timeline : animation.values) {
+            if (timeline.targetKind() == kind) {
+                byConstraint[timeline.target].push_back(&timeline);
+            }
+        }
+        return byConstraint;
+    }
+
+    // Keys of a constraint timeline: per key its time and the values at `channels` (the
+    // curved ones, a curve after each but the last in version 3.8 data, before each but
+    // the first in version 4) and the switches as bytes after the curve.
+    void writeConstraintKeys(const ValueTimeline& timeline,
+                             const std::vector<std::size_t>& channels, std::size_t curved) {
+        const std::size_t width = timeline.properties.size();
+        std::vector<float> values;
+        std::vector<Curve> curves;
+        for (std::size_t key = 0; key < timeline.times.size(); ++key) {
+            for (std::size_t i = 0; i < curved; ++i) {
+                values.push_back(timeline.values[key * width + channels[i]]);
+                curves.push_back(timeline.curves[key * width + channels[i]]);
+            }
+        }
+        body_.size(timeline.times.size());
+        if (newer_) {
+            body_.size(bezierCount(curves, curved));
+        }
+        for (std::size_t key = 0; key < timeline.times.size(); ++key) {
+            body_.number(timeline.times[key]);
+            for (std::size_t i = 0; i < curved; ++i) {
+                body_.number(values[key * curved + i]);
+            }
+            if (newer_ && key > 0) {
+                writeCurve4(curves, values, timeline.times, curved, key - 1);
+            }
+            for (std::size_t i = curved; i < channels.size(); ++i) {
+                const float value = timeline.values[key * width + channels[i]];
+                body_.byte(static_cast<std::uint8_t>(static_cast<std::int8_t>(value)));
+            }
+            if (!newer_ && key + 1 < timeline.times.size()) {
+                writeCurve(curves, values, curved, key);
+            }
+        }
+    }
+
+    // The IK, transform and path constraint timelines of an animation.
+    void writeConstraintTimelines(const Animation& animation) {
+        using P = Property;
+        const auto ik = constraintTimelines(animation, TargetKind::IkConstraint);
+        body_.size(ik.size());
+        for (const auto& [constraint, timelines] : ik) {
+            body_.varint(constraint);
+            writeConstraintKeys(*timelines.front(), {0, 1, 2, 3, 4}, 2);
+        }
+        const auto transforms = constraintTimelines(animation, TargetKind::TransformConstraint);
+        body_.size(transforms.size());
+        for (const auto& [constraint, timelines] : transforms) {
+            body_.varint(constraint);
+            if (newer_) {
+                writeConstraintKeys(*timelines.front(), {0, 1, 2, 3, 4, 5}, 6);
+            } else {
+                writeConstraintKeys(*timelines.front(), {0, 1, 3, 5}, 4);
+            }
+        }
+        const auto paths = constraintTimelines(animation, TargetKind::PathConstraint);
+        body_.size(paths.size());
+        for (const auto& [constraint, timelines] : paths) {
+            body_.varint(constraint);
+            body_.size(timelines.size());
+            for (const ValueTimeline* timeline : timelines) {
+                const P first = timeline->properties.front();
+                body_.byte(first == P::PathPosition ? 0 : first == P::PathSpacing ? 1 : 2);
+                if (first != P::PathMixRotate) {
+                    writeConstraintKeys(*timeline, {0}, 1);
+                } else if (newer_) {
+                    writeConstraintKeys(*timeline, {0, 1, 2}, 3);
+                } else {
+                    writeConstraintKeys(*timeline, {0, 1}, 2);
+                }
+            }
+        }
+    }
+
     // The skin and name under which an attachment is listed for a slot.
     std::pair<int, std::string> skinEntryOf(int slot, int attachment) const {
         for (std::size_t skin = 0; skin < model_.skins.size(); ++skin) {
@@ -523,12 +689,25 @@ private:
         throw WriteError("a deform timeline's attachment is in no skin");
     }
 
+    // A deform or an image sequence timeline of an attachment, by the attachment's name.
+    struct AttachmentKeys {
+        std::string name;
+        const DeformTimeline* deform;
+        const SequenceTimeline* sequence;
+    };
+
     void writeDeforms(const Animation& animation) {
-        std::map<int, std::map<int, std::vector<std::pair<std::string, const DeformTimeline*>>>>
-            bySkin;
+        std::map<int, std::map<int, std::vector<AttachmentKeys>>> bySkin;
         for (const DeformTimeline& timeline : animation.deforms) {
             const auto [skin, name] = skinEntryOf(timeline.slot, timeline.attachment);
-            bySkin[skin][timeline.slot].emplace_back(name, &timeline);
+            bySkin[skin][timeline.slot].push_back({name, &timeline, nullptr});
+        }
+        for (const SequenceTimeline& timeline : animation.sequences) {
+            if (!sequences_) {
+                throw WriteError("image sequences have a binary form from version 4.1");
+            }
+            const auto [skin, name] = skinEntryOf(timeline.slot, timeline.attachment);
+            bySkin[skin][timeline.slot].push_back({name, nullptr, &timeline});
         }
         body_.size(bySkin.size());
         for (const auto& [skin, slots] : bySkin) {
@@ -537,8 +716,12 @@ private:
             for (const auto& [slot, timelines] : slots) {
                 body_.varint(slot);
                 body_.size(timelines.size());
-                for (const auto& [name, timeline] : timelines) {
+                for (const auto& [name, timeline, frames] : timelines) {
                     stringRef(name);
+                    if (frames != nullptr) {
+                        writeSequenceKeys(*frames);
+                        continue;
+                    }
                     if (newer_) {
                         writeDeformKeys4(*timeline);
                         continue;
@@ -554,6 +737,19 @@ private:
                     }
                 }
             }
+        }
+    }
+
+    // Image sequence keys: their type and count, then per key its time, the mode and the
+    // first frame in one 32-bit word, and the delay.
+    void writeSequenceKeys(const SequenceTimeline& timeline) {
+        body_.byte(1);
+        body_.size(timeline.times.size());
+        for (std::size_t key = 0; key < timeline.times.size(); ++key) {
+            body_.number(timeline.times[key]);
+            body_.int32(static_cast<std::uint32_t>(timeline.indices[key]) << 4 |
+                        static_cast<std::uint32_t>(timeline.modes[key]));
+            body_.number(timeline.delays[key]);
         }
     }
 
@@ -634,14 +830,12 @@ private:
         body_.string(animation.name);
         if (newer_) {
             body_.size(animation.values.size() + animation.attachments.size() +
-                       animation.deforms.size() + (animation.drawOrder ? 1 : 0) +
-                       (animation.events.empty() ? 0 : 1));
+                       animation.deforms.size() + animation.sequences.size() +
+                       (animation.drawOrder ? 1 : 0) + (animation.events.empty() ? 0 : 1));
         }
         writeSlotTimelines(animation);
         writeBoneTimelines(animation);
-        body_.varint(0);
-        body_.varint(0);
-        body_.varint(0);
+        writeConstraintTimelines(animation);
         writeDeforms(animation);
         writeDrawOrder(animation);
         writeEventKeys(animation);

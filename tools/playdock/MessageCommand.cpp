@@ -1,11 +1,11 @@
-// `playdock decode` / `playdock encode`: options, a silent engine, and the inspector entries.
+// `playdock decode` / `playdock encode`: a silent engine and the inspector entries.
 #include "MessageCommand.h"
 
 #include <cstdio>
 #include <optional>
 #include <string>
 
-#include "Usage.h"
+#include "Runner.h"
 #include "playdock/playdock.h"
 
 namespace playdock_runner {
@@ -13,55 +13,7 @@ namespace playdock_runner {
 namespace {
 
 // Exit statuses.
-enum MessageStatus {
-    kMessageDone = 0,
-    kMessageNoWorkspace = 1,
-    kMessageUsage = 2,
-    kMessageBad = 8
-};
-
-// What the options say.
-struct MessageOptions {
-    std::optional<std::string> direction;
-    std::optional<std::string> party;
-    std::optional<std::string> inner;
-    bool parameter = false;
-    std::vector<std::string> operands;
-};
-
-// Whether a name is one of the parties a direction has.
-bool knownParty(const std::string& direction, const std::string& party) {
-    return party == "native" || party == "h5" || party == "creator" ||
-           (direction == "target" && party == "server");
-}
-
-// The options of the command; nullopt when they make no sense.
-std::optional<MessageOptions> parseMessageOptions(const std::vector<std::string>& args) {
-    MessageOptions options;
-    const bool decoding = args[0] == "decode";
-    for (std::size_t index = 1; index < args.size(); ++index) {
-        const std::string& option = args[index];
-        const bool hasValue = index + 1 < args.size();
-        if ((option == "--source" || (option == "--target" && decoding)) && hasValue &&
-            !options.direction) {
-            options.direction = option == "--source" ? "source" : "target";
-            options.party = args[++index];
-            if (!knownParty(*options.direction, *options.party)) {
-                return std::nullopt;
-            }
-        } else if (option == "--inner" && decoding && hasValue) {
-            options.inner = args[++index];
-        } else if (option == "--parameter" && !decoding) {
-            options.parameter = true;
-        } else {
-            options.operands.push_back(option);
-        }
-    }
-    if (options.operands.size() != (decoding ? 1u : 2u)) {
-        return std::nullopt;
-    }
-    return options;
-}
+enum MessageStatus { kMessageDone = 0, kMessageNoWorkspace = 1, kMessageBad = 8 };
 
 // Discards the console lines of the start-up.
 void discardLine(void*, const char*) {}
@@ -97,38 +49,58 @@ std::string payloadOfParameter(const std::string& parameter) {
     return parameter.substr(from, parameter.find('"', from) - from);
 }
 
-}  // namespace
-
-int runMessageCommand(const std::vector<std::string>& args,
-                      const std::function<bool()>& enterWorkspace) {
-    const std::optional<MessageOptions> options = parseMessageOptions(args);
-    if (!options) {
-        std::fputs(kMessageUsageText, stderr);
-        return kMessageUsage;
-    }
+// Enters the workspace and starts the engine quietly; the exit status of the outcome.
+int prepare() {
     if (!enterWorkspace()) {
         return kMessageNoWorkspace;
     }
-    if (!startQuietly()) {
-        return kMessageBad;
-    }
+    return startQuietly() ? kMessageDone : kMessageBad;
+}
+
+// The text of an optional option value; nullptr when it is absent.
+const char* textOf(const std::optional<std::string>& value) {
+    return value ? value->c_str() : nullptr;
+}
+
+// Runs `decode` once prepared; the exit status.
+int decode(const MessageOptions& options) {
     const char* answer = nullptr;
-    const auto text = [](const std::optional<std::string>& value) {
-        return value ? value->c_str() : nullptr;
-    };
-    if (args[0] == "decode") {
-        const int status =
-            playdock_message_describe(options->operands[0].c_str(), text(options->direction),
-                                      text(options->party), text(options->inner), &answer);
-        return finish(status, answer, "cannot decode the message");
-    }
-    const int status = playdock_message_encode(
-        options->operands[0].c_str(), options->operands[1].c_str(), text(options->party), &answer);
-    if (status == PLAYDOCK_OK && answer != nullptr && !options->parameter) {
+    const int status =
+        playdock_message_describe(options.text.c_str(), textOf(options.direction),
+                                  textOf(options.party), textOf(options.inner), &answer);
+    return finish(status, answer, "cannot decode the message");
+}
+
+// Runs `encode` once prepared; the exit status.
+int encode(const MessageOptions& options) {
+    const char* answer = nullptr;
+    const int status = playdock_message_encode(options.typeName.c_str(), options.text.c_str(),
+                                               textOf(options.party), &answer);
+    if (status == PLAYDOCK_OK && answer != nullptr && !options.parameter) {
         const std::string payload = payloadOfParameter(answer);
         return finish(status, payload.c_str(), "cannot encode the message");
     }
     return finish(status, answer, "cannot encode the message");
+}
+
+}  // namespace
+
+int runDecodeCommand(const MessageOptions& options) {
+    int status = prepare();
+    if (status == kMessageDone) {
+        status = decode(options);
+    }
+    playdock_shutdown();
+    return status;
+}
+
+int runEncodeCommand(const MessageOptions& options) {
+    int status = prepare();
+    if (status == kMessageDone) {
+        status = encode(options);
+    }
+    playdock_shutdown();
+    return status;
 }
 
 }  // namespace playdock_runner

@@ -3,16 +3,29 @@
 // "send_message" text) as JSON; encode prints the Base64 envelope a host would send.
 #pragma once
 
-#include <functional>
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace playdock_runner {
 
-// Runs `decode ...` or `encode ...` (args[0] names it); `enterWorkspace` makes the
-// workspace's resources reachable and returns false, reported, when there is none. The exit
-// status.
-int runMessageCommand(const std::vector<std::string>& args,
-                      const std::function<bool()>& enterWorkspace);
+// What the options of decode and encode say.
+struct MessageOptions {
+    // "source" or "target", with the party named.
+    std::optional<std::string> direction;
+    std::optional<std::string> party;
+    // decode: the inner message's name within a target's package.
+    std::optional<std::string> inner;
+    // encode: print the whole "receive_message" parameter.
+    bool parameter = false;
+    // encode: the inner message's full type name.
+    std::string typeName;
+    // decode: the text to decode; encode: the inner message's JSON value.
+    std::string text;
+};
+
+// Runs `decode`; the exit status.
+int runDecodeCommand(const MessageOptions& options);
+// Runs `encode`; the exit status.
+int runEncodeCommand(const MessageOptions& options);
 
 }  // namespace playdock_runner

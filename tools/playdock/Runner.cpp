@@ -1,91 +1,63 @@
 // playdock: the desktop runner. `playdock run` starts the framework as a host would,
 // launches a game package and drives its frames. It plays the host of one platform (the
 // scripted host: its route, its answers, a script's timed actions), prints every host call
-// and can record them as a transcript; with --window the frames show in a window.
+// and can record them as a transcript; with --window the frames show in a window. The
+// game's warnings and errors go to stderr once each, readable; a failure that the crash
+// handler caught during the run gives its own exit status; with --watch a change of the
+// game's files relaunches it.
 //
-// It works in the workspace folder: the folder that holds the common package (src/ and
-// res/) and the game package folders, and from which the relative folders of a launch
-// configuration are taken. The runner changes into it before the launch, so it runs the
-// same from any working directory. See the usage text for where the workspace is looked for.
-//
-// This is the runner module, which the launcher (main.cpp) opens for every command but --help.
+// It works in the workspace folder (Workspace.h), into which it changes before the launch,
+// so it runs the same from any working directory.
+#include "Runner.h"
+
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "HostScript.h"
+#include "ConfigCheck.h"
 #include "Inputs.h"
-#include "MessageCommand.h"
-#include "RunnerEntry.h"
-#include "SceneCommand.h"
+#include "RunDiagnostics.h"
 #include "Screenshot.h"
 #include "ScriptedHost.h"
 #include "Transcript.h"
-#include "Usage.h"
+#include "Watcher.h"
 #include "Window.h"
+#include "Workspace.h"
 #include "playdock/playdock.h"
+
+namespace playdock_runner {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Exit statuses.
-enum ExitStatus {
-    kDone = 0,
-    kNoWorkspace = 1,
-    kUsage = 2,
-    kConfigurationMissing = 3,
-    kConfigurationMalformed = 4,
-    kModuleMissing = 5,
-    kModuleFailed = 6,
-    kScreenshotFailed = 7,
-    kLaunchFailed = 8,
-    kTranscriptDiffers = 9,
-    kHostScriptMalformed = 10,
-    kNoWindow = 11,
-};
+using Clock = std::chrono::steady_clock;
 
 // The game package launched when neither --module nor --config is given.
 constexpr const char* kDefaultModule = "DemoIP";
-
 // The frame size of the view when the configuration gives none.
 constexpr int kDefaultWidth = 1334;
 constexpr int kDefaultHeight = 750;
 // The time between frames, in seconds: the 30 frames per second the framework sets up.
 constexpr double kFrameInterval = 1.0 / 30;
-
-struct Options {
-    std::optional<std::string> module;
-    std::optional<fs::path> configFile;
-    std::optional<double> seconds;
-    std::optional<fs::path> screenshot;
-    std::optional<playdock_runner::HostKind> host;
-    std::optional<fs::path> hostScript;
-    std::optional<fs::path> transcript;
-    std::optional<fs::path> expect;
-    bool window = false;
-    // The window draws through GL ES (--gles).
-    bool gles = false;
-    std::optional<double> zoom;
-    // The timed lines of --tap and --command, in the order given.
-    std::vector<playdock_runner::TimedAction> shorthands;
-};
+// How far a frame's time may lie before a moment and still show it.
+constexpr double kTimeTolerance = 1e-6;
 
 volatile std::sig_atomic_t interrupted = 0;
 
-// Ends the real-time loop at the next frame.
+// The launcher's arguments, for the restart that a changed plugin needs.
+char** launchArguments = nullptr;
+
+// Ends the run at the next frame.
 void onInterrupt(int) {
     interrupted = 1;
 }
@@ -95,88 +67,38 @@ void complain(const std::string& message) {
     std::fprintf(stderr, "playdock: %s\n", message.c_str());
 }
 
-// The window's zoom of an option value; nullopt unless it is a number from 0.1 to 8.
-std::optional<double> zoomFrom(const std::string& text) {
-    const std::optional<double> zoom = playdock_runner::numberFrom(text);
-    return zoom && *zoom >= 0.1 && *zoom <= 8 ? zoom : std::nullopt;
+// Drops a console line: the clean-up's lines after a quiet run.
+void discardLine(void*, const char*) {}
+
+// Seconds since a moment of the steady clock.
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The options of `playdock run`; nullopt, with the reason, when they make no sense.
-std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
-    if (args.empty() || args[0] != "run") {
-        error = args.empty() ? "no command given" : "unknown command '" + args[0] + "'";
-        return std::nullopt;
-    }
-    Options options;
-    for (std::size_t index = 1; index < args.size(); ++index) {
-        const std::string& option = args[index];
-        if (option == "--window" || option == "--gles") {
-            (option == "--window" ? options.window : options.gles) = true;
-            continue;
-        }
-        if (index + 1 >= args.size()) {
-            error = "unknown option or missing value: '" + option + "'";
-            return std::nullopt;
-        }
-        const std::string& value = args[++index];
-        if (option == "--module" && !value.empty()) {
-            options.module = value;
-        } else if (option == "--config") {
-            options.configFile = fs::absolute(value);
-        } else if (option == "--seconds" && playdock_runner::secondsFrom(value)) {
-            options.seconds = playdock_runner::secondsFrom(value);
-        } else if (option == "--screenshot" && !value.empty()) {
-            options.screenshot = fs::absolute(value);
-        } else if (option == "--tap" && playdock_runner::tapShorthand(value)) {
-            options.shorthands.push_back(*playdock_runner::tapShorthand(value));
-        } else if (option == "--command" && playdock_runner::commandShorthand(value)) {
-            options.shorthands.push_back(*playdock_runner::commandShorthand(value));
-        } else if (option == "--host" && playdock_runner::hostKindNamed(value)) {
-            options.host = playdock_runner::hostKindNamed(value);
-        } else if (option == "--host-script" && !value.empty()) {
-            options.hostScript = fs::absolute(value);
-        } else if (option == "--transcript" && !value.empty()) {
-            options.transcript = fs::absolute(value);
-        } else if (option == "--expect" && !value.empty()) {
-            options.expect = fs::absolute(value);
-        } else if (option == "--zoom" && zoomFrom(value)) {
-            options.zoom = zoomFrom(value);
-        } else {
-            error = "bad option '" + option + " " + value + "'";
-            return std::nullopt;
-        }
-    }
-    if ((options.zoom || options.gles) && !options.window) {
-        error = options.gles ? "--gles needs --window" : "--zoom needs --window";
-        return std::nullopt;
-    }
-    if (options.module && options.configFile) {
-        error = "--module and --config exclude each other";
-        return std::nullopt;
-    }
-    return options;
-}
+// What one `run` holds while it runs.
+struct Session {
+    Session(RunOptions& runOptions, fs::path workspaceFolder, fs::path startedIn)
+        : options(runOptions),
+          workspace(std::move(workspaceFolder)),
+          startFolder(std::move(startedIn)),
+          diagnostics(runOptions.logLevel) {}
 
-// The workspace folder: $PLAYDOCK_WORKSPACE, the build tree's examples folder or the
-// installed share/playdock, whichever comes first.
-std::optional<fs::path> findWorkspace() {
-    if (const char* chosen = std::getenv("PLAYDOCK_WORKSPACE"); chosen != nullptr && *chosen) {
-        return fs::is_directory(chosen) ? std::optional<fs::path>(fs::absolute(chosen))
-                                        : std::nullopt;
-    }
-    std::error_code error;
-    const fs::path program = fs::canonical("/proc/self/exe", error);
-    if (error) {
-        return std::nullopt;
-    }
-    for (const fs::path& candidate : {program.parent_path() / ".." / ".." / "examples",
-                                      program.parent_path() / ".." / "share" / "playdock"}) {
-        if (fs::is_directory(candidate / "src", error)) {
-            return fs::canonical(candidate, error);
-        }
-    }
-    return std::nullopt;
-}
+    RunOptions& options;
+    fs::path workspace;
+    // The working folder the runner was started in: where window screenshots go.
+    fs::path startFolder;
+    std::optional<ScriptedHost> host;
+    RunDiagnostics diagnostics;
+    FrameTimes times;
+    // The --screenshot-at pictures not taken yet, latest first.
+    std::vector<TimedScreenshot> shots;
+    std::optional<Watcher> watcher;
+    // The latest relaunch failed: the last good frame stays shown.
+    bool broken = false;
+    // A relaunch waits for its first frame to be reported.
+    std::optional<Clock::time_point> relaunched;
+    int windowShots = 0;
+};
 
 // A positive number member of the configuration record, or the fallback.
 int sizeMember(const nlohmann::json& record, const char* key, int fallback) {
@@ -206,49 +128,28 @@ bool startEngine(const std::string& text) {
     return true;
 }
 
-// Runs one frame of `dt` seconds after the commands due; an error escaping it has gone to
-// the crash handler, as in a host.
-void runFrame(double dt) {
-    playdock_run_frame(dt);
+// The game folder a launch configuration names: the last part of its "path"; "" for none.
+std::string gameFolderOf(const std::string& text) {
+    const nlohmann::json record = nlohmann::json::parse(text, nullptr, false);
+    if (!record.is_object() || !record.contains("path") || !record["path"].is_string()) {
+        return "";
+    }
+    const std::string path = record["path"].get<std::string>();
+    return path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
 }
 
-// Runs frames of the animation interval for the simulated seconds without drawing them;
-// the last one is drawn when it is to be saved.
-void runSimulated(double seconds, bool drawLast, playdock_runner::ScriptedHost& host) {
-    const long long frames = std::llround(seconds / kFrameInterval);
-    long long frame = 0;
-    for (; frame < frames && !host.gameExited() && !interrupted; ++frame) {
-        host.beforeFrame(static_cast<double>(frame) * kFrameInterval);
-        playdock_set_drawing(drawLast && frame + 1 == frames ? 1 : 0);
-        runFrame(kFrameInterval);
-    }
-    playdock_set_drawing(1);
-    if (drawLast && frame < frames) {
-        // Ended early: the picture as it stands, without advancing the game's time.
-        playdock_run_frame(0);
-    }
+// "; the workspace W has the packages ..." for a game folder taken from the workspace (a
+// relative "path"); "" for one given by absolute path.
+std::string workspaceHint(const Session& session, const std::string& text) {
+    const nlohmann::json record = nlohmann::json::parse(text, nullptr, false);
+    const bool relative = record.is_object() && record.contains("path") &&
+                          record["path"].is_string() &&
+                          !record["path"].get<std::string>().starts_with("/");
+    return relative ? "; " + packagesHint(session.workspace, gameFolderOf(text)) : "";
 }
 
-// Runs frames in real time until interrupted or until the game exits.
-void runRealTime(playdock_runner::ScriptedHost& host) {
-    using Clock = std::chrono::steady_clock;
-    const auto interval =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameInterval));
-    Clock::time_point last = Clock::now();
-    const Clock::time_point start = last;
-    Clock::time_point next = last;
-    while (!host.gameExited() && !interrupted) {
-        host.beforeFrame(std::chrono::duration<double>(Clock::now() - start).count());
-        next += interval;
-        std::this_thread::sleep_until(next);
-        const Clock::time_point now = Clock::now();
-        runFrame(std::chrono::duration<double>(now - last).count());
-        last = now;
-    }
-}
-
-// Launches the game; the exit status of the outcome.
-int launch(const std::string& text) {
+// Launches the game; the exit status of the outcome, with what to do about a failure.
+int launch(const Session& session, const std::string& text) {
     const playdock_status status = playdock_load(text.c_str());
     switch (status) {
         case PLAYDOCK_OK:
@@ -257,7 +158,8 @@ int launch(const std::string& text) {
             complain(std::string("malformed launch configuration: ") + playdock_last_error());
             return kConfigurationMalformed;
         case PLAYDOCK_GAME_MODULE_MISSING:
-            complain(std::string("game module not found: ") + playdock_last_error());
+            complain(std::string("game module not found: ") + playdock_last_error() +
+                     workspaceHint(session, text));
             return kModuleMissing;
         case PLAYDOCK_GAME_MODULE_FAILED:
             complain(std::string("the game module failed while it was created: ") +
@@ -269,24 +171,182 @@ int launch(const std::string& text) {
     }
 }
 
-// Saves the last drawn frame; the exit status of the outcome.
-int saveScreenshot(const fs::path& file) {
+// Saves the last drawn frame to a file; false, reported, when it cannot.
+bool saveDrawnFrame(const fs::path& file) {
     playdock_frame_info frame;
     if (playdock_frame(&frame) != PLAYDOCK_OK ||
         !playdock::runner::saveFrameToPNG(frame, file.string())) {
         complain("cannot save the screenshot " + file.string());
-        return kScreenshotFailed;
+        return false;
     }
     std::printf("screenshot: %s (%dx%d)\n", file.c_str(), frame.width, frame.height);
-    return kDone;
+    return true;
+}
+
+// Whether a --screenshot-at picture is due once the game's time reaches `time`.
+bool shotDue(const Session& session, double time) {
+    return !session.shots.empty() && session.shots.back().at <= time + kTimeTolerance;
+}
+
+// Saves every --screenshot-at picture due at `time` from the frame just drawn; false when
+// one could not be saved.
+bool saveDueShots(Session& session, double time) {
+    bool saved = true;
+    while (shotDue(session, time)) {
+        saved = saveDrawnFrame(session.shots.back().file) && saved;
+        session.shots.pop_back();
+    }
+    return saved;
+}
+
+// Runs one frame of `dt` seconds, timed, after the commands due; an error escaping it has
+// gone to the crash handler, as in a host. Reports the first frame after a relaunch.
+void runFrame(Session& session, double dt) {
+    const Clock::time_point start = Clock::now();
+    playdock_run_frame(dt);
+    session.times.add(secondsSince(start));
+    if (session.relaunched && !session.broken) {
+        std::fprintf(stderr, "playdock: relaunched; first frame after %.1f ms\n",
+                     1000 * secondsSince(*session.relaunched));
+        session.relaunched.reset();
+    }
+}
+
+// Runs frames of the animation interval for the simulated seconds; only those that are
+// saved are drawn. False when a picture could not be saved.
+bool runSimulated(Session& session, double seconds) {
+    const bool drawLast = session.options.screenshot.has_value();
+    const long long frames = std::llround(seconds / kFrameInterval);
+    bool saved = true;
+    long long frame = 0;
+    for (; frame < frames && !session.host->gameExited() && !interrupted; ++frame) {
+        session.host->beforeFrame(static_cast<double>(frame) * kFrameInterval);
+        const double after = static_cast<double>(frame + 1) * kFrameInterval;
+        playdock_set_drawing((drawLast && frame + 1 == frames) || shotDue(session, after) ? 1 : 0);
+        runFrame(session, kFrameInterval);
+        saved = saveDueShots(session, after) && saved;
+    }
+    playdock_set_drawing(1);
+    if (drawLast && frame < frames) {
+        // Ended early: the picture as it stands, without advancing the game's time.
+        playdock_run_frame(0);
+    }
+    return saved;
+}
+
+// Re-reads the launch configuration and launches the game again (the launch's clean step
+// drops the running one); a failure is reported and leaves the last good frame shown.
+void relaunch(Session& session, const std::string& why);
+
+// Restarts the runner with the same arguments in the folder it was started in: a game
+// plugin cannot be swapped in a process. Returns only when the restart fails (reported).
+void restart(const Session& session) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    playdock_shutdown();
+    std::error_code error;
+    fs::current_path(session.startFolder, error);
+    execv("/proc/self/exe", launchArguments);
+    complain("cannot restart the runner for the changed plugin");
+}
+
+// Waits up to `timeout` for the watched files to change and acts on a change; whether
+// the game was relaunched.
+bool watchFor(Session& session, Clock::duration timeout) {
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(timeout);
+    const std::optional<Change> change =
+        session.watcher->wait(std::max(wait, std::chrono::milliseconds(0)));
+    if (!change) {
+        return false;
+    }
+    if (change->library) {
+        std::fprintf(stderr, "playdock: %s changed: restarting\n", change->file.c_str());
+        restart(session);
+    }
+    relaunch(session, change->file.string());
+    return true;
+}
+
+// Waits until the next frame is due, watching the files when --watch is on; a relaunch
+// ends the wait at once, so that its first frame follows without delay.
+void waitUntil(Session& session, Clock::time_point next) {
+    if (!session.watcher || !watchFor(session, next - Clock::now())) {
+        std::this_thread::sleep_until(next);
+    }
+}
+
+// Runs frames in real time until interrupted or until the game exits.
+void runRealTime(Session& session) {
+    const auto interval =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameInterval));
+    Clock::time_point last = Clock::now();
+    const Clock::time_point start = last;
+    Clock::time_point next = last;
+    while ((session.options.watch || !session.host->gameExited()) && !interrupted) {
+        session.host->beforeFrame(secondsSince(start));
+        next += interval;
+        waitUntil(session, next);
+        const Clock::time_point now = Clock::now();
+        runFrame(session, std::chrono::duration<double>(now - last).count());
+        saveDueShots(session, secondsSince(start));
+        last = now;
+    }
+}
+
+// Saves what the window shows; false, reported, when it cannot.
+bool saveWindow(const playdock_runner::Window& window, const fs::path& file) {
+    playdock_frame_info shown{};
+    const std::vector<unsigned char> pixels = window.readPixels(shown.width, shown.height);
+    shown.stride = shown.width * 4;
+    shown.pixels = pixels.data();
+    if (pixels.empty() || !playdock::runner::saveFrameToPNG(shown, file.string())) {
+        complain("cannot save the screenshot " + file.string());
+        return false;
+    }
+    std::printf("screenshot: %s (%dx%d)\n", file.c_str(), shown.width, shown.height);
+    return true;
+}
+
+// Acts on the window's own keys: F5 relaunches, F12 saves what it shows.
+void windowKeys(Session& session, Window& window) {
+    if (window.takeRelaunch()) {
+        relaunch(session, "the relaunch key");
+    }
+    if (window.takeScreenshot()) {
+        saveWindow(window, session.startFolder /
+                               ("playdock-" + std::to_string(++session.windowShots) + ".png"));
+    }
+}
+
+// Shows a drawn frame in the window, opening it at the first one; false, reported, when
+// it cannot be opened.
+bool showFrame(Session& session, std::unique_ptr<Window>& window) {
+    if (session.options.gles) {
+        window->present(true);
+        return true;
+    }
+    playdock_frame_info frame{};
+    if (session.broken || playdock_frame(&frame) != PLAYDOCK_OK) {
+        return true;
+    }
+    if (!window) {
+        std::string reason;
+        window =
+            Window::open(frame.width, frame.height, session.options.zoom.value_or(1.0), reason);
+        if (!window) {
+            complain("cannot open the window: " + reason);
+            return false;
+        }
+    }
+    window->show(frame);
+    return true;
 }
 
 // Opens the window of --gles, its context current, and has the engine draw into it through
 // GL ES at the window's size; nullptr, reported, when it cannot open.
-std::unique_ptr<playdock_runner::Window> openGlesWindow(const Options& options) {
+std::unique_ptr<Window> openGlesWindow(const RunOptions& options) {
     std::string reason;
-    auto window = playdock_runner::Window::openGles(startedWidth, startedHeight,
-                                                    options.zoom.value_or(1.0), reason);
+    auto window = Window::openGles(startedWidth, startedHeight, options.zoom.value_or(1.0), reason);
     if (!window) {
         complain("cannot open the window: " + reason);
         return nullptr;
@@ -301,74 +361,56 @@ std::unique_ptr<playdock_runner::Window> openGlesWindow(const Options& options) 
 
 // Runs frames of the animation interval in real time, each shown in the window, until the
 // window closes, the game exits, the run is interrupted or the seconds (when given) are
-// over; the exit status. The window opens at the first drawn frame, in its size.
-int runWindow(const Options& options, playdock_runner::ScriptedHost& host) {
-    using Clock = std::chrono::steady_clock;
+// over; the exit status. The window opens at the first drawn frame, in its size. With --gles it
+// opens first, and the engine draws into its GL context.
+int runWindow(Session& session) {
+    const RunOptions& options = session.options;
     const long long frames = options.seconds ? std::llround(*options.seconds / kFrameInterval) : -1;
     const auto step =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameInterval));
     Clock::time_point next = Clock::now();
-    std::unique_ptr<playdock_runner::Window> window;
-    std::vector<playdock_runner::HostAction> input;
-    playdock_frame_info frame{};
+    std::unique_ptr<Window> window;
+    std::vector<HostAction> input;
     playdock_set_drawing(1);
     if (options.gles && !(window = openGlesWindow(options))) {
         return kNoWindow;
     }
-    for (long long count = 0; count != frames && !host.gameExited() && !interrupted; ++count) {
+    for (long long count = 0;
+         count != frames && (options.watch || !session.host->gameExited()) && !interrupted;
+         ++count) {
         input.clear();
         if (window && !window->takeInput(input)) {
             break;
         }
-        host.beforeFrame(static_cast<double>(count) * kFrameInterval);
-        for (const playdock_runner::HostAction& action : input) {
-            host.perform(action);
+        if (window) {
+            windowKeys(session, *window);
         }
-        runFrame(kFrameInterval);
-        if (options.gles) {
-            window->present(options.screenshot && count + 1 == frames);
-        } else if (playdock_frame(&frame) != PLAYDOCK_OK) {
-            continue;
-        } else if (!window) {
-            std::string reason;
-            window = playdock_runner::Window::open(frame.width, frame.height,
-                                                   options.zoom.value_or(1.0), reason);
-            if (!window) {
-                complain("cannot open the window: " + reason);
-                return kNoWindow;
-            }
+        session.host->beforeFrame(static_cast<double>(count) * kFrameInterval);
+        for (const HostAction& action : input) {
+            session.host->perform(action);
         }
-        if (!options.gles) {
-            window->show(frame);
+        runFrame(session, kFrameInterval);
+        if (!showFrame(session, window)) {
+            return kNoWindow;
         }
+        saveDueShots(session, static_cast<double>(count + 1) * kFrameInterval);
         next += step;
-        std::this_thread::sleep_until(next);
+        waitUntil(session, next);
     }
     if (!window) {
         complain("no frame was drawn for the window");
         return kNoWindow;
     }
-    if (!options.screenshot) {
-        return kDone;
-    }
-    playdock_frame_info shown{};
-    const std::vector<unsigned char> pixels = window->readPixels(shown.width, shown.height);
-    shown.stride = shown.width * 4;
-    shown.pixels = pixels.data();
-    if (pixels.empty() || !playdock::runner::saveFrameToPNG(shown, options.screenshot->string())) {
-        complain("cannot save the screenshot " + options.screenshot->string());
-        return kScreenshotFailed;
-    }
-    std::printf("screenshot: %s (%dx%d)\n", options.screenshot->c_str(), shown.width, shown.height);
-    return kDone;
+    return options.screenshot && !saveWindow(*window, *options.screenshot) ? kScreenshotFailed
+                                                                           : kDone;
 }
 
 // The host script of the options with the shorthands added; nullopt, reported, when it
 // cannot be read or is malformed.
-std::optional<playdock_runner::HostScript> hostScriptOf(const Options& options) {
-    playdock_runner::HostScript script;
+std::optional<HostScript> hostScriptOf(const RunOptions& options) {
+    HostScript script;
     if (options.hostScript) {
-        const std::optional<std::string> text = playdock_runner::readTextFile(*options.hostScript);
+        const std::optional<std::string> text = readTextFile(*options.hostScript);
         std::string error;
         if (!text) {
             complain("cannot read the host script " + options.hostScript->string());
@@ -379,31 +421,38 @@ std::optional<playdock_runner::HostScript> hostScriptOf(const Options& options) 
             return std::nullopt;
         }
     }
-    for (const playdock_runner::TimedAction& timed : options.shorthands) {
+    for (const TimedAction& timed : options.shorthands) {
         script.addAction(timed);
     }
     return script;
 }
 
-// Makes the scripted host of the options; the exit status of the outcome.
-int makeHost(const Options& options, const fs::path& workspace,
-             std::optional<playdock_runner::ScriptedHost>& host) {
-    std::optional<playdock_runner::HostScript> script = hostScriptOf(options);
+// Makes the scripted host of the options, which tells the session what it hears; the
+// exit status of the outcome.
+int makeHost(Session& session) {
+    const RunOptions& options = session.options;
+    std::optional<HostScript> script = hostScriptOf(options);
     if (!script) {
         return kHostScriptMalformed;
     }
     const bool answering = options.host || options.hostScript;
     const bool recording = options.transcript || options.expect;
     const fs::path scriptFolder =
-        options.hostScript ? options.hostScript->parent_path() : workspace;
-    host.emplace(options.host.value_or(playdock_runner::HostKind::Desktop), std::move(*script),
-                 workspace, scriptFolder, answering, recording);
+        options.hostScript ? options.hostScript->parent_path() : session.workspace;
+    session.host.emplace(options.host.value_or(HostKind::Desktop), std::move(*script),
+                         session.workspace, scriptFolder, answering, recording);
+    session.host->setQuiet(options.quiet);
+    RunDiagnostics& diagnostics = session.diagnostics;
+    session.host->observeCommands(
+        [&diagnostics](const std::string& key, const std::optional<std::string>& params) {
+            diagnostics.heard(key, params);
+        });
     return kDone;
 }
 
 // Writes the transcript and compares it with the expected one, as the options say; the
 // exit status of the outcome.
-int finishTranscript(const Options& options, const playdock_runner::Transcript& transcript) {
+int finishTranscript(const RunOptions& options, const Transcript& transcript) {
     if (options.transcript) {
         std::ofstream out(*options.transcript, std::ios::binary);
         out << transcript.text();
@@ -415,21 +464,147 @@ int finishTranscript(const Options& options, const playdock_runner::Transcript& 
     if (!options.expect) {
         return kDone;
     }
-    const std::optional<std::string> expected = playdock_runner::readTextFile(*options.expect);
+    const std::optional<std::string> expected = readTextFile(*options.expect);
     if (!expected) {
         complain("cannot read the expected transcript " + options.expect->string());
         return kTranscriptDiffers;
     }
     if (const std::optional<std::string> difference =
-            playdock_runner::firstDifference(transcript.records(), *expected)) {
+            firstDifference(transcript.records(), *expected)) {
         std::fprintf(stderr, "playdock: %s: %s", options.expect->c_str(), difference->c_str());
         return kTranscriptDiffers;
     }
     return kDone;
 }
 
-// Changes into the workspace and puts its src/ and res/ on the search paths; false,
-// reported, when there is none.
+// The launch configuration file of the options.
+fs::path configurationFile(const Session& session) {
+    return session.options.configFile.value_or(
+        session.workspace / session.options.module.value_or(kDefaultModule) / "config.json");
+}
+
+// Reads the launch configuration and warns about keys the framework does not read;
+// nullopt, reported with what to do, when there is none.
+std::optional<std::string> configurationText(const Session& session) {
+    const fs::path file = configurationFile(session);
+    std::optional<std::string> text = readTextFile(file);
+    if (!text && session.options.configFile) {
+        complain("cannot read the launch configuration " + file.string());
+    } else if (!text) {
+        complain("no launch configuration " + file.string() + "; " +
+                 packagesHint(session.workspace, session.options.module.value_or(kDefaultModule)));
+    }
+    if (text) {
+        const nlohmann::json record = nlohmann::json::parse(*text, nullptr, false);
+        for (const std::string& warning : configurationWarnings(record)) {
+            complain(warning);
+        }
+        if (const std::optional<std::string> common =
+                commonFolderWarning(record, session.workspace)) {
+            complain(*common);
+        }
+    }
+    return text;
+}
+
+void relaunch(Session& session, const std::string& why) {
+    std::fprintf(stderr, "playdock: %s: relaunching\n", why.c_str());
+    session.relaunched = Clock::now();
+    const std::optional<std::string> text = configurationText(session);
+    session.broken = !text || launch(session, *text) != kDone;
+    if (session.broken) {
+        complain("the relaunch failed; the last good frame stays until the next change");
+    }
+}
+
+// The folders whose changes relaunch the game: the configuration's folder, the game
+// package's and the common package's src/ and res/.
+std::vector<fs::path> watchedFolders(const Session& session, const std::string& text) {
+    std::vector<fs::path> folders = {configurationFile(session).parent_path(),
+                                     session.workspace / "src", session.workspace / "res"};
+    const nlohmann::json record = nlohmann::json::parse(text, nullptr, false);
+    for (const char* key : {"path", "common"}) {
+        if (record.is_object() && record.contains(key) && record[key].is_string()) {
+            const fs::path folder =
+                (session.workspace / record[key].get<std::string>()).lexically_normal();
+            folders.push_back(key == std::string("path") ? folder : folder / "src");
+            if (key != std::string("path")) {
+                folders.push_back(folder / "res");
+            }
+        }
+    }
+    return folders;
+}
+
+// Starts watching the game's folders; false, reported, when inotify refuses.
+bool startWatching(Session& session, const std::string& text) {
+    std::string error;
+    std::optional<Watcher> watcher = Watcher::watch(watchedFolders(session, text), error);
+    if (!watcher) {
+        complain("cannot watch the game's files: " + error);
+        return false;
+    }
+    session.watcher.emplace(std::move(*watcher));
+    std::fprintf(stderr, "playdock: watching the game's files; a change relaunches it\n");
+    return true;
+}
+
+// Runs the frames as the options say; the exit status of the pictures saved.
+int runFrames(Session& session) {
+    const RunOptions& options = session.options;
+    if (options.window) {
+        return runWindow(session);
+    }
+    bool saved = true;
+    if (options.seconds) {
+        playdock_audio_set_output(0);
+        saved = runSimulated(session, *options.seconds);
+        if (!options.quiet && *options.seconds > 0) {
+            std::fprintf(stderr, "playdock: %s\n", session.times.summary().c_str());
+        }
+    } else {
+        runRealTime(session);
+    }
+    if (options.screenshot) {
+        saved = saveDrawnFrame(*options.screenshot) && saved;
+    }
+    return saved ? kDone : kScreenshotFailed;
+}
+
+// The exit status for the failures the crash handler caught, reported.
+int failureStatus(const Session& session) {
+    const std::size_t failures = session.diagnostics.failures();
+    if (failures == 0 || session.options.watch) {
+        return kDone;
+    }
+    complain("the game raised an error " + std::to_string(failures) +
+             (failures == 1 ? " time" : " times") +
+             " during the run, first: " + session.diagnostics.firstFailure() +
+             (session.options.keepGoing ? "" : " (exit status 12; --keep-going ignores it)"));
+    return session.options.keepGoing ? kDone : kGameFailed;
+}
+
+// The run once the engine has started: launch, frames, pictures, transcript; the exit
+// status.
+int runStarted(Session& session, const std::string& text) {
+    const int launched = launch(session, text);
+    session.broken = launched != kDone;
+    if (session.broken && !session.options.watch) {
+        return launched;
+    }
+    if (session.options.watch && !startWatching(session, text)) {
+        return kLaunchFailed;
+    }
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    const int framed = runFrames(session);
+    const int compared = finishTranscript(session.options, session.host->transcript());
+    const int failed = failureStatus(session);
+    return framed != kDone ? framed : compared != kDone ? compared : failed;
+}
+
+}  // namespace
+
 bool enterWorkspace() {
     const std::optional<fs::path> workspace = findWorkspace();
     std::error_code error;
@@ -437,7 +612,9 @@ bool enterWorkspace() {
         fs::current_path(*workspace, error);
     }
     if (!workspace || error) {
-        complain("cannot find the workspace folder (set PLAYDOCK_WORKSPACE)");
+        complain(
+            "cannot find the workspace folder (set PLAYDOCK_WORKSPACE to the folder that "
+            "holds src/, res/ and the game packages)");
         return false;
     }
     const char* const searchPaths[] = {"src/", "res/"};
@@ -445,82 +622,38 @@ bool enterWorkspace() {
     return true;
 }
 
-// Reads the launch configuration of the options; nullopt, reported, when there is none.
-std::optional<std::string> configurationText(const Options& options, const fs::path& workspace) {
-    const fs::path file = options.configFile.value_or(
-        workspace / options.module.value_or(kDefaultModule) / "config.json");
-    std::optional<std::string> text = playdock_runner::readTextFile(file);
-    if (!text) {
-        complain((options.configFile ? "cannot read the launch configuration "
-                                     : "no launch configuration ") +
-                 file.string());
-    }
-    return text;
+void keepLaunchArguments(char** argv) {
+    launchArguments = argv;
 }
 
-// The run command: workspace, configuration, start-up, launch, frames, screenshot.
-int run(Options& options) {
+int runCommand(RunOptions& options) {
+    const fs::path startFolder = fs::current_path();
     if (!enterWorkspace()) {
         return kNoWorkspace;
     }
-    const fs::path workspace = fs::current_path();
-    const std::optional<std::string> text = configurationText(options, workspace);
+    Session session(options, fs::current_path(), startFolder);
+    session.shots = options.screenshotsAt;
+    std::stable_sort(
+        session.shots.begin(), session.shots.end(),
+        [](const TimedScreenshot& a, const TimedScreenshot& b) { return a.at > b.at; });
+    const std::optional<std::string> text = configurationText(session);
     if (!text) {
         return kConfigurationMissing;
     }
-    std::optional<playdock_runner::ScriptedHost> host;
-    if (const int made = makeHost(options, workspace, host); made != kDone) {
+    if (const int made = makeHost(session); made != kDone) {
         return made;
     }
-    if (!host->install(options.seconds.has_value()) || !startEngine(*text)) {
+    if (!session.host->install(options.seconds.has_value()) || !startEngine(*text)) {
         return kLaunchFailed;
     }
-    const int launched = launch(*text);
-    if (launched != kDone) {
-        return launched;
+    const int status = runStarted(session, *text);
+    session.host.reset();
+    if (options.quiet) {
+        playdock_set_console_line(discardLine, nullptr);
     }
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-    int saved = kDone;
-    if (options.window) {
-        saved = runWindow(options, *host);
-    } else if (options.seconds) {
-        playdock_audio_set_output(0);
-        runSimulated(*options.seconds, options.screenshot.has_value(), *host);
-    } else {
-        runRealTime(*host);
-    }
-    if (!options.window && options.screenshot) {
-        saved = saveScreenshot(*options.screenshot);
-    }
-    const int compared = finishTranscript(options, host->transcript());
-    return saved != kDone ? saved : compared;
-}
-
-}  // namespace
-
-// The runner module's entry: `playdock run ...`, `playdock scene ...`, `playdock decode ...`
-// or `playdock encode ...` as the launcher received them; the exit status tells how the run
-// ended.
-extern "C" int playdock_runner_main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && (args[0] == "decode" || args[0] == "encode")) {
-        const int status = playdock_runner::runMessageCommand(args, enterWorkspace);
-        playdock_shutdown();
-        return status;
-    }
-    if (!args.empty() && args[0] == "scene") {
-        return playdock_runner::runSceneCommand(args);
-    }
-    std::string error;
-    std::optional<Options> options = parseOptions(args, error);
-    if (!options) {
-        complain(error);
-        std::fputs(playdock_runner::kRunUsageText, stderr);
-        return kUsage;
-    }
-    const int status = run(*options);
     playdock_shutdown();
     std::fflush(stdout);
     return status;
 }
+
+}  // namespace playdock_runner

@@ -11,5 +11,5 @@ constexpr const char* kRunnerEntryName = "playdock_runner_main";
 
 }  // namespace playdock_runner
 
-// Runs the command that argv[1] names (run, scene, decode or encode); the exit status.
+// Runs the command that argv[1] names (run, scene, decode, encode, new); the exit status.
 extern "C" int playdock_runner_main(int argc, char** argv);

@@ -298,7 +298,7 @@ void ScriptedHost::onConsole(void* self, const char* line) {
         host->answer(key, params);
         entry = {{"route", "console"}, {"method", tag}, {"args", Json::array({command})}};
     }
-    if (!host->omitted(key, log)) {
+    if (!host->quiet_ && !host->omitted(key, log)) {
         printLine(text);
     }
     host->recordCall(std::move(entry), key, log);
@@ -376,6 +376,9 @@ std::optional<std::optional<Json>> ScriptedHost::objcCall(const std::string& cla
 std::optional<Json> ScriptedHost::answer(const std::string& key,
                                          const std::optional<std::string>& params) {
     exited_ = exited_ || key == "exit_game";
+    if (observer_) {
+        observer_(key, params);
+    }
     if (!answering_) {
         return std::nullopt;
     }
@@ -641,7 +644,7 @@ void ScriptedHost::recordCall(Json entry, const std::string& key, const std::str
     if (omitted(key, log)) {
         return;
     }
-    if (entry["route"] != "console") {
+    if (!quiet_ && entry["route"] != "console") {
         printLine(std::string(entry["route"].get<std::string>()) + "\t" +
                   entry["method"].get<std::string>() + "\t" + entry["args"].dump());
     }

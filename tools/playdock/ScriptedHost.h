@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -50,6 +51,13 @@ public:
     void beforeFrame(double now);
     // Does one action to the framework now, through the host's route, and records it.
     void perform(const HostAction& action);
+    // What the runner hears of each command the framework sends, before it is answered.
+    using CommandObserver =
+        std::function<void(const std::string& key, const std::optional<std::string>& params)>;
+    // Calls `observer` for every command from now on.
+    void observeCommands(CommandObserver observer) { observer_ = std::move(observer); }
+    // With `quiet`, no host call is printed on stdout (the transcript still records them).
+    void setQuiet(bool quiet) { quiet_ = quiet; }
     // Whether the framework has sent "exit_game".
     bool gameExited() const { return exited_; }
     // The transcript of every host call so far (empty without recording).
@@ -138,6 +146,8 @@ private:
     bool exited_ = false;
     bool answering_ = true;
     bool recording_ = true;
+    bool quiet_ = false;
+    CommandObserver observer_;
 };
 
 }  // namespace playdock_runner

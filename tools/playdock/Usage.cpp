@@ -7,9 +7,10 @@ namespace playdock_runner {
 
 const char* const kRunUsageText =
     R"(usage: playdock run [--module NAME | --config FILE] [--seconds S] [--screenshot FILE.png]
-                    [--host android|ios|desktop] [--host-script FILE]
-                    [--transcript FILE] [--expect FILE] [--window [--zoom F] [--gles]]
-                    [--tap T:X,Y]... [--command T:KEY[:PARAM]]...
+                    [--screenshot-at T:FILE.png]... [--host android|ios|desktop]
+                    [--host-script FILE] [--transcript FILE] [--expect FILE]
+                    [--window [--zoom F] [--gles]] [--tap T:X,Y]... [--command T:KEY[:PARAM]]...
+                    [--watch] [--quiet] [--log-level LEVEL] [--keep-going]
 
 Launches a game package on the desktop build, as a host would, and runs its frames.
   (no option)          the desktop debug launch: <module>/config.json of the workspace,
@@ -20,6 +21,9 @@ Launches a game package on the desktop build, as a host would, and runs its fram
                        possible; without it, run in real time until interrupted or
                        until the game exits
   --screenshot FILE    save the last frame as a PNG file
+  --screenshot-at T:FILE
+                       save the frame at simulated time T as a PNG file; may be given
+                       more than once
   --tap T:X,Y          a touch, down and up, at simulated time T seconds at the view's
                        point X,Y (pixels from its top left); may be given more than once
   --command T:KEY[:PARAM]
@@ -46,9 +50,26 @@ Launches a game package on the desktop build, as a host would, and runs its fram
                        back key, sound plays; closing the window ends the run. With
                        --seconds, it ends after that many seconds; --screenshot then
                        saves what the window shows
-  --zoom F             the window's size as a multiple of the frame size (default 1)
+  --zoom F             the window's size as a multiple of the frame size (default 1);
+                       in the window F5 relaunches the game and F12 saves what it shows
+                       as playdock-N.png in the working folder
   --gles               draw the window through OpenGL ES 2.0, as on a device (the view
                        takes the window's size)
+  --watch              relaunch the game (the launch's clean step, then the load)
+                       whenever a file of its package or of the common package changes;
+                       a changed plugin (.so) restarts the runner. A relaunch that fails
+                       says why and waits for the next change, the window keeping the
+                       last good frame. Runs in real time (not with --seconds) until
+                       Ctrl-C
+  --quiet, -q          print no host calls on stdout and no frame summary
+  --log-level LEVEL    the least severe of the game's log records shown on stderr, each
+                       distinct text once: FATAL, ERROR, WARN (the default), INFO, DEBUG
+                       or TRACE
+  --keep-going         exit with 0 even when the game raised an error during the run
+
+A --seconds run ends with its frame summary on stderr (frames, mean and worst frame
+time, the slowest frame's number). Keys of the launch configuration that the framework
+does not read, and fields of the wrong type, get one warning each with the key meant.
 
 The workspace holds the common package (src/, res/) and the game packages; relative
 folders in a launch configuration are taken from it. It is $PLAYDOCK_WORKSPACE, else
@@ -59,7 +80,8 @@ Exit status: 0 done, 1 no workspace, 2 usage, 3 configuration missing, 4 configu
 malformed, 5 game module missing, 6 game module failed while it was created, 7 screenshot
 or transcript not saved, 8 the engine did not start or the launch failed otherwise, 9
 the host calls differ from the expected transcript, 10 host script unreadable or
-malformed, 11 no window (no display, or no SDL2).
+malformed, 11 no window (no display, or no SDL2), 12 the game raised an error during
+the run (the crash handler ran; --keep-going gives 0).
 )";
 
 const char* const kSceneUsageText =
@@ -68,9 +90,24 @@ const char* const kSceneUsageText =
 
 Builds one scene description (its folder is the resource folder) as a scene would and
 prints the engine tree as JSON on stdout (tree) or draws it into a PNG of the visible
-size (render). --visible sets the visible size (default: the canvas design resolution).
+size (render). --visible sets the visible size (default: the design resolution of the
+canvas the loader uses).
 Exit status: 0 done, 2 usage, 3 file missing, 7 picture not saved, 8 the description
 fails its checks (the reason on stderr).
+
+       playdock skeleton info FILE ATLAS [--skin S] [--animation A[,B...]] [--time T]
+       playdock skeleton render FILE ATLAS [--skin S] [--animation A[,B...]] [--time T]
+                [--size WxH] [--at X,Y] [--scale F] --out SHOT.png
+
+Loads skeleton data (FILE.json or FILE.skel; the atlas's page images beside ATLAS) and
+poses it: the skin S, then the animations A, B, ... played on track 0 one after another
+up to T seconds (without --time: the setup pose). info prints the bones' world
+transforms, the slots, the events the animations fired (with their key times), the
+animations with their durations and the skins as JSON; render draws the pose into a PNG
+of the size (default 800x600) with the skeleton's origin at X,Y (pixels from the
+bottom left; default the centre), scaled by F (default 1).
+Exit status: 0 done, 2 usage, 3 file missing, 7 picture not saved, 8 the data does not
+load or names no such skin or animation (the reason on stderr).
 )";
 
 const char* const kMessageUsageText =
@@ -87,6 +124,17 @@ the Base64 envelope a host sends in "receive_message" for an inner message of th
 type name TYPE with the value JSON (--parameter: the whole parameter {"type", "payload"}).
 Exit status: 0 done, 1 no workspace, 2 usage, 8 the text or the value does not fit (the
 field and byte offset on stderr).
+
+       playdock new NAME [--native] [--dir FOLDER]
+
+Writes a runnable native game package FOLDER/NAME (default: in the working folder): a
+game manager and a scene in src/, the scene's description res/MainScene.json, a
+config.json that names the package and the common package by absolute path, and a
+CMakeLists.txt that builds the plugin with playdock_add_game_package() beside it.
+Exit status: 0 written, 1 no common package, 2 bad name or NAME exists, 7 not written.
+
+playdock COMMAND --help shows one command's options; playdock --version the versions
+of the runner and of libplaydock.so with the library's build id.
 )";
 
 }  // namespace playdock_runner

@@ -289,6 +289,10 @@ bool Window::takeInput(std::vector<HostAction>& actions) {
             action.kind = HostAction::Kind::Key;
             action.key = "back";
             actions.push_back(action);
+        } else if (event.type == SDL_KEYUP && event.key.keysym.sym == SDLK_F5) {
+            relaunch_ = true;
+        } else if (event.type == SDL_KEYUP && event.key.keysym.sym == SDLK_F12) {
+            screenshot_ = true;
         }
     }
     return open;

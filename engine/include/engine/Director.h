@@ -23,6 +23,10 @@ class GLView;
 class Scene;
 class Scheduler;
 
+namespace raster {
+class BandedFrame;
+}
+
 // The handle of a frame callback; 0 is never issued.
 using FrameCallbackId = std::uint64_t;
 
@@ -97,6 +101,11 @@ public:
     // backend; false (nothing drawn) without a view, with an empty visible area, or when
     // OpenGL ES cannot draw.
     bool drawScene();
+    // The threads a software frame is drawn with (default 1, clamped to [1, 16]). With
+    // more than one, the frame's draw list is drawn in bands by that many threads (the
+    // pixels are the same); the scene itself is still visited on the calling thread alone.
+    void setRenderThreads(int threads);
+    int getRenderThreads() const;
     // Which backend draws the frames: the software renderer into the view's frame buffer
     // (the default), or OpenGL ES into the framebuffer of the GL context current on the
     // engine's thread (the view's frame buffer then keeps the last software frame).
@@ -132,6 +141,8 @@ private:
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<ActionManager> actionManager_;
     std::unique_ptr<EventDispatcher> eventDispatcher_;
+    // The recorded frame and its threads; only while more than one thread draws.
+    std::unique_ptr<raster::BandedFrame> bandedFrame_;
     std::shared_ptr<GLView> view_;
     std::shared_ptr<Scene> runningScene_;
     std::shared_ptr<Scene> nextScene_;

@@ -19,6 +19,10 @@
 
 namespace engine {
 
+namespace raster {
+class BandedFrame;
+}
+
 // What a draw command does.
 enum class DrawKind {
     TexturedQuad,  // a texture region over a quad (raster::drawTexturedQuad)
@@ -81,5 +85,8 @@ private:
 void drawCommand(FrameBuffer& target, const DrawList& list, const DrawCommand& command);
 // Draws every command of a list into a frame buffer, then restores the buffer's scissor.
 void drawList(FrameBuffer& target, const DrawList& list);
+// Records every command of a list into a band-parallel frame whose buffer covers `bounds`,
+// each with the clip it was made under; the list must outlive the frame's draw().
+void drawList(raster::BandedFrame& frame, const DrawList& list, const PixelRect& bounds);
 
 }  // namespace engine

@@ -8,7 +8,8 @@
 // region and mesh attachments in skeleton space (y up, the origin at the node's origin),
 // slot, attachment and node colours and opacity multiplied in: meshes, and regions of the
 // other blend modes, as textured triangles; regions of the normal blend mode as the
-// textured quads sprites are drawn with.
+// textured quads sprites are drawn with. The slots from a clipping attachment to its end
+// slot are cut to its polygon; slots of bones the skin does not show are not drawn.
 #pragma once
 
 #include <functional>
@@ -23,6 +24,8 @@
 #include "engine/skeleton/Skeleton.h"
 
 namespace engine {
+
+class SkeletonClipping;
 
 class SkeletonAnimation : public Node {
 public:
@@ -46,6 +49,7 @@ public:
     static std::shared_ptr<SkeletonAnimation> createWithData(std::shared_ptr<SkeletonData> data);
 
     explicit SkeletonAnimation(std::shared_ptr<SkeletonData> data);
+    ~SkeletonAnimation() override;
 
     const std::shared_ptr<SkeletonData>& getSkeletonData() const { return data_; }
     // The posed skeleton (world transforms as of the last update or setToSetupPose).
@@ -121,6 +125,9 @@ private:
     // Scratch space for drawing, kept from frame to frame.
     std::vector<float> worldVertices_;
     std::vector<raster::TexturedVertex> triangleVertices_;
+    std::unique_ptr<SkeletonClipping> clipping_;
+    std::vector<raster::TexturedVertex> clippedVertices_;
+    std::vector<std::uint16_t> clippedTriangles_;
 };
 
 }  // namespace engine

@@ -1,7 +1,8 @@
 // Skeleton data for skeletal-animation nodes, as exported by the usual skeletal
 // animation editor: JSON data (editor versions 3 and 4) or binary data (versions 3.8, 4.0 and 4.1),
 // read into a skeleton model, with the text atlas whose regions its region and mesh
-// attachments show. Every attachment that is drawn must find its region in the atlas.
+// attachments show. Every attachment that is drawn must find its region in the atlas
+// (each frame of an image sequence its own).
 // Loading fails (nullptr, a log line and, when asked for, the reason) on any bad input.
 #pragma once
 
@@ -62,6 +63,9 @@ public:
     // The atlas region an attachment (by index in the model) shows; nullptr for
     // attachments that are not drawn.
     const skeleton::AtlasRegion* getRegion(int attachment) const;
+    // The region of a frame of an attachment's image sequence (the last for a later
+    // frame); the attachment's own region for a frame of -1 or one without a sequence.
+    const skeleton::AtlasRegion* getRegion(int attachment, int frame) const;
 
     // The atlas file's full path and the page image names it lists.
     const std::string& getAtlasPath() const { return atlas_->getPath(); }
@@ -81,6 +85,8 @@ private:
     std::shared_ptr<const skeleton::SkeletonModel> model_;
     std::shared_ptr<skeleton::Atlas> atlas_;
     std::vector<const skeleton::AtlasRegion*> regions_;
+    // Per attachment, the regions of its image sequence's frames (empty without one).
+    std::vector<std::vector<const skeleton::AtlasRegion*>> sequenceRegions_;
 };
 
 }  // namespace engine

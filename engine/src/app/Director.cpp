@@ -10,6 +10,7 @@
 #include "base/ScopeExit.h"
 #include "engine/ActionManager.h"
 #include "engine/AudioEngine.h"
+#include "engine/BandedFrame.h"
 #include "engine/EventDispatcher.h"
 #include "engine/FrameBuffer.h"
 #include "engine/GLView.h"
@@ -281,9 +282,29 @@ bool Director::drawScene() {
         return false;
     }
     recordScene({0, 0, buffer->getWidth(), buffer->getHeight()});
+    if (bandedFrame_) {
+        bandedFrame_->addClear(clearColor_);
+        drawList(*bandedFrame_, drawList_, {0, 0, buffer->getWidth(), buffer->getHeight()});
+        bandedFrame_->draw(*buffer);
+        return true;
+    }
     buffer->clear(clearColor_);
     drawList(*buffer, drawList_);
     return true;
+}
+
+void Director::setRenderThreads(int threads) {
+    if (threads <= 1) {
+        bandedFrame_.reset();
+    } else if (bandedFrame_) {
+        bandedFrame_->setThreads(threads);
+    } else {
+        bandedFrame_ = std::make_unique<raster::BandedFrame>(threads);
+    }
+}
+
+int Director::getRenderThreads() const {
+    return bandedFrame_ ? bandedFrame_->getThreads() : 1;
 }
 
 Size Director::getWinSize() const {

@@ -96,6 +96,32 @@ inline void fillPixels(std::uint32_t* pixels, std::size_t count, std::uint32_t v
     }
 }
 
+// Premultiplies `count` straight-alpha pixels (four bytes each, R G B A in memory order)
+// into packed premultiplied pixels: two at a time in 16-bit lanes, the rest one by one;
+// every value is premultipliedPixel's.
+inline void premultiplyPixels(const std::uint8_t* rgba, std::uint32_t* out, std::size_t count) {
+    const ChannelPair alphaLanes = {0, 0, 0, 0xFFFF, 0, 0, 0, 0xFFFF};
+    std::size_t index = 0;
+    for (; index + 2 <= count; index += 2) {
+        BytePair bytes;
+        std::memcpy(&bytes, rgba + index * 4, sizeof bytes);
+        const ChannelPair channels = __builtin_convertvector(bytes, ChannelPair);
+        const ChannelPair alpha =
+            __builtin_shufflevector(channels, channels, 3, 3, 3, 3, 7, 7, 7, 7);
+        ChannelPair scaled = channels * alpha + 128;
+        scaled = (scaled + (scaled >> 8)) >> 8;
+        scaled = (scaled & ~alphaLanes) | (channels & alphaLanes);
+        const BytePair packed = __builtin_convertvector(scaled, BytePair);
+        std::memcpy(out + index, &packed, sizeof packed);
+    }
+    for (; index < count; ++index) {
+        const std::uint8_t* p = rgba + index * 4;
+        out[index] = divideBy255(std::uint32_t{p[0]} * p[3]) |
+                     (divideBy255(std::uint32_t{p[1]} * p[3]) << 8) |
+                     (divideBy255(std::uint32_t{p[2]} * p[3]) << 16) | (std::uint32_t{p[3]} << 24);
+    }
+}
+
 // Four pixels read from (possibly unaligned) memory.
 inline PixelQuad loadQuad(const std::uint32_t* pixels) {
     PixelQuad quad;

@@ -26,6 +26,7 @@
 #include <optional>
 
 #include "PixelOps.h"
+#include "RasterClip.h"
 #include "RasterWide.h"
 
 namespace engine::raster {
@@ -210,7 +211,7 @@ std::optional<QuadRows> QuadRows::of(const FrameBuffer& target, const Size& quad
     if (!isFinite(*toLocal) || !isFinite(toSource)) {
         return std::nullopt;
     }
-    const PixelRect clip = target.getDrawableRect();
+    const PixelRect clip = drawableRectOf(target);
     const Rect box = toBuffer.apply(Rect(0, 0, quadSize.width, quadSize.height));
     QuadRows rows(*toLocal, toSource, quadSize);
     rows.left_ = std::max<double>(clip.x, std::floor(box.getMinX()));

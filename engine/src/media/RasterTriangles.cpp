@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "PixelOps.h"
+#include "RasterClip.h"
 #include "engine/Raster.h"
 
 namespace engine::raster {
@@ -246,7 +247,7 @@ void drawTriangle(FrameBuffer& target, const TexturedVertex& a, const TexturedVe
     const double uAtOrigin = a.u - uPerX * a.x - uPerY * a.y;
     const double vAtOrigin = a.v - vPerX * a.x - vPerY * a.y;
 
-    const PixelRect clip = target.getDrawableRect();
+    const PixelRect clip = drawableRectOf(target);
     const double lowest = std::min({double{a.y}, double{b.y}, double{c.y}});
     const double highest = std::max({double{a.y}, double{b.y}, double{c.y}});
     const double firstRow = std::max<double>(clip.y, std::ceil(lowest - 0.5));

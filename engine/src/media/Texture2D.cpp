@@ -57,10 +57,7 @@ std::shared_ptr<Texture2D> Texture2D::createWithImage(const Image& image, const 
     texture->path_ = path;
     const std::vector<std::uint8_t>& bytes = image.getData();
     texture->pixels_.resize(bytes.size() / 4);
-    for (std::size_t i = 0; i < texture->pixels_.size(); ++i) {
-        const std::uint8_t* p = &bytes[i * 4];
-        texture->pixels_[i] = premultipliedPixel({p[0], p[1], p[2], p[3]});
-    }
+    pixel::premultiplyPixels(bytes.data(), texture->pixels_.data(), texture->pixels_.size());
     return texture;
 }
 

@@ -1,5 +1,6 @@
-// Applying an animation at one time to a skeleton: value timelines by their curves,
-// attachment switches, vertex deformation and the draw order.
+// Applying an animation at one time to a skeleton: value timelines by their curves (bone
+// transforms relative to the setup pose, slot colours and constraint settings as keyed),
+// attachment switches, image sequence frames, vertex deformation and the draw order.
 #include <algorithm>
 #include <cmath>
 
@@ -32,9 +33,58 @@ void mixTowards(float& value, float target, float alpha) {
     value = alpha >= 1 ? target : value + (target - value) * alpha;
 }
 
-// Sets one property of a bone or slot towards the animation's value.
-void applyProperty(Property property, float value, int target, Skeleton& skeleton, float alpha) {
-    if (property >= Property::Red) {
+// The setting of a constraint a property keys.
+float* constraintSetting(Property property, int target, Skeleton& skeleton) {
+    const auto at = static_cast<std::size_t>(target);
+    switch (targetKindOf(property)) {
+        case TargetKind::IkConstraint: {
+            IkConstraint& ik = skeleton.getIkConstraints()[at];
+            return property == Property::IkMix ? &ik.mix : &ik.softness;
+        }
+        case TargetKind::TransformConstraint: {
+            TransformConstraint& transform = skeleton.getTransformConstraints()[at];
+            float* settings[] = {&transform.mixRotate, &transform.mixX,      &transform.mixY,
+                                 &transform.mixScaleX, &transform.mixScaleY, &transform.mixShearY};
+            return settings[static_cast<int>(property) -
+                            static_cast<int>(Property::TransformMixRotate)];
+        }
+        default: {
+            PathConstraint& path = skeleton.getPathConstraints()[at];
+            float* settings[] = {&path.position, &path.spacing, &path.mixRotate, &path.mixX,
+                                 &path.mixY};
+            return settings[static_cast<int>(property) - static_cast<int>(Property::PathPosition)];
+        }
+    }
+}
+
+// Switches an IK constraint's bend direction, compress or stretch to a keyed value.
+void applySwitch(Property property, float value, int target, Skeleton& skeleton) {
+    IkConstraint& ik = skeleton.getIkConstraints()[static_cast<std::size_t>(target)];
+    if (property == Property::IkBendDirection) {
+        ik.bendDirection = value < 0 ? -1 : 1;
+    } else if (property == Property::IkCompress) {
+        ik.compress = value != 0;
+    } else {
+        ik.stretch = value != 0;
+    }
+}
+
+// Sets one property of a bone, slot or constraint towards the animation's value;
+// switches change only when `discrete` is set.
+void applyProperty(Property property, float value, int target, Skeleton& skeleton, float alpha,
+                   bool discrete) {
+    const TargetKind kind = targetKindOf(property);
+    if (isDiscreteProperty(property)) {
+        if (discrete) {
+            applySwitch(property, value, target, skeleton);
+        }
+        return;
+    }
+    if (kind != TargetKind::Bone && kind != TargetKind::Slot) {
+        mixTowards(*constraintSetting(property, target, skeleton), value, alpha);
+        return;
+    }
+    if (kind == TargetKind::Slot) {
         Color& color = skeleton.getSlots()[static_cast<std::size_t>(target)].color;
         const float clamped = std::clamp(value, 0.0f, 1.0f);
         float* channels[] = {&color.r, &color.g, &color.b, &color.a};
@@ -75,7 +125,8 @@ void applyProperty(Property property, float value, int target, Skeleton& skeleto
     }
 }
 
-void applyValues(const ValueTimeline& timeline, Skeleton& skeleton, float time, float alpha) {
+void applyValues(const ValueTimeline& timeline, Skeleton& skeleton, float time, float alpha,
+                 bool discrete) {
     const int key = keyBefore(timeline.times, time);
     if (key < 0) {
         return;
@@ -88,7 +139,8 @@ void applyValues(const ValueTimeline& timeline, Skeleton& skeleton, float time, 
         const float value = last ? timeline.values[at]
                                  : curveValue(timeline.curves[at], share, timeline.values[at],
                                               timeline.values[at + channels]);
-        applyProperty(timeline.properties[channel], value, timeline.target, skeleton, alpha);
+        applyProperty(timeline.properties[channel], value, timeline.target, skeleton, alpha,
+                      discrete);
     }
 }
 
@@ -99,18 +151,30 @@ float deltaAt(const DeformTimeline& timeline, std::size_t key, std::size_t posit
     return position >= offset && position - offset < deltas.size() ? deltas[position - offset] : 0;
 }
 
+// The attachment whose keys move or switch what a slot shows: the slot's attachment, or
+// the parent of a linked mesh that takes its parent's keys; -1 for none.
+int keyedAttachment(const Skeleton& skeleton, int slot) {
+    const int shown = skeleton.getSlots()[static_cast<std::size_t>(slot)].attachment;
+    if (shown < 0) {
+        return -1;
+    }
+    const int source =
+        skeleton.getModel().attachments[static_cast<std::size_t>(shown)].deformSource;
+    return source >= 0 ? source : shown;
+}
+
 void applyDeform(const DeformTimeline& timeline, Skeleton& skeleton, float time, float alpha) {
     const int key = keyBefore(timeline.times, time);
     Slot& slot = skeleton.getSlots()[static_cast<std::size_t>(timeline.slot)];
-    if (key < 0 || slot.attachment != timeline.attachment) {
+    if (key < 0 || keyedAttachment(skeleton, timeline.slot) != timeline.attachment) {
         return;
     }
-    const std::vector<float>& base = skeleton.getModel()
-                                         .attachments[static_cast<std::size_t>(timeline.attachment)]
-                                         .vertices.positions;
-    if (slot.deformAttachment != timeline.attachment) {
+    const Attachment& shown =
+        skeleton.getModel().attachments[static_cast<std::size_t>(slot.attachment)];
+    const std::vector<float>& base = shown.vertices.positions;
+    if (slot.deformAttachment != slot.attachment) {
         slot.deform = base;
-        slot.deformAttachment = timeline.attachment;
+        slot.deformAttachment = slot.attachment;
     }
     const auto from = static_cast<std::size_t>(key);
     const bool last = from + 1 == timeline.times.size();
@@ -122,6 +186,20 @@ void applyDeform(const DeformTimeline& timeline, Skeleton& skeleton, float time,
             last ? start : start + (deltaAt(timeline, from + 1, i) - start) * share;
         mixTowards(slot.deform[i], base[i] + offset, alpha);
     }
+}
+
+void applySequence(const SequenceTimeline& timeline, Skeleton& skeleton, float time) {
+    const int key = keyBefore(timeline.times, time);
+    if (key < 0 || keyedAttachment(skeleton, timeline.slot) != timeline.attachment) {
+        return;
+    }
+    Slot& slot = skeleton.getSlots()[static_cast<std::size_t>(timeline.slot)];
+    const Attachment& shown =
+        skeleton.getModel().attachments[static_cast<std::size_t>(slot.attachment)];
+    const auto at = static_cast<std::size_t>(key);
+    slot.sequenceIndex =
+        sequenceFrame(timeline.modes[at], timeline.indices[at], timeline.delays[at],
+                      time - timeline.times[at], shown.sequence.count);
 }
 
 void applyDrawOrder(const DrawOrderTimeline& timeline, Skeleton& skeleton, float time) {
@@ -148,7 +226,7 @@ void applyAnimation(const Animation& animation, Skeleton& skeleton, float time, 
         return;
     }
     for (const ValueTimeline& timeline : animation.values) {
-        applyValues(timeline, skeleton, time, alpha);
+        applyValues(timeline, skeleton, time, alpha, discrete);
     }
     if (discrete) {
         for (const AttachmentTimeline& timeline : animation.attachments) {
@@ -160,6 +238,9 @@ void applyAnimation(const Animation& animation, Skeleton& skeleton, float time, 
         }
         if (animation.drawOrder) {
             applyDrawOrder(*animation.drawOrder, skeleton, time);
+        }
+        for (const SequenceTimeline& timeline : animation.sequences) {
+            applySequence(timeline, skeleton, time);
         }
     }
     for (const DeformTimeline& timeline : animation.deforms) {

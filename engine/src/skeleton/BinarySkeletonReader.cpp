@@ -4,9 +4,9 @@
 // skin and event names refer to by index. Version 3.8 data starts with a hash string and
 // keys values with curves given as shares; version 4 data starts with an eight-byte hash,
 // splits bone timelines per channel, keys colours as bytes and gives Bézier points per
-// channel in time and value; 4.1 adds image sequences (read past) to regions and meshes.
-// Constraints and their timelines are read past and ignored. Every count is checked
-// against the bytes left before anything is allocated.
+// channel in time and value; 4.1 adds image sequences to regions and meshes.
+// Constraints come after the slots, their timelines after the bone timelines. Every count
+// is checked against the bytes left before anything is allocated.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -191,7 +191,7 @@ public:
         readStrings();
         readBones();
         readSlots();
-        skipConstraints();
+        readConstraints();
         readSkins();
         resolveLinkedMeshes();
         readEvents();
@@ -209,6 +209,7 @@ private:
         int slot;
         std::optional<std::string> skin;
         std::string parent;
+        bool inheritsDeform;
     };
 
     // Checks the version, then reads the skeleton's bounds and the optional extras.
@@ -316,7 +317,7 @@ private:
             bone.shearY = input_.number();
             bone.length = input_.number() * scale_;
             bone.inherit = static_cast<Inherit>(input_.index(5, "a transform mode"));
-            input_.boolean();
+            bone.skinRequired = input_.boolean();
             if (nonessential_) {
                 input_.int32();
             }
@@ -339,54 +340,87 @@ private:
         }
     }
 
-    // A list of bone indices, read past.
-    void skipBoneList() {
-        const std::size_t count = input_.count();
-        for (std::size_t i = 0; i < count; ++i) {
-            input_.index(model_.bones.size(), "a constraint's bone");
+    // A list of bone indices.
+    std::vector<int> boneList() {
+        std::vector<int> bones(input_.count());
+        for (int& bone : bones) {
+            bone = input_.index(model_.bones.size(), "a constraint's bone");
         }
+        return bones;
     }
 
-    // IK, transform and path constraints: read past, as they are not applied.
-    void skipConstraints() {
+    // A mode by its number below a count.
+    template <class Mode>
+    Mode modeOf(std::size_t count, const char* what) {
+        return static_cast<Mode>(input_.index(count, what));
+    }
+
+    // The name, order, skin flag and bones every constraint starts with.
+    template <class Data>
+    Data constraintHeader() {
+        Data data;
+        data.name = input_.string().value_or("");
+        data.order = input_.varint();
+        data.skinRequired = input_.boolean();
+        data.bones = boneList();
+        return data;
+    }
+
+    // IK, transform and path constraints.
+    void readConstraints() {
         const bool newer = layout_ != Layout::V38;
-        ikCount_ = input_.count();
-        for (std::size_t i = 0; i < ikCount_; ++i) {
-            input_.string();
-            input_.varint();
-            input_.boolean();
-            skipBoneList();
-            input_.index(model_.bones.size(), "a constraint's target");
-            input_.numbers(2, 1);
-            input_.byte();
-            for (int flag = 0; flag < 3; ++flag) {
-                input_.boolean();
-            }
+        const std::size_t ik = input_.count();
+        for (std::size_t i = 0; i < ik; ++i) {
+            auto data = constraintHeader<IkConstraintData>();
+            data.target = input_.index(model_.bones.size(), "a constraint's target");
+            data.mix = input_.number();
+            data.softness = input_.number() * scale_;
+            data.bendDirection = static_cast<std::int8_t>(input_.byte()) < 0 ? -1 : 1;
+            data.compress = input_.boolean();
+            data.stretch = input_.boolean();
+            data.uniform = input_.boolean();
+            model_.ikConstraints.push_back(std::move(data));
         }
-        transformCount_ = input_.count();
-        for (std::size_t i = 0; i < transformCount_; ++i) {
-            input_.string();
-            input_.varint();
-            input_.boolean();
-            skipBoneList();
-            input_.index(model_.bones.size(), "a constraint's target");
-            input_.boolean();
-            input_.boolean();
-            // Six offsets, then four mixes (six from version 4).
-            input_.numbers(newer ? 12 : 10, 1);
+        const std::size_t transforms = input_.count();
+        for (std::size_t i = 0; i < transforms; ++i) {
+            auto data = constraintHeader<TransformConstraintData>();
+            data.target = input_.index(model_.bones.size(), "a constraint's target");
+            data.local = input_.boolean();
+            data.relative = input_.boolean();
+            data.offsetRotation = input_.number();
+            data.offsetX = input_.number() * scale_;
+            data.offsetY = input_.number() * scale_;
+            data.offsetScaleX = input_.number();
+            data.offsetScaleY = input_.number();
+            data.offsetShearY = input_.number();
+            data.mixRotate = input_.number();
+            data.mixX = input_.number();
+            data.mixY = newer ? input_.number() : data.mixX;
+            data.mixScaleX = input_.number();
+            data.mixScaleY = newer ? input_.number() : data.mixScaleX;
+            data.mixShearY = input_.number();
+            model_.transformConstraints.push_back(std::move(data));
         }
-        pathCount_ = input_.count();
-        for (std::size_t i = 0; i < pathCount_; ++i) {
-            input_.string();
-            input_.varint();
-            input_.boolean();
-            skipBoneList();
-            input_.index(model_.slots.size(), "a constraint's slot");
-            for (int mode = 0; mode < 3; ++mode) {
-                input_.varint();
+        const std::size_t paths = input_.count();
+        for (std::size_t i = 0; i < paths; ++i) {
+            auto data = constraintHeader<PathConstraintData>();
+            data.target = input_.index(model_.slots.size(), "a constraint's slot");
+            data.positionMode = modeOf<PositionMode>(2, "a position mode");
+            data.spacingMode = modeOf<SpacingMode>(4, "a spacing mode");
+            data.rotateMode = modeOf<RotateMode>(3, "a rotate mode");
+            data.offsetRotation = input_.number();
+            data.position = input_.number();
+            if (data.positionMode == PositionMode::Fixed) {
+                data.position *= scale_;
             }
-            // Offset, position, spacing, then two mixes (three from version 4).
-            input_.numbers(newer ? 6 : 5, 1);
+            data.spacing = input_.number();
+            if (data.spacingMode == SpacingMode::Length || data.spacingMode == SpacingMode::Fixed) {
+                data.spacing *= scale_;
+            }
+            data.mixRotate = input_.number();
+            data.mixX = input_.number();
+            data.mixY = newer ? input_.number() : data.mixX;
+            model_.pathConstraints.push_back(std::move(data));
         }
     }
 
@@ -406,10 +440,15 @@ private:
             skin.name = "default";
         } else {
             skin.name = stringRef().value_or("");
-            for (int list = 0; list < 4; ++list) {
+            const std::pair<std::vector<int>*, std::size_t> lists[] = {
+                {&skin.bones, model_.bones.size()},
+                {&skin.ikConstraints, model_.ikConstraints.size()},
+                {&skin.transformConstraints, model_.transformConstraints.size()},
+                {&skin.pathConstraints, model_.pathConstraints.size()}};
+            for (const auto& [list, limit] : lists) {
                 const std::size_t count = input_.count();
                 for (std::size_t i = 0; i < count; ++i) {
-                    input_.varint();
+                    list->push_back(input_.index(limit, "a skin's bone or constraint"));
                 }
             }
         }
@@ -482,14 +521,14 @@ private:
                 attachment.width = input_.number() * scale_;
                 attachment.height = input_.number() * scale_;
                 attachment.color = colorOf(input_.int32());
-                skipSequence();
+                readSequence(attachment);
                 break;
             case kBoundingBox:
             case kClipping:
                 attachment.type =
                     type == kBoundingBox ? AttachmentType::BoundingBox : AttachmentType::Clipping;
                 if (type == kClipping) {
-                    input_.index(model_.slots.size(), "a clipping end slot");
+                    attachment.clipEnd = input_.index(model_.slots.size(), "a clipping end slot");
                 }
                 attachment.vertices = readVertices(input_.count());
                 skipNonessentialColor();
@@ -503,8 +542,8 @@ private:
                 attachment.color = colorOf(input_.int32());
                 auto skin = stringRef();
                 auto parent = stringRef();
-                input_.boolean();
-                skipSequence();
+                const bool inheritsDeform = input_.boolean();
+                readSequence(attachment);
                 if (nonessential_) {
                     attachment.width = input_.number() * scale_;
                     attachment.height = input_.number() * scale_;
@@ -512,16 +551,17 @@ private:
                 if (!parent) {
                     fail("a linked mesh names no parent");
                 }
-                linkedMeshes_.push_back({index, slot, std::move(skin), std::move(*parent)});
+                linkedMeshes_.push_back(
+                    {index, slot, std::move(skin), std::move(*parent), inheritsDeform});
                 break;
             }
             case kPath: {
                 attachment.type = AttachmentType::Path;
-                input_.boolean();
-                input_.boolean();
+                attachment.closed = input_.boolean();
+                attachment.constantSpeed = input_.boolean();
                 const std::size_t count = input_.count();
                 attachment.vertices = readVertices(count);
-                input_.numbers(count / 3, scale_);
+                attachment.lengths = input_.numbers(count / 3, scale_);
                 skipNonessentialColor();
                 break;
             }
@@ -542,13 +582,14 @@ private:
         return index;
     }
 
-    // Reads past the image sequence a version 4.1 region or mesh may have: a flag, then
-    // the image count, first index, digits and setup index.
-    void skipSequence() {
+    // The image sequence a version 4.1 region or mesh may have: a flag, then the image
+    // count, first number, digits and setup index.
+    void readSequence(Attachment& attachment) {
         if (layout_ == Layout::V41 && input_.boolean()) {
-            for (int field = 0; field < 4; ++field) {
-                input_.varint();
-            }
+            attachment.sequence.count = input_.varint();
+            attachment.sequence.start = input_.varint();
+            attachment.sequence.digits = input_.varint();
+            attachment.sequence.setupIndex = input_.varint();
         }
     }
 
@@ -569,7 +610,7 @@ private:
         mesh.triangles = readShorts();
         mesh.vertices = readVertices(count);
         mesh.hullLength = input_.varint() * 2;
-        skipSequence();
+        readSequence(mesh);
         if (nonessential_) {
             readShorts();
             mesh.width = input_.number() * scale_;
@@ -582,7 +623,8 @@ private:
         for (const LinkedMesh& linked : linkedMeshes_) {
             const int skin = linked.skin ? model_.findSkin(*linked.skin) : model_.defaultSkin();
             if ((linked.skin && skin < 0) ||
-                !shareParentMesh(model_, skin, linked.slot, linked.attachment, linked.parent)) {
+                !shareParentMesh(model_, skin, linked.slot, linked.attachment, linked.parent,
+                                 linked.inheritsDeform)) {
                 fail("the parent mesh " + inQuotes(linked.parent) + " of a linked mesh is unknown");
             }
         }
@@ -733,48 +775,106 @@ private:
             });
     }
 
-    // Constraint timelines: read past.
-    void skipConstraintTimelines() {
+    // The IK timeline's properties: two curved values, then three switches.
+    static std::vector<Property> ikProperties() {
+        using P = Property;
+        return {P::IkMix, P::IkSoftness, P::IkBendDirection, P::IkCompress, P::IkStretch};
+    }
+
+    // An IK constraint's bend direction byte (signed) as 1 or -1.
+    static float bendOf(std::uint8_t value) {
+        return static_cast<std::int8_t>(value) < 0 ? -1.0f : 1.0f;
+    }
+
+    // Keys whose values the reader gives and whose one curve (as shares) all curved
+    // values share; the rest of the values switch at each key.
+    template <class ReadValues>
+    ValueTimeline readSharedCurveKeys(int target, std::vector<Property> properties,
+                                      std::size_t curved, std::size_t keyBytes,
+                                      ReadValues&& readValues) {
+        ValueTimeline timeline;
+        timeline.target = target;
+        timeline.properties = std::move(properties);
+        const std::size_t keys = input_.count(keyBytes);
+        for (std::size_t key = 0; key < keys; ++key) {
+            timeline.times.push_back(input_.number());
+            readValues(timeline.values);
+            const Curve curve = key + 1 < keys ? readCurve() : Curve{};
+            timeline.curves.insert(timeline.curves.end(), curved, curve);
+            timeline.curves.insert(timeline.curves.end(), timeline.properties.size() - curved,
+                                   Curve{Curve::Type::Stepped});
+        }
+        resolveShareCurves(timeline);
+        return timeline;
+    }
+
+    // The scale of a path constraint's position or spacing values.
+    float pathScale(int constraint, bool spacing) const {
+        const PathConstraintData& data =
+            model_.pathConstraints[static_cast<std::size_t>(constraint)];
+        if (spacing) {
+            return data.spacingMode == SpacingMode::Length || data.spacingMode == SpacingMode::Fixed
+                       ? scale_
+                       : 1.0f;
+        }
+        return data.positionMode == PositionMode::Fixed ? scale_ : 1.0f;
+    }
+
+    // Version 3.8 constraint timelines: IK (mix, softness, bend direction, compress,
+    // stretch), transform (rotate, translate, scale and shear mixes) and path (position,
+    // spacing, rotate and translate mixes).
+    void readConstraintTimelines(Animation& animation) {
+        using P = Property;
         const std::size_t ik = input_.count();
         for (std::size_t i = 0; i < ik; ++i) {
-            input_.varint();
-            const std::size_t keys = input_.count(4);
-            for (std::size_t key = 0; key < keys; ++key) {
-                input_.numbers(3, 1);
-                input_.byte();
-                input_.boolean();
-                input_.boolean();
-                if (key + 1 < keys) {
-                    readCurve();
-                }
-            }
+            const int target = input_.index(model_.ikConstraints.size(), "an IK constraint");
+            animation.values.push_back(
+                readSharedCurveKeys(target, ikProperties(), 2, 15, [&](std::vector<float>& values) {
+                    values.push_back(input_.number());
+                    values.push_back(input_.number() * scale_);
+                    values.push_back(bendOf(input_.byte()));
+                    values.push_back(input_.boolean() ? 1.0f : 0.0f);
+                    values.push_back(input_.boolean() ? 1.0f : 0.0f);
+                }));
         }
         const std::size_t transforms = input_.count();
         for (std::size_t i = 0; i < transforms; ++i) {
-            input_.varint();
-            const std::size_t keys = input_.count(4);
-            for (std::size_t key = 0; key < keys; ++key) {
-                input_.numbers(5, 1);
-                if (key + 1 < keys) {
-                    readCurve();
-                }
-            }
+            const int target =
+                input_.index(model_.transformConstraints.size(), "a transform constraint");
+            animation.values.push_back(readSharedCurveKeys(
+                target,
+                {P::TransformMixRotate, P::TransformMixX, P::TransformMixY, P::TransformMixScaleX,
+                 P::TransformMixScaleY, P::TransformMixShearY},
+                6, 20, [&](std::vector<float>& values) {
+                    const float rotate = input_.number();
+                    const float translate = input_.number();
+                    const float scale = input_.number();
+                    values.insert(values.end(),
+                                  {rotate, translate, translate, scale, scale, input_.number()});
+                }));
         }
-        const std::size_t paths = input_.count();
-        for (std::size_t i = 0; i < paths; ++i) {
-            input_.varint();
-            const std::size_t timelines = input_.count();
-            for (std::size_t j = 0; j < timelines; ++j) {
-                const std::uint8_t type = input_.byte();
-                const std::size_t keys = input_.count(4);
-                for (std::size_t key = 0; key < keys; ++key) {
-                    input_.numbers(type == 2 ? 3 : 2, 1);
-                    if (key + 1 < keys) {
-                        readCurve();
-                    }
+        readTimelinesByTarget(
+            model_.pathConstraints.size(), "a path constraint", [&](int target, std::uint8_t type) {
+                if (type > kPathMix4) {
+                    fail("unknown path constraint timeline type " + std::to_string(type));
                 }
-            }
-        }
+                if (type == kPathMix4) {
+                    animation.values.push_back(readSharedCurveKeys(
+                        target, {P::PathMixRotate, P::PathMixX, P::PathMixY}, 3, 12,
+                        [&](std::vector<float>& values) {
+                            const float rotate = input_.number();
+                            const float translate = input_.number();
+                            values.insert(values.end(), {rotate, translate, translate});
+                        }));
+                    return;
+                }
+                const float scale = pathScale(target, type == kPathSpacing4);
+                animation.values.push_back(readSharedCurveKeys(
+                    target, {type == kPathSpacing4 ? P::PathSpacing : P::PathPosition}, 1, 8,
+                    [&](std::vector<float>& values) {
+                        values.push_back(input_.number() * scale);
+                    }));
+            });
     }
 
     // An animation's deform timelines, by skin and slot.
@@ -858,26 +958,31 @@ private:
 
     // How the keys of a version 4 curve timeline are laid out: the values per key (numbers
     // times a scale, or colour channels as bytes), the leading ones the model keeps, and the
-    // flag bytes that follow each key's values.
+    // flag bytes that follow each key's values (kept, switching at each key, when `kept`
+    // names more properties than there are channels).
     struct KeyShape {
         std::vector<Property> kept;
         std::size_t channels = 1;
         float scale = 1;
         bool bytes = false;
         std::size_t flags = 0;
+
+        // The kept properties that follow curves, and the kept flags.
+        std::size_t curved() const { return std::min(kept.size(), channels); }
+        std::size_t keptFlags() const { return kept.size() - curved(); }
     };
 
     // The curve from a key to the next in version 4 data: a code, and for a Bézier the
     // points of every channel in (time, value); the kept channels' curves are added.
     void readCurve4(const KeyShape& shape, float time0, float time1, std::vector<Curve>& out) {
-        const std::size_t kept = shape.kept.size();
+        const std::size_t kept = shape.curved();
         switch (input_.byte()) {
             case kLinearCurve:
                 out.insert(out.end(), kept, Curve{});
-                return;
+                break;
             case kSteppedCurve:
                 out.insert(out.end(), kept, Curve{Curve::Type::Stepped});
-                return;
+                break;
             case kBezierCurve:
                 for (std::size_t channel = 0; channel < shape.channels; ++channel) {
                     const float x1 = input_.number();
@@ -888,10 +993,11 @@ private:
                         out.push_back(absoluteBezier(x1, y1, x2, y2, time0, time1));
                     }
                 }
-                return;
+                break;
             default:
                 fail("unknown curve type");
         }
+        out.insert(out.end(), shape.keptFlags(), Curve{Curve::Type::Stepped});
     }
 
     // A version 4 curve timeline: its key count, the count of Bézier curves (a size hint,
@@ -920,11 +1026,18 @@ private:
                 readCurve4(shape, timeline.times.back(), time, timeline.curves);
             }
             for (std::size_t flag = 0; flag < shape.flags; ++flag) {
-                input_.byte();
+                const std::uint8_t value = input_.byte();
+                if (flag < shape.keptFlags()) {
+                    const bool bend =
+                        shape.kept[shape.curved() + flag] == Property::IkBendDirection;
+                    timeline.values.push_back(bend ? bendOf(value) : value != 0 ? 1.0f : 0.0f);
+                }
             }
             timeline.times.push_back(time);
         }
-        timeline.curves.insert(timeline.curves.end(), shape.kept.size(), Curve{});
+        timeline.curves.insert(timeline.curves.end(), shape.curved(), Curve{});
+        timeline.curves.insert(timeline.curves.end(), shape.keptFlags(),
+                               Curve{Curve::Type::Stepped});
         return timeline;
     }
 
@@ -985,25 +1098,55 @@ private:
                               });
     }
 
-    // A version 4 animation's constraint timelines: read past, with their constraints'
-    // indices checked.
-    void skipConstraintTimelines4() {
+    // A version 4 animation's constraint timelines: IK (mix and softness, then the bend
+    // direction, compress and stretch as flag bytes), transform (six mixes) and path
+    // (position, spacing, or three mixes).
+    void readConstraintTimelines4(Animation& animation) {
+        using P = Property;
         const std::size_t ik = input_.count();
         for (std::size_t i = 0; i < ik; ++i) {
-            input_.index(ikCount_, "an IK constraint");
-            readKeys4(0, KeyShape{{}, 2, 1, false, 3});
+            const int target = input_.index(model_.ikConstraints.size(), "an IK constraint");
+            KeyShape shape{ikProperties(), 2, 1, false, 3};
+            ValueTimeline timeline = readKeys4(target, shape);
+            scaleChannel(timeline, 1, scale_);
+            animation.values.push_back(std::move(timeline));
         }
         const std::size_t transforms = input_.count();
         for (std::size_t i = 0; i < transforms; ++i) {
-            input_.index(transformCount_, "a transform constraint");
-            readKeys4(0, KeyShape{{}, 6});
+            const int target =
+                input_.index(model_.transformConstraints.size(), "a transform constraint");
+            animation.values.push_back(readKeys4(
+                target,
+                KeyShape{{P::TransformMixRotate, P::TransformMixX, P::TransformMixY,
+                          P::TransformMixScaleX, P::TransformMixScaleY, P::TransformMixShearY},
+                         6}));
         }
-        readTimelinesByTarget(pathCount_, "a path constraint", [&](int, std::uint8_t type) {
-            if (type > kPathMix4) {
-                fail("unknown path constraint timeline type " + std::to_string(type));
-            }
-            readKeys4(0, KeyShape{{}, type == kPathMix4 ? 3u : 1u});
-        });
+        readTimelinesByTarget(
+            model_.pathConstraints.size(), "a path constraint", [&](int target, std::uint8_t type) {
+                if (type > kPathMix4) {
+                    fail("unknown path constraint timeline type " + std::to_string(type));
+                }
+                if (type == kPathMix4) {
+                    animation.values.push_back(readKeys4(
+                        target, KeyShape{{P::PathMixRotate, P::PathMixX, P::PathMixY}, 3}));
+                    return;
+                }
+                const bool spacing = type == kPathSpacing4;
+                animation.values.push_back(
+                    readKeys4(target, KeyShape{{spacing ? P::PathSpacing : P::PathPosition},
+                                               1,
+                                               pathScale(target, spacing)}));
+            });
+    }
+
+    // Multiplies one channel's values and curve points by a scale.
+    static void scaleChannel(ValueTimeline& timeline, std::size_t channel, float scale) {
+        const std::size_t channels = timeline.properties.size();
+        for (std::size_t at = channel; at < timeline.values.size(); at += channels) {
+            timeline.values[at] *= scale;
+            timeline.curves[at].y1 *= scale;
+            timeline.curves[at].y2 *= scale;
+        }
     }
 
     // A version 4 animation's attachment timelines by skin, slot and attachment: deform
@@ -1023,7 +1166,7 @@ private:
                     if (type == kDeform4) {
                         readDeform4(slot, attachment, animation);
                     } else if (type == kSequence4) {
-                        skipSequenceKeys();
+                        readSequenceKeys(slot, attachment, animation);
                     } else {
                         fail("unknown attachment timeline type " + std::to_string(type));
                     }
@@ -1073,14 +1216,25 @@ private:
         animation.deforms.push_back(std::move(timeline));
     }
 
-    // Image sequence keys (time, mode and index, delay): read past.
-    void skipSequenceKeys() {
+    // Image sequence keys: time, the mode in the low four bits of a 32-bit word and the
+    // first frame above them, and the delay between frames.
+    void readSequenceKeys(int slot, int attachment, Animation& animation) {
+        SequenceTimeline timeline;
+        timeline.slot = slot;
+        timeline.attachment = attachment;
         const std::size_t keys = input_.count(12);
         for (std::size_t key = 0; key < keys; ++key) {
-            input_.number();
-            input_.int32();
-            input_.number();
+            timeline.times.push_back(input_.number());
+            const std::uint32_t modeAndIndex = input_.int32();
+            const std::uint32_t mode = modeAndIndex & 0xF;
+            if (mode > static_cast<std::uint32_t>(SequenceMode::PingpongReverse)) {
+                fail("unknown sequence mode " + std::to_string(mode));
+            }
+            timeline.modes.push_back(static_cast<SequenceMode>(mode));
+            timeline.indices.push_back(static_cast<int>(modeAndIndex >> 4));
+            timeline.delays.push_back(input_.number());
         }
+        animation.sequences.push_back(std::move(timeline));
     }
 
     // One animation with all its timelines; version 4 data gives a count of timelines
@@ -1091,13 +1245,13 @@ private:
         if (layout_ == Layout::V38) {
             readSlotTimelines(animation);
             readBoneTimelines(animation);
-            skipConstraintTimelines();
+            readConstraintTimelines(animation);
             readDeformTimelines(animation);
         } else {
             input_.varint();
             readSlotTimelines4(animation);
             readBoneTimelines4(animation);
-            skipConstraintTimelines4();
+            readConstraintTimelines4(animation);
             readAttachmentTimelines4(animation);
         }
         readDrawOrder(animation);
@@ -1109,9 +1263,6 @@ private:
     float scale_;
     Layout layout_ = Layout::V38;
     bool nonessential_ = false;
-    std::size_t ikCount_ = 0;
-    std::size_t transformCount_ = 0;
-    std::size_t pathCount_ = 0;
     SkeletonModel model_;
     std::vector<std::string> strings_;
     std::vector<LinkedMesh> linkedMeshes_;

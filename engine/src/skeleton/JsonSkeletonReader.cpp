@@ -5,6 +5,8 @@
 // curve points in time and value. The version comes from the skeleton header, or from
 // the shape of the animations when the header has none.
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -216,6 +218,9 @@ public:
         readHeader(root);
         readBones(root);
         readSlots(root);
+        readIkConstraints(root);
+        readTransformConstraints(root);
+        readPathConstraints(root);
         readSkins(root);
         resolveLinkedMeshes();
         readEvents(root);
@@ -235,6 +240,7 @@ private:
         int slot;
         std::string parent;
         std::optional<std::string> skin;
+        bool inheritsDeform;
         std::string where;
     };
 
@@ -287,6 +293,7 @@ private:
             const auto mode = text(bone, "transform", where);
             const auto inherit = mode ? mode : text(bone, "inherit", where);
             data.inherit = inherit ? inheritOf(*inherit, where) : Inherit::Normal;
+            data.skinRequired = flag(bone, "skin", false, where);
             if (model_.findBone(data.name) >= 0) {
                 fail("two bones are named " + inQuotes(data.name));
             }
@@ -322,6 +329,219 @@ private:
         }
     }
 
+    // The bones of a constraint, by name.
+    std::vector<int> constraintBones(const json& object, const std::string& where) {
+        std::vector<int> bones;
+        if (const json* names = container(object, "bones", true, where)) {
+            for (const json& name : *names) {
+                if (!name.is_string()) {
+                    fail(where + ": a bone name is not text");
+                }
+                bones.push_back(knownBone(name.get<std::string>(), where));
+            }
+        }
+        return bones;
+    }
+
+    // The index of a named bone; a FormatError when there is none.
+    int knownBone(const std::string& name, const std::string& where) const {
+        const int bone = model_.findBone(name);
+        if (bone < 0) {
+            fail(where + ": unknown bone " + inQuotes(name));
+        }
+        return bone;
+    }
+
+    // The list of constraints under a key, each an object with a name.
+    template <class Read>
+    void readConstraintList(const json& root, const char* key, const char* kind, Read&& read) {
+        const json* list = container(root, key, true, "skeleton data");
+        if (list == nullptr) {
+            return;
+        }
+        for (const json& item : *list) {
+            const json& object = objectItem(item, key);
+            const auto name = text(object, "name", std::string("a ") + kind);
+            if (!name) {
+                fail(std::string("a ") + kind + " has no name");
+            }
+            read(object, *name, std::string(kind) + " " + inQuotes(*name));
+        }
+    }
+
+    // A boolean member; the fallback when absent.
+    static bool flag(const json& object, const char* key, bool fallback, const std::string& where) {
+        const json* value = member(object, key);
+        if (value == nullptr || value->is_null()) {
+            return fallback;
+        }
+        if (!value->is_boolean()) {
+            fail(where + ": " + inQuotes(key) + " is not true or false");
+        }
+        return value->get<bool>();
+    }
+
+    // The IK constraints: bones, target, mix, softness, bend direction and scaling.
+    void readIkConstraints(const json& root) {
+        readConstraintList(
+            root, "ik", "IK constraint",
+            [&](const json& object, const std::string& name, const std::string& where) {
+                IkConstraintData data;
+                data.name = name;
+                data.order = integerMember(object, "order", 0, where);
+                data.skinRequired = flag(object, "skin", false, where);
+                data.bones = constraintBones(object, where);
+                data.target = knownBone(text(object, "target", where).value_or(""), where);
+                data.mix = number(object, "mix", 1, where);
+                data.softness = number(object, "softness", 0, where) * scale_;
+                data.bendDirection = flag(object, "bendPositive", true, where) ? 1 : -1;
+                data.compress = flag(object, "compress", false, where);
+                data.stretch = flag(object, "stretch", false, where);
+                data.uniform = flag(object, "uniform", false, where);
+                model_.ikConstraints.push_back(std::move(data));
+            });
+    }
+
+    // The transform constraints: bones, target, space, offsets and mixes (one for both
+    // axes in version 3 data, one per axis in version 4).
+    void readTransformConstraints(const json& root) {
+        readConstraintList(
+            root, "transform", "transform constraint",
+            [&](const json& object, const std::string& name, const std::string& where) {
+                TransformConstraintData data;
+                data.name = name;
+                data.order = integerMember(object, "order", 0, where);
+                data.skinRequired = flag(object, "skin", false, where);
+                data.bones = constraintBones(object, where);
+                data.target = knownBone(text(object, "target", where).value_or(""), where);
+                data.local = flag(object, "local", false, where);
+                data.relative = flag(object, "relative", false, where);
+                data.offsetRotation = number(object, "rotation", 0, where);
+                data.offsetX = number(object, "x", 0, where) * scale_;
+                data.offsetY = number(object, "y", 0, where) * scale_;
+                data.offsetScaleX = number(object, "scaleX", 0, where);
+                data.offsetScaleY = number(object, "scaleY", 0, where);
+                data.offsetShearY = number(object, "shearY", 0, where);
+                data.mixRotate =
+                    number(object, "mixRotate", number(object, "rotateMix", 1, where), where);
+                data.mixX = number(object, "mixX", number(object, "translateMix", 1, where), where);
+                data.mixY = number(object, "mixY", data.mixX, where);
+                data.mixScaleX =
+                    number(object, "mixScaleX", number(object, "scaleMix", 1, where), where);
+                data.mixScaleY = number(object, "mixScaleY", data.mixScaleX, where);
+                data.mixShearY =
+                    number(object, "mixShearY", number(object, "shearMix", 1, where), where);
+                model_.transformConstraints.push_back(std::move(data));
+            });
+    }
+
+    // The path constraints: bones, target slot, modes, offset, position, spacing, mixes.
+    void readPathConstraints(const json& root) {
+        readConstraintList(
+            root, "path", "path constraint",
+            [&](const json& object, const std::string& name, const std::string& where) {
+                PathConstraintData data;
+                data.name = name;
+                data.order = integerMember(object, "order", 0, where);
+                data.skinRequired = flag(object, "skin", false, where);
+                data.bones = constraintBones(object, where);
+                const std::string slot = text(object, "target", where).value_or("");
+                data.target = model_.findSlot(slot);
+                if (data.target < 0) {
+                    fail(where + ": unknown slot " + inQuotes(slot));
+                }
+                data.positionMode = modeOf<PositionMode>(
+                    object, "positionMode", PositionMode::Percent,
+                    {{"fixed", PositionMode::Fixed}, {"percent", PositionMode::Percent}}, where);
+                data.spacingMode =
+                    modeOf<SpacingMode>(object, "spacingMode", SpacingMode::Length,
+                                        {{"length", SpacingMode::Length},
+                                         {"fixed", SpacingMode::Fixed},
+                                         {"percent", SpacingMode::Percent},
+                                         {"proportional", SpacingMode::Proportional}},
+                                        where);
+                data.rotateMode = modeOf<RotateMode>(object, "rotateMode", RotateMode::Tangent,
+                                                     {{"tangent", RotateMode::Tangent},
+                                                      {"chain", RotateMode::Chain},
+                                                      {"chainScale", RotateMode::ChainScale}},
+                                                     where);
+                data.offsetRotation = number(object, "rotation", 0, where);
+                data.position = number(object, "position", 0, where);
+                if (data.positionMode == PositionMode::Fixed) {
+                    data.position *= scale_;
+                }
+                data.spacing = number(object, "spacing", 0, where);
+                if (data.spacingMode == SpacingMode::Length ||
+                    data.spacingMode == SpacingMode::Fixed) {
+                    data.spacing *= scale_;
+                }
+                data.mixRotate =
+                    number(object, "mixRotate", number(object, "rotateMix", 1, where), where);
+                data.mixX = number(object, "mixX", number(object, "translateMix", 1, where), where);
+                data.mixY = number(object, "mixY", data.mixX, where);
+                model_.pathConstraints.push_back(std::move(data));
+            });
+    }
+
+    // A mode named by a text member; the fallback when absent.
+    template <class Mode>
+    static Mode modeOf(const json& object, const char* key, Mode fallback,
+                       std::initializer_list<std::pair<const char*, Mode>> modes,
+                       const std::string& where) {
+        const auto name = text(object, key, where);
+        if (!name) {
+            return fallback;
+        }
+        for (const auto& [text, mode] : modes) {
+            if (*name == text) {
+                return mode;
+            }
+        }
+        fail(where + ": unknown " + key + " " + inQuotes(*name));
+    }
+
+    // The skin-required bones and constraints a version 4 skin lists by name.
+    void readSkinLists(const json& skin, Skin& out, const std::string& where) {
+        struct List {
+            const char* key;
+            std::vector<int> Skin::*indices;
+            std::function<int(const std::string&)> find;
+        };
+        const List lists[] = {
+            {"bones", &Skin::bones, [&](const std::string& name) { return model_.findBone(name); }},
+            {"ik", &Skin::ikConstraints,
+             [&](const std::string& name) { return indexOf(model_.ikConstraints, name); }},
+            {"transform", &Skin::transformConstraints,
+             [&](const std::string& name) { return indexOf(model_.transformConstraints, name); }},
+            {"path", &Skin::pathConstraints,
+             [&](const std::string& name) { return indexOf(model_.pathConstraints, name); }},
+        };
+        for (const List& list : lists) {
+            const json* names = container(skin, list.key, true, where);
+            if (names == nullptr) {
+                continue;
+            }
+            for (const json& name : *names) {
+                const int index = name.is_string() ? list.find(name.get<std::string>()) : -1;
+                if (index < 0) {
+                    fail(where + ": " + inQuotes(list.key) + " names something unknown");
+                }
+                (out.*list.indices).push_back(index);
+            }
+        }
+    }
+
+    // The index of a named constraint; -1 when there is none.
+    template <class Item>
+    static int indexOf(const std::vector<Item>& items, const std::string& name) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].name == name) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+
     // Skins as a map of skin name to slots (older data) or a list of named skins; the
     // default skin is put first.
     void readSkins(const json& root) {
@@ -343,6 +563,7 @@ private:
                 const json* slots =
                     container(skin, "attachments", false, "skin " + inQuotes(*name));
                 readSkin(*name, slots != nullptr ? *slots : json::object());
+                readSkinLists(skin, model_.skins.back(), "skin " + inQuotes(*name));
             }
         } else {
             fail("\"skins\" is neither an object nor a list");
@@ -393,13 +614,17 @@ private:
         } else if (type == "linkedmesh") {
             attachment.type = AttachmentType::Mesh;
             attachment.color = colorMember(object, "color", Color{}, where);
+            readSequence(object, attachment, where);
             attachment.width = number(object, "width", 0, where) * scale_;
             attachment.height = number(object, "height", 0, where) * scale_;
             const auto parent = text(object, "parent", where);
             if (!parent) {
                 fail(where + ": a linked mesh names no parent");
             }
-            linkedMeshes_.push_back({index, slot, *parent, text(object, "skin", where), where});
+            const bool inherits =
+                flag(object, "timelines", flag(object, "deform", true, where), where);
+            linkedMeshes_.push_back(
+                {index, slot, *parent, text(object, "skin", where), inherits, where});
         } else if (type == "boundingbox" || type == "path" || type == "clipping") {
             attachment.type = type == "boundingbox" ? AttachmentType::BoundingBox
                               : type == "path"      ? AttachmentType::Path
@@ -408,6 +633,7 @@ private:
             const json* vertices = container(object, "vertices", true, where);
             readVertices(vertices != nullptr ? *vertices : json::array(), count,
                          attachment.vertices, where);
+            readPathOrClipping(object, attachment, where);
         } else if (type == "point") {
             attachment.type = AttachmentType::Point;
             attachment.x = number(object, "x", 0, where) * scale_;
@@ -420,6 +646,26 @@ private:
         return index;
     }
 
+    // A path's shape flags and curve lengths, or the slot a clipping attachment ends at.
+    void readPathOrClipping(const json& object, Attachment& attachment, const std::string& where) {
+        if (attachment.type == AttachmentType::Path) {
+            attachment.closed = flag(object, "closed", false, where);
+            attachment.constantSpeed = flag(object, "constantSpeed", true, where);
+            if (const json* lengths = container(object, "lengths", true, where)) {
+                for (const json& value : *lengths) {
+                    attachment.lengths.push_back(numberItem(value, where) * scale_);
+                }
+            }
+        } else if (attachment.type == AttachmentType::Clipping) {
+            if (const auto end = text(object, "end", where)) {
+                attachment.clipEnd = model_.findSlot(*end);
+                if (attachment.clipEnd < 0) {
+                    fail(where + ": unknown end slot " + inQuotes(*end));
+                }
+            }
+        }
+    }
+
     void readRegion(const json& object, Attachment& region, const std::string& where) {
         region.type = AttachmentType::Region;
         region.x = number(object, "x", 0, where) * scale_;
@@ -430,6 +676,24 @@ private:
         region.width = number(object, "width", 32, where) * scale_;
         region.height = number(object, "height", 32, where) * scale_;
         region.color = colorMember(object, "color", Color{}, where);
+        readSequence(object, region, where);
+    }
+
+    // The image sequence of a region or mesh: frame count, first number, digits and the
+    // setup frame.
+    void readSequence(const json& object, Attachment& attachment, const std::string& where) {
+        const json* sequence = container(object, "sequence", false, where);
+        if (sequence == nullptr) {
+            return;
+        }
+        const std::string at = where + ", sequence";
+        attachment.sequence.count = integerMember(*sequence, "count", 0, at);
+        attachment.sequence.start = integerMember(*sequence, "start", 1, at);
+        attachment.sequence.digits = integerMember(*sequence, "digits", 0, at);
+        attachment.sequence.setupIndex = integerMember(*sequence, "setup", 0, at);
+        if (attachment.sequence.count <= 0) {
+            fail(at + ": it has no frames");
+        }
     }
 
     void readMesh(const json& object, Attachment& mesh, const std::string& where) {
@@ -453,7 +717,9 @@ private:
             fail(where + ": an odd number of texture coordinates");
         }
         readVertices(*vertices, static_cast<int>(mesh.uvs.size() / 2), mesh.vertices, where);
-        mesh.hullLength = integerMember(object, "hull", 0, where) * 2;
+        const json* hull = member(object, "hull");
+        mesh.hullLength = hull == nullptr ? 0 : integer(*hull, 0, 65535, where + " \"hull\"") * 2;
+        readSequence(object, mesh, where);
     }
 
     // A finite number inside a list.
@@ -509,7 +775,8 @@ private:
             if (linked.skin && skin < 0) {
                 fail(linked.where + ": unknown skin " + inQuotes(*linked.skin));
             }
-            if (!shareParentMesh(model_, skin, linked.slot, linked.attachment, linked.parent)) {
+            if (!shareParentMesh(model_, skin, linked.slot, linked.attachment, linked.parent,
+                                 linked.inheritsDeform)) {
                 fail(linked.where + ": its parent mesh " + inQuotes(linked.parent) + " is unknown");
             }
         }
@@ -553,6 +820,7 @@ private:
                 readSlotTimelines(slotName, objectItem(timelines, where), animation, where);
             }
         }
+        readConstraintTimelines(object, animation, where);
         readDeforms(object, animation, where);
         const json* drawOrder = container(object, "drawOrder", true, where);
         drawOrder = drawOrder != nullptr ? drawOrder : container(object, "draworder", true, where);
@@ -563,6 +831,146 @@ private:
             readEventKeys(*events, animation, where);
         }
         model_.animations.push_back(std::move(animation));
+    }
+
+    // One value of a constraint key: its property, its member (and the version 3 name),
+    // the value when absent (or the index of an earlier field whose value it copies), a
+    // scale, and whether it is true or false (bend direction: 1 or -1; else 1 or 0).
+    struct Field {
+        Property property;
+        const char* name;
+        const char* olderName;
+        float fallback;
+        int copies = -1;
+        float scale = 1;
+        bool boolean = false;
+    };
+
+    // A constraint timeline whose keys hold the fields; the leading `curved` fields follow
+    // the curves (one per field in version 4 data, one shared in version 3), the rest
+    // switch at each key.
+    ValueTimeline fieldTimeline(const json& keys, int target, const std::vector<Field>& fields,
+                                std::size_t curved, const std::string& where) {
+        if (!keys.is_array()) {
+            fail(where + ": the keys are not a list");
+        }
+        ValueTimeline timeline;
+        timeline.target = target;
+        for (const Field& field : fields) {
+            timeline.properties.push_back(field.property);
+        }
+        timeline.times = keyTimes(keys, where);
+        for (const json& key : keys) {
+            const std::size_t first = timeline.values.size();
+            for (const Field& field : fields) {
+                if (field.boolean) {
+                    const bool on = flag(key, field.name, field.fallback != 0, where);
+                    const float off = field.property == Property::IkBendDirection ? -1.0f : 0.0f;
+                    timeline.values.push_back(on ? 1.0f : off);
+                    continue;
+                }
+                const float fallback =
+                    field.copies >= 0
+                        ? timeline.values[first + static_cast<std::size_t>(field.copies)]
+                        : number(key, field.olderName, field.fallback, where);
+                timeline.values.push_back(number(key, field.name, fallback, where) *
+                                          (field.copies >= 0 ? 1 : field.scale));
+            }
+        }
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i + 1 < keys.size()) {
+                readCurves(keys[i], curved, timeline.times[i], timeline.times[i + 1],
+                           timeline.curves, where);
+            } else {
+                timeline.curves.insert(timeline.curves.end(), curved, Curve{});
+            }
+            timeline.curves.insert(timeline.curves.end(), fields.size() - curved,
+                                   Curve{Curve::Type::Stepped});
+        }
+        if (!newer_) {
+            resolveShareCurves(timeline);
+        }
+        return timeline;
+    }
+
+    // The IK, transform and path constraint timelines of an animation, by constraint name.
+    void readConstraintTimelines(const json& object, Animation& animation,
+                                 const std::string& where) {
+        using P = Property;
+        if (const json* ik = container(object, "ik", false, where)) {
+            for (const auto& [name, keys] : ik->items()) {
+                const int target = indexOf(model_.ikConstraints, name);
+                if (target < 0) {
+                    fail(where + ": unknown IK constraint " + inQuotes(name));
+                }
+                animation.values.push_back(
+                    fieldTimeline(keys, target,
+                                  {{P::IkMix, "mix", "mix", 1},
+                                   {P::IkSoftness, "softness", "softness", 0, -1, scale_},
+                                   {P::IkBendDirection, "bendPositive", "", 1, -1, 1, true},
+                                   {P::IkCompress, "compress", "", 0, -1, 1, true},
+                                   {P::IkStretch, "stretch", "", 0, -1, 1, true}},
+                                  2, where + ", IK constraint " + inQuotes(name)));
+            }
+        }
+        if (const json* transforms = container(object, "transform", false, where)) {
+            for (const auto& [name, keys] : transforms->items()) {
+                const int target = indexOf(model_.transformConstraints, name);
+                if (target < 0) {
+                    fail(where + ": unknown transform constraint " + inQuotes(name));
+                }
+                animation.values.push_back(
+                    fieldTimeline(keys, target,
+                                  {{P::TransformMixRotate, "mixRotate", "rotateMix", 1},
+                                   {P::TransformMixX, "mixX", "translateMix", 1},
+                                   {P::TransformMixY, "mixY", "", 1, 1},
+                                   {P::TransformMixScaleX, "mixScaleX", "scaleMix", 1},
+                                   {P::TransformMixScaleY, "mixScaleY", "", 1, 3},
+                                   {P::TransformMixShearY, "mixShearY", "shearMix", 1}},
+                                  6, where + ", transform constraint " + inQuotes(name)));
+            }
+        }
+        const json* paths = container(object, "path", false, where);
+        paths = paths != nullptr ? paths : container(object, "paths", false, where);
+        if (paths != nullptr) {
+            for (const auto& [name, timelines] : paths->items()) {
+                readPathTimelines(name, objectItem(timelines, where), animation, where);
+            }
+        }
+    }
+
+    // A path constraint's position, spacing and mix timelines.
+    void readPathTimelines(const std::string& name, const json& timelines, Animation& animation,
+                           const std::string& where) {
+        using P = Property;
+        const int target = indexOf(model_.pathConstraints, name);
+        const std::string at = where + ", path constraint " + inQuotes(name);
+        if (target < 0) {
+            fail(at + ": unknown constraint");
+        }
+        const PathConstraintData& data = model_.pathConstraints[static_cast<std::size_t>(target)];
+        for (const auto& [kind, keys] : timelines.items()) {
+            if (kind == "position") {
+                const float scale = data.positionMode == PositionMode::Fixed ? scale_ : 1;
+                animation.values.push_back(fieldTimeline(
+                    keys, target, {{P::PathPosition, "value", "position", 0, -1, scale}}, 1, at));
+            } else if (kind == "spacing") {
+                const bool scaled = data.spacingMode == SpacingMode::Length ||
+                                    data.spacingMode == SpacingMode::Fixed;
+                animation.values.push_back(fieldTimeline(
+                    keys, target,
+                    {{P::PathSpacing, "value", "spacing", 0, -1, scaled ? scale_ : 1.0f}}, 1, at));
+            } else if (kind == "mix") {
+                animation.values.push_back(
+                    fieldTimeline(keys, target,
+                                  {{P::PathMixRotate, "mixRotate", "rotateMix", 1},
+                                   {P::PathMixX, "mixX", "translateMix", 1},
+                                   {P::PathMixY, "mixY", "", 1, 1}},
+                                  3, at));
+            } else {
+                fail(at + ": unknown timeline " + inQuotes(kind));
+            }
+        }
     }
 
     // The curve of each channel from a key to the next.
@@ -787,7 +1195,12 @@ private:
                     for (const auto& [name, keys] : objectItem(attachments, where).items()) {
                         const json* list = &keys;
                         if (skins == newer) {
-                            list = container(objectItem(keys, where), "deform", true, where);
+                            const json& timelines = objectItem(keys, where);
+                            if (const json* frames =
+                                    container(timelines, "sequence", true, where)) {
+                                readSequenceKeys(*frames, skin, slot, name, animation, where);
+                            }
+                            list = container(timelines, "deform", true, where);
                             if (list == nullptr) {
                                 continue;
                             }
@@ -799,20 +1212,51 @@ private:
         }
     }
 
+    // The index of an attachment of a skin slot; a FormatError when there is none.
+    int skinAttachment(int skin, int slot, const std::string& name,
+                       const std::string& where) const {
+        const auto& entries = model_.skins[static_cast<std::size_t>(skin)].entries;
+        const auto found = entries.find(std::pair<int, std::string_view>(slot, name));
+        if (found == entries.end()) {
+            fail(where + ": no such attachment in the skin");
+        }
+        return found->second;
+    }
+
+    // Image sequence keys: time, mode, first frame and the delay between frames.
+    void readSequenceKeys(const json& keys, int skin, int slot, const std::string& name,
+                          Animation& animation, const std::string& where) {
+        const std::string at = where + ", sequence of " + inQuotes(name);
+        SequenceTimeline timeline;
+        timeline.slot = slot;
+        timeline.attachment = skinAttachment(skin, slot, name, at);
+        timeline.times = keyTimes(keys, at);
+        for (const json& key : keys) {
+            timeline.modes.push_back(
+                modeOf<SequenceMode>(key, "mode", SequenceMode::Hold,
+                                     {{"hold", SequenceMode::Hold},
+                                      {"once", SequenceMode::Once},
+                                      {"loop", SequenceMode::Loop},
+                                      {"pingpong", SequenceMode::Pingpong},
+                                      {"onceReverse", SequenceMode::OnceReverse},
+                                      {"loopReverse", SequenceMode::LoopReverse},
+                                      {"pingpongReverse", SequenceMode::PingpongReverse}},
+                                     at));
+            timeline.indices.push_back(integerMember(key, "index", 0, at));
+            timeline.delays.push_back(number(key, "delay", 0, at));
+        }
+        animation.sequences.push_back(std::move(timeline));
+    }
+
     void readDeform(const json& keys, int skin, int slot, const std::string& name,
                     Animation& animation, const std::string& where) {
         const std::string at = where + ", deform of " + inQuotes(name);
         if (!keys.is_array()) {
             fail(at + ": the keys are not a list");
         }
-        const auto& entries = model_.skins[static_cast<std::size_t>(skin)].entries;
-        const auto found = entries.find(std::pair<int, std::string_view>(slot, name));
-        if (found == entries.end()) {
-            fail(at + ": no such attachment in the skin");
-        }
         DeformTimeline timeline;
         timeline.slot = slot;
-        timeline.attachment = found->second;
+        timeline.attachment = skinAttachment(skin, slot, name, at);
         timeline.times = keyTimes(keys, at);
         for (std::size_t i = 0; i < keys.size(); ++i) {
             const json& key = keys[i];

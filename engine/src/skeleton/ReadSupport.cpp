@@ -14,6 +14,11 @@ float clampShare(float share) {
     return std::isfinite(share) ? std::clamp(share, 0.0f, 1.0f) : 0.0f;
 }
 
+// Limits of an image sequence: no atlas holds more frames, no name needs more digits.
+constexpr int kMaxSequenceFrames = 65536;
+constexpr int kMaxSequenceDigits = 16;
+constexpr int kMaxSequenceStart = 1 << 24;
+
 // The vertex count a mesh's parts call for, checked against one another.
 void checkMesh(const Attachment& mesh, const std::string& where) {
     const auto count = static_cast<std::size_t>(mesh.vertices.count);
@@ -73,6 +78,19 @@ void checkVertices(const Vertices& vertices, int boneCount, const std::string& w
 // Checks one attachment in the context of its slot.
 void checkAttachment(const SkeletonModel& model, const Attachment& attachment,
                      const std::string& where) {
+    if (attachment.clipEnd < -1 || attachment.clipEnd >= static_cast<int>(model.slots.size()) ||
+        attachment.deformSource < -1 ||
+        attachment.deformSource >= static_cast<int>(model.attachments.size())) {
+        fail(where + ": it names an unknown slot or attachment");
+    }
+    const Sequence& sequence = attachment.sequence;
+    if (sequence.count < 0 || sequence.count > kMaxSequenceFrames || sequence.digits < 0 ||
+        sequence.digits > kMaxSequenceDigits || sequence.start < 0 ||
+        sequence.start > kMaxSequenceStart ||
+        (sequence.count > 0 &&
+         (sequence.setupIndex < 0 || sequence.setupIndex >= sequence.count))) {
+        fail(where + ": its image sequence is out of range");
+    }
     if (attachment.type == AttachmentType::Region || attachment.type == AttachmentType::Point) {
         return;
     }
@@ -85,6 +103,84 @@ void checkAttachment(const SkeletonModel& model, const Attachment& attachment,
 // The length of an attachment's position list, which deform keys must stay within.
 std::size_t positionCount(const Attachment& attachment) {
     return attachment.vertices.positions.size();
+}
+
+// How many targets a value timeline may name.
+int targetCount(const SkeletonModel& model, const ValueTimeline& timeline) {
+    switch (timeline.targetKind()) {
+        case TargetKind::Bone:
+            return static_cast<int>(model.bones.size());
+        case TargetKind::Slot:
+            return static_cast<int>(model.slots.size());
+        case TargetKind::IkConstraint:
+            return static_cast<int>(model.ikConstraints.size());
+        case TargetKind::TransformConstraint:
+            return static_cast<int>(model.transformConstraints.size());
+        case TargetKind::PathConstraint:
+            return static_cast<int>(model.pathConstraints.size());
+    }
+    return 0;
+}
+
+// True when an index lies in [0, count).
+bool inRange(int index, std::size_t count) {
+    return index >= 0 && static_cast<std::size_t>(index) < count;
+}
+
+// A constraint's bones are known and listed once each.
+void checkConstraintBones(const SkeletonModel& model, const std::vector<int>& bones,
+                          const std::string& where) {
+    std::set<int> seen;
+    for (const int bone : bones) {
+        if (!inRange(bone, model.bones.size()) || !seen.insert(bone).second) {
+            fail(where + ": an unknown or repeated bone");
+        }
+    }
+}
+
+// The constraints name known bones and slots; an IK chain is one bone or a parent and
+// its child; a constraint never moves its own target.
+void checkConstraints(const SkeletonModel& model) {
+    for (const IkConstraintData& ik : model.ikConstraints) {
+        const std::string where = "IK constraint " + inQuotes(ik.name);
+        checkConstraintBones(model, ik.bones, where);
+        if (ik.bones.empty() || ik.bones.size() > 2 || !inRange(ik.target, model.bones.size()) ||
+            (ik.bones.size() == 2 &&
+             model.bones[static_cast<std::size_t>(ik.bones[1])].parent != ik.bones[0])) {
+            fail(where + ": it needs one bone, or a bone and its child, and a known target");
+        }
+        if (std::find(ik.bones.begin(), ik.bones.end(), ik.target) != ik.bones.end()) {
+            fail(where + ": its target is one of its bones");
+        }
+    }
+    for (const TransformConstraintData& transform : model.transformConstraints) {
+        const std::string where = "transform constraint " + inQuotes(transform.name);
+        checkConstraintBones(model, transform.bones, where);
+        if (!inRange(transform.target, model.bones.size())) {
+            fail(where + ": an unknown target");
+        }
+    }
+    for (const PathConstraintData& path : model.pathConstraints) {
+        const std::string where = "path constraint " + inQuotes(path.name);
+        checkConstraintBones(model, path.bones, where);
+        if (!inRange(path.target, model.slots.size())) {
+            fail(where + ": an unknown target slot");
+        }
+    }
+    for (const Skin& skin : model.skins) {
+        const std::pair<const std::vector<int>*, std::size_t> lists[] = {
+            {&skin.bones, model.bones.size()},
+            {&skin.ikConstraints, model.ikConstraints.size()},
+            {&skin.transformConstraints, model.transformConstraints.size()},
+            {&skin.pathConstraints, model.pathConstraints.size()}};
+        for (const auto& [list, count] : lists) {
+            for (const int index : *list) {
+                if (!inRange(index, count)) {
+                    fail("skin " + inQuotes(skin.name) + " names an unknown bone or constraint");
+                }
+            }
+        }
+    }
 }
 
 // Checks the timelines of one animation against the model and returns its last key time.
@@ -103,9 +199,13 @@ float checkAnimation(const SkeletonModel& model, const Animation& animation) {
     };
     const auto slots = static_cast<int>(model.slots.size());
     for (const ValueTimeline& timeline : animation.values) {
-        const int targets =
-            timeline.isBoneTimeline() ? static_cast<int>(model.bones.size()) : slots;
-        if (timeline.target < 0 || timeline.target >= targets ||
+        const int targets = targetCount(model, timeline);
+        if (timeline.properties.empty() ||
+            std::any_of(timeline.properties.begin(), timeline.properties.end(),
+                        [&](Property property) {
+                            return targetKindOf(property) != timeline.targetKind();
+                        }) ||
+            timeline.target < 0 || timeline.target >= targets ||
             timeline.values.size() != timeline.times.size() * timeline.properties.size() ||
             timeline.curves.size() != timeline.values.size()) {
             fail(where + ": a value timeline is malformed");
@@ -135,6 +235,20 @@ float checkAnimation(const SkeletonModel& model, const Animation& animation) {
                 timeline.deltas[key].size() > limit - static_cast<std::size_t>(offset)) {
                 fail(where + ": deform keys reach past the attachment's vertices");
             }
+        }
+        keyTimes(timeline.times);
+    }
+    for (const SequenceTimeline& timeline : animation.sequences) {
+        const std::size_t keys = timeline.times.size();
+        if (timeline.slot < 0 || timeline.slot >= slots || timeline.attachment < 0 ||
+            timeline.attachment >= static_cast<int>(model.attachments.size()) ||
+            timeline.modes.size() != keys || timeline.indices.size() != keys ||
+            timeline.delays.size() != keys ||
+            std::any_of(timeline.indices.begin(), timeline.indices.end(),
+                        [](int index) { return index < 0; }) ||
+            std::any_of(timeline.delays.begin(), timeline.delays.end(),
+                        [](float delay) { return !std::isfinite(delay) || delay < 0; })) {
+            fail(where + ": a sequence timeline is malformed");
         }
         keyTimes(timeline.times);
     }
@@ -243,7 +357,7 @@ std::vector<int> drawOrderFromOffsets(int slotCount, std::vector<std::pair<int, 
 }
 
 bool shareParentMesh(SkeletonModel& model, int skin, int slot, int attachment,
-                     const std::string& parent) {
+                     const std::string& parent, bool inheritsDeform) {
     const int source = model.findAttachment(skin, slot, parent);
     if (source < 0 || source == attachment ||
         model.attachments[static_cast<std::size_t>(source)].type != AttachmentType::Mesh) {
@@ -255,6 +369,9 @@ bool shareParentMesh(SkeletonModel& model, int skin, int slot, int attachment,
     mesh.uvs = shape.uvs;
     mesh.triangles = shape.triangles;
     mesh.hullLength = shape.hullLength;
+    if (inheritsDeform) {
+        mesh.deformSource = shape.deformSource >= 0 ? shape.deformSource : source;
+    }
     return true;
 }
 
@@ -274,6 +391,7 @@ void completeModel(SkeletonModel& model) {
             fail("slot " + inQuotes(slot.name) + " names an unknown bone");
         }
     }
+    checkConstraints(model);
     for (const Skin& skin : model.skins) {
         for (const auto& [key, index] : skin.entries) {
             if (key.first < 0 || key.first >= static_cast<int>(model.slots.size()) || index < 0 ||

@@ -41,10 +41,11 @@ void unwrapRotations(ValueTimeline& timeline);
 std::vector<int> drawOrderFromOffsets(int slotCount, std::vector<std::pair<int, int>> offsets);
 
 // Gives the linked mesh at an attachment index the shape of its parent: the named mesh of
-// the slot in the skin (or the default skin). False, and the mesh unchanged, when there is
-// no such mesh other than the linked one itself.
+// the slot in the skin (or the default skin), and the parent's deform keys when it
+// inherits them. False, and the mesh unchanged, when there is no such mesh other than
+// the linked one itself.
 bool shareParentMesh(SkeletonModel& model, int skin, int slot, int attachment,
-                     const std::string& parent);
+                     const std::string& parent, bool inheritsDeform);
 
 // Checks the references inside a finished model and computes the animations' durations;
 // throws a FormatError on the first fault.

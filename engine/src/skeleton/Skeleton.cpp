@@ -1,43 +1,24 @@
-// Posed skeletons: the setup pose, skins, world transforms of bones by their inherit
-// modes, and the world vertices of attachments.
+// Posed skeletons: the setup pose, skins, the order of bone and constraint updates,
+// world transforms of bones by their inherit modes, and the world vertices of
+// attachments.
 #include "engine/skeleton/Skeleton.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "BoneMath.h"
+#include "Constraints.h"
+
 namespace engine::skeleton {
+
+using namespace detail;
 
 namespace {
 
-constexpr float kRadians = std::numbers::pi_v<float> / 180;
-constexpr float kDegrees = 180 / std::numbers::pi_v<float>;
-
-// The cosine of an angle in degrees.
-float cosDegrees(float degrees) {
-    return std::cos(degrees * kRadians);
-}
-
-// The sine of an angle in degrees.
-float sinDegrees(float degrees) {
-    return std::sin(degrees * kRadians);
-}
-
-// The 2 x 2 part of a local transform: rotation, scale and shear.
-struct Linear {
-    float a, b, c, d;
-};
-
-// The local linear transform of a rotation, scale and shear (degrees).
-Linear localLinear(float rotation, float scaleX, float scaleY, float shearX, float shearY) {
-    const float rotationY = rotation + 90 + shearY;
-    return {cosDegrees(rotation + shearX) * scaleX, cosDegrees(rotationY) * scaleY,
-            sinDegrees(rotation + shearX) * scaleX, sinDegrees(rotationY) * scaleY};
-}
-
-// A point of bone space in world space.
-void toWorld(const Bone& bone, float x, float y, float& worldX, float& worldY) {
-    worldX = bone.a * x + bone.b * y + bone.worldX;
-    worldY = bone.c * x + bone.d * y + bone.worldY;
+// True when a sorted list holds a value.
+bool listed(const std::vector<int>& values, int value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
 }
 
 }  // namespace
@@ -45,8 +26,19 @@ void toWorld(const Bone& bone, float x, float y, float& worldX, float& worldY) {
 Skeleton::Skeleton(std::shared_ptr<const SkeletonModel> model)
     : model_(std::move(model)),
       bones_(model_->bones.size()),
+      children_(model_->bones.size()),
+      ik_(model_->ikConstraints.size()),
+      transforms_(model_->transformConstraints.size()),
+      paths_(model_->pathConstraints.size()),
       slots_(model_->slots.size()),
       drawOrder_(model_->slots.size()) {
+    for (std::size_t i = 0; i < model_->bones.size(); ++i) {
+        const int parent = model_->bones[i].parent;
+        if (parent >= 0) {
+            children_[static_cast<std::size_t>(parent)].push_back(static_cast<int>(i));
+        }
+    }
+    buildUpdateOrder();
     setToSetupPose();
     updateWorldTransform();
 }
@@ -68,6 +60,26 @@ void Skeleton::setBonesToSetupPose() {
         bone.shearX = data.shearX;
         bone.shearY = data.shearY;
     }
+    for (std::size_t i = 0; i < ik_.size(); ++i) {
+        const IkConstraintData& data = model_->ikConstraints[i];
+        IkConstraint& constraint = ik_[i];
+        constraint.mix = data.mix;
+        constraint.softness = data.softness;
+        constraint.bendDirection = data.bendDirection;
+        constraint.compress = data.compress;
+        constraint.stretch = data.stretch;
+    }
+    for (std::size_t i = 0; i < transforms_.size(); ++i) {
+        const TransformConstraintData& data = model_->transformConstraints[i];
+        transforms_[i] = {data.mixRotate,       data.mixX,      data.mixY,
+                          data.mixScaleX,       data.mixScaleY, data.mixShearY,
+                          transforms_[i].active};
+    }
+    for (std::size_t i = 0; i < paths_.size(); ++i) {
+        const PathConstraintData& data = model_->pathConstraints[i];
+        paths_[i] = {data.position, data.spacing, data.mixRotate,
+                     data.mixX,     data.mixY,    paths_[i].active};
+    }
 }
 
 void Skeleton::setSlotsToSetupPose() {
@@ -75,6 +87,7 @@ void Skeleton::setSlotsToSetupPose() {
         Slot& slot = slots_[i];
         slot.color = model_->slots[i].color;
         slot.deformAttachment = -1;
+        slot.sequenceIndex = -1;
         setAttachment(static_cast<int>(i), model_->slots[i].attachment);
         drawOrder_[i] = static_cast<int>(i);
     }
@@ -86,6 +99,7 @@ bool Skeleton::setSkin(std::string_view name) {
         return false;
     }
     skin_ = skin;
+    buildUpdateOrder();
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         setAttachment(static_cast<int>(i), model_->slots[i].attachment);
     }
@@ -94,33 +108,225 @@ bool Skeleton::setSkin(std::string_view name) {
 
 void Skeleton::setAttachment(int slot, const std::optional<std::string>& name) {
     Slot& target = slots_[static_cast<std::size_t>(slot)];
-    target.attachment = name && !name->empty() ? model_->findAttachment(skin_, slot, *name) : -1;
+    const int attachment = name && !name->empty() ? model_->findAttachment(skin_, slot, *name) : -1;
+    if (attachment != target.attachment) {
+        target.sequenceIndex = -1;
+    }
+    target.attachment = attachment;
 }
 
 void Skeleton::updateWorldTransform() {
-    for (std::size_t i = 0; i < bones_.size(); ++i) {
-        updateBone(static_cast<int>(i));
+    for (const UpdateStep& step : updateOrder_) {
+        switch (step.kind) {
+            case UpdateStep::Kind::Bone: {
+                Bone& bone = bones_[static_cast<std::size_t>(step.index)];
+                bone.applied = bone;
+                updateBoneWorld(step.index);
+                break;
+            }
+            case UpdateStep::Kind::Ik:
+                applyIkConstraint(*this, step.index);
+                break;
+            case UpdateStep::Kind::Transform:
+                applyTransformConstraint(*this, step.index);
+                break;
+            case UpdateStep::Kind::Path:
+                applyPathConstraint(*this, step.index);
+                break;
+        }
     }
 }
 
-void Skeleton::updateBone(int index) {
-    const BoneData& data = model_->bones[static_cast<std::size_t>(index)];
+void Skeleton::buildUpdateOrder() {
+    const Skin* skin = skin_ >= 0 ? &model_->skins[static_cast<std::size_t>(skin_)] : nullptr;
+    const auto shown = [&](bool required, const std::vector<int> Skin::*list, int index) {
+        return !required || (skin != nullptr && listed(skin->*list, index));
+    };
+    std::vector<bool> needed(bones_.size(), false);
+    if (skin != nullptr) {
+        for (const int bone : skin->bones) {
+            for (int at = bone; at >= 0 && !needed[static_cast<std::size_t>(at)];
+                 at = model_->bones[static_cast<std::size_t>(at)].parent) {
+                needed[static_cast<std::size_t>(at)] = true;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < bones_.size(); ++i) {
+        const BoneData& data = model_->bones[i];
+        bones_[i].active =
+            (!data.skinRequired || needed[i]) &&
+            (data.parent < 0 || bones_[static_cast<std::size_t>(data.parent)].active);
+    }
+    const auto allActive = [&](const std::vector<int>& bones) {
+        return std::all_of(bones.begin(), bones.end(),
+                           [&](int bone) { return bones_[static_cast<std::size_t>(bone)].active; });
+    };
+    struct Pending {
+        int order;
+        UpdateStep step;
+        std::vector<int> reads;
+        const std::vector<int>* moves;
+    };
+    std::vector<Pending> pending;
+    for (std::size_t i = 0; i < ik_.size(); ++i) {
+        const IkConstraintData& data = model_->ikConstraints[i];
+        const int index = static_cast<int>(i);
+        ik_[i].active = shown(data.skinRequired, &Skin::ikConstraints, index) &&
+                        allActive(data.bones) && allActive({data.target});
+        if (ik_[i].active) {
+            pending.push_back(
+                {data.order, {UpdateStep::Kind::Ik, index}, {data.target}, &data.bones});
+        }
+    }
+    for (std::size_t i = 0; i < transforms_.size(); ++i) {
+        const TransformConstraintData& data = model_->transformConstraints[i];
+        const int index = static_cast<int>(i);
+        transforms_[i].active = shown(data.skinRequired, &Skin::transformConstraints, index) &&
+                                allActive(data.bones) && allActive({data.target});
+        if (transforms_[i].active) {
+            pending.push_back(
+                {data.order, {UpdateStep::Kind::Transform, index}, {data.target}, &data.bones});
+        }
+    }
+    for (std::size_t i = 0; i < paths_.size(); ++i) {
+        const PathConstraintData& data = model_->pathConstraints[i];
+        const int index = static_cast<int>(i);
+        std::vector<int> reads = pathBones(data.target);
+        paths_[i].active = shown(data.skinRequired, &Skin::pathConstraints, index) &&
+                           allActive(data.bones) && allActive(reads);
+        if (paths_[i].active) {
+            pending.push_back(
+                {data.order, {UpdateStep::Kind::Path, index}, std::move(reads), &data.bones});
+        }
+    }
+    std::stable_sort(pending.begin(), pending.end(), [](const Pending& left, const Pending& right) {
+        return left.order < right.order;
+    });
+    updateOrder_.clear();
+    std::vector<bool> posed(bones_.size(), false);
+    for (Pending& constraint : pending) {
+        orderConstraint(constraint.step, std::move(constraint.reads), *constraint.moves, posed);
+    }
+    for (std::size_t i = 0; i < bones_.size(); ++i) {
+        if (bones_[i].active) {
+            orderBone(static_cast<int>(i), posed);
+        }
+    }
+}
+
+std::vector<int> Skeleton::pathBones(int slot) const {
+    std::vector<int> bones{model_->slots[static_cast<std::size_t>(slot)].bone};
+    for (const Skin& skin : model_->skins) {
+        for (const auto& [key, index] : skin.entries) {
+            const Attachment& attachment = model_->attachments[static_cast<std::size_t>(index)];
+            if (key.first != slot || attachment.type != AttachmentType::Path ||
+                !attachment.vertices.weighted) {
+                continue;
+            }
+            const std::vector<int>& weights = attachment.vertices.bones;
+            for (std::size_t cursor = 0; cursor < weights.size();) {
+                const auto count = static_cast<std::size_t>(weights[cursor++]);
+                for (std::size_t j = 0; j < count && cursor < weights.size(); ++j) {
+                    bones.push_back(weights[cursor++]);
+                }
+            }
+        }
+    }
+    std::sort(bones.begin(), bones.end());
+    bones.erase(std::unique(bones.begin(), bones.end()), bones.end());
+    return bones;
+}
+
+void Skeleton::orderBone(int bone, std::vector<bool>& posed) {
+    std::vector<int> unposed;
+    for (int at = bone; at >= 0 && !posed[static_cast<std::size_t>(at)];
+         at = model_->bones[static_cast<std::size_t>(at)].parent) {
+        unposed.push_back(at);
+    }
+    for (auto at = unposed.rbegin(); at != unposed.rend(); ++at) {
+        updateOrder_.push_back({UpdateStep::Kind::Bone, *at});
+        posed[static_cast<std::size_t>(*at)] = true;
+    }
+}
+
+void Skeleton::orderConstraint(UpdateStep step, std::vector<int> reads,
+                               const std::vector<int>& moves, std::vector<bool>& posed) {
+    for (const int bone : reads) {
+        orderBone(bone, posed);
+    }
+    for (const int bone : moves) {
+        orderBone(bone, posed);
+    }
+    updateOrder_.push_back(step);
+    // The bones below the moved ones must be posed again after the constraint; a bone
+    // that is not posed has no posed bone below it, so the walk stops there.
+    std::vector<int> pending;
+    for (const int bone : moves) {
+        const auto& below = children_[static_cast<std::size_t>(bone)];
+        pending.insert(pending.end(), below.begin(), below.end());
+    }
+    while (!pending.empty()) {
+        const auto bone = static_cast<std::size_t>(pending.back());
+        pending.pop_back();
+        if (posed[bone]) {
+            posed[bone] = false;
+            pending.insert(pending.end(), children_[bone].begin(), children_[bone].end());
+        }
+    }
+    for (const int bone : moves) {
+        posed[static_cast<std::size_t>(bone)] = true;
+    }
+}
+
+void Skeleton::updateAppliedFromWorld(int index) {
     Bone& bone = bones_[static_cast<std::size_t>(index)];
+    const int parent = model_->bones[static_cast<std::size_t>(index)].parent;
+    Bone identity;
+    const Bone& frame = parent >= 0 ? bones_[static_cast<std::size_t>(parent)] : identity;
+    LocalPose& applied = bone.applied;
+    toLocal(frame, bone.worldX, bone.worldY, applied.x, applied.y);
+    const float determinant = frame.a * frame.d - frame.b * frame.c;
+    if (std::fabs(determinant) < 1e-12f) {
+        return;
+    }
+    // The bone's linear part in its parent's space: the parent's inverse times the world.
+    const float ia = frame.d / determinant, ib = -frame.b / determinant;
+    const float ic = -frame.c / determinant, id = frame.a / determinant;
+    const float ra = ia * bone.a + ib * bone.c, rb = ia * bone.b + ib * bone.d;
+    const float rc = ic * bone.a + id * bone.c, rd = ic * bone.b + id * bone.d;
+    applied.shearX = 0;
+    applied.scaleX = std::sqrt(ra * ra + rc * rc);
+    const float sign = ra * rd - rb * rc < 0 ? -1.0f : 1.0f;
+    applied.scaleY = std::sqrt(rb * rb + rd * rd) * sign;
+    if (applied.scaleX > 0.0001f) {
+        applied.rotation = angleOf(ra, rc);
+        applied.shearY = wrapDegrees(angleOf(rb * sign, rd * sign) - applied.rotation - 90);
+    } else {
+        applied.scaleX = 0;
+        applied.shearY = 0;
+        applied.rotation = angleOf(rb * sign, rd * sign) - 90;
+    }
+}
+
+void Skeleton::updateBoneWorld(int index) {
+    const BoneData& data = model_->bones[static_cast<std::size_t>(index)];
+    Bone& target = bones_[static_cast<std::size_t>(index)];
+    const LocalPose& bone = target.applied;
     if (data.parent < 0) {
         const Linear local =
             localLinear(bone.rotation, bone.scaleX, bone.scaleY, bone.shearX, bone.shearY);
-        bone.a = local.a;
-        bone.b = local.b;
-        bone.c = local.c;
-        bone.d = local.d;
-        bone.worldX = bone.x;
-        bone.worldY = bone.y;
+        target.a = local.a;
+        target.b = local.b;
+        target.c = local.c;
+        target.d = local.d;
+        target.worldX = bone.x;
+        target.worldY = bone.y;
         return;
     }
     const Bone& parent = bones_[static_cast<std::size_t>(data.parent)];
     float pa = parent.a, pb = parent.b, pc = parent.c, pd = parent.d;
-    bone.worldX = pa * bone.x + pb * bone.y + parent.worldX;
-    bone.worldY = pc * bone.x + pd * bone.y + parent.worldY;
+    target.worldX = pa * bone.x + pb * bone.y + parent.worldX;
+    target.worldY = pc * bone.x + pd * bone.y + parent.worldY;
     Linear local{};
     switch (data.inherit) {
         case Inherit::Normal:
@@ -146,10 +352,10 @@ void Skeleton::updateBone(int index) {
             local = localLinear(bone.rotation - parentRotation, bone.scaleX, bone.scaleY,
                                 bone.shearX, bone.shearY);
             pb = -pb;
-            bone.a = pa * local.a + pb * local.c;
-            bone.b = pa * local.b + pb * local.d;
-            bone.c = pc * local.a + pd * local.c;
-            bone.d = pc * local.b + pd * local.d;
+            target.a = pa * local.a + pb * local.c;
+            target.b = pa * local.b + pb * local.d;
+            target.c = pc * local.a + pd * local.c;
+            target.d = pc * local.b + pd * local.d;
             return;
         }
         case Inherit::NoScale:
@@ -175,10 +381,10 @@ void Skeleton::updateBone(int index) {
             break;
         }
     }
-    bone.a = pa * local.a + pb * local.c;
-    bone.b = pa * local.b + pb * local.d;
-    bone.c = pc * local.a + pd * local.c;
-    bone.d = pc * local.b + pd * local.d;
+    target.a = pa * local.a + pb * local.c;
+    target.b = pa * local.b + pb * local.d;
+    target.c = pc * local.a + pd * local.c;
+    target.d = pc * local.b + pd * local.d;
 }
 
 void Skeleton::computeWorldVertices(int slotIndex, std::vector<float>& out) const {

@@ -97,6 +97,32 @@ std::shared_ptr<SkeletonData> SkeletonData::createWithBinaryData(
     return data ? data : failed("binary data", reason, error);
 }
 
+namespace {
+
+// Finds the region of an attachment, or of each frame of its image sequence (into
+// `frames`); false with the reason when the atlas lacks one.
+bool findRegions(const skeleton::Atlas& atlas, const skeleton::Attachment& attachment,
+                 std::vector<const skeleton::AtlasRegion*>& frames, std::string& error) {
+    const int count = attachment.sequence.count;
+    for (int frame = 0; frame < std::max(count, 1); ++frame) {
+        const std::string name =
+            count > 0 ? skeleton::sequenceRegionName(attachment.path, attachment.sequence, frame)
+                      : attachment.path;
+        const skeleton::AtlasRegion* region = atlas.findRegion(name);
+        if (region == nullptr) {
+            error =
+                "attachment \"" + attachment.name + "\": the atlas has no region \"" + name + "\"";
+            return false;
+        }
+        if (count > 0) {
+            frames.push_back(region);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::shared_ptr<SkeletonData> SkeletonData::bind(std::shared_ptr<skeleton::SkeletonModel> model,
                                                  const std::string& atlasPath, float scale,
                                                  bool binary, std::string& error) {
@@ -106,18 +132,21 @@ std::shared_ptr<SkeletonData> SkeletonData::bind(std::shared_ptr<skeleton::Skele
     }
     std::shared_ptr<SkeletonData> data(new SkeletonData());
     data->regions_.assign(model->attachments.size(), nullptr);
+    data->sequenceRegions_.assign(model->attachments.size(), {});
     for (std::size_t i = 0; i < model->attachments.size(); ++i) {
         skeleton::Attachment& attachment = model->attachments[i];
         if (attachment.type != skeleton::AttachmentType::Region &&
             attachment.type != skeleton::AttachmentType::Mesh) {
             continue;
         }
-        const skeleton::AtlasRegion* region = atlas->findRegion(attachment.path);
-        if (region == nullptr) {
-            error = "attachment \"" + attachment.name + "\": the atlas has no region \"" +
-                    attachment.path + "\"";
+        if (!findRegions(*atlas, attachment, data->sequenceRegions_[i], error)) {
             return nullptr;
         }
+        const skeleton::AtlasRegion* region =
+            attachment.sequence.count > 0
+                ? data->sequenceRegions_[i]
+                                        [static_cast<std::size_t>(attachment.sequence.setupIndex)]
+                : atlas->findRegion(attachment.path);
         data->regions_[i] = region;
         if (attachment.type == skeleton::AttachmentType::Region) {
             keepRegionPart(attachment, *region);
@@ -160,6 +189,15 @@ std::optional<float> SkeletonData::getAnimationDuration(std::string_view name) c
         return std::nullopt;
     }
     return model_->animations[static_cast<std::size_t>(index)].duration;
+}
+
+const skeleton::AtlasRegion* SkeletonData::getRegion(int attachment, int frame) const {
+    if (frame < 0 || attachment < 0 || static_cast<std::size_t>(attachment) >= regions_.size() ||
+        sequenceRegions_[static_cast<std::size_t>(attachment)].empty()) {
+        return getRegion(attachment);
+    }
+    const auto& frames = sequenceRegions_[static_cast<std::size_t>(attachment)];
+    return frames[std::min(static_cast<std::size_t>(frame), frames.size() - 1)];
 }
 
 const skeleton::AtlasRegion* SkeletonData::getRegion(int attachment) const {

@@ -27,8 +27,33 @@ float bezier(float p0, float p1, float p2, float p3, float s) {
 
 }  // namespace
 
+TargetKind targetKindOf(Property property) {
+    if (property <= Property::ShearY) {
+        return TargetKind::Bone;
+    }
+    if (property <= Property::Alpha) {
+        return TargetKind::Slot;
+    }
+    if (property <= Property::IkStretch) {
+        return TargetKind::IkConstraint;
+    }
+    if (property <= Property::TransformMixShearY) {
+        return TargetKind::TransformConstraint;
+    }
+    return TargetKind::PathConstraint;
+}
+
+bool isDiscreteProperty(Property property) {
+    return property == Property::IkBendDirection || property == Property::IkCompress ||
+           property == Property::IkStretch;
+}
+
 bool ValueTimeline::isBoneTimeline() const {
-    return !properties.empty() && properties.front() <= Property::ShearY;
+    return targetKind() == TargetKind::Bone;
+}
+
+TargetKind ValueTimeline::targetKind() const {
+    return properties.empty() ? TargetKind::Slot : targetKindOf(properties.front());
 }
 
 int SkeletonModel::findBone(std::string_view name) const {
@@ -67,6 +92,51 @@ int SkeletonModel::findAttachment(int skin, int slot, std::string_view name) con
         }
     }
     return -1;
+}
+
+std::string sequenceRegionName(const std::string& path, const Sequence& sequence, int frame) {
+    std::string number = std::to_string(static_cast<long long>(sequence.start) + frame);
+    if (number.size() < static_cast<std::size_t>(std::max(sequence.digits, 0))) {
+        number.insert(0, static_cast<std::size_t>(sequence.digits) - number.size(), '0');
+    }
+    return path + number;
+}
+
+int sequenceFrame(SequenceMode mode, int index, float delay, float elapsed, int count) {
+    if (count <= 0) {
+        return 0;
+    }
+    long long frame = index;
+    if (mode != SequenceMode::Hold && delay > 0 && elapsed > 0) {
+        frame += static_cast<long long>(std::min(elapsed / delay + 0.0001f, 1e9f));
+    }
+    const long long last = count - 1;
+    const long long bounce = 2 * last;
+    switch (mode) {
+        case SequenceMode::Hold:
+            break;
+        case SequenceMode::Once:
+            frame = std::min(frame, last);
+            break;
+        case SequenceMode::Loop:
+            frame %= count;
+            break;
+        case SequenceMode::Pingpong:
+            frame = bounce > 0 ? frame % bounce : 0;
+            frame = frame > last ? bounce - frame : frame;
+            break;
+        case SequenceMode::OnceReverse:
+            frame = std::max(last - frame, 0LL);
+            break;
+        case SequenceMode::LoopReverse:
+            frame = last - frame % count;
+            break;
+        case SequenceMode::PingpongReverse:
+            frame = bounce > 0 ? (frame + last) % bounce : 0;
+            frame = frame > last ? bounce - frame : frame;
+            break;
+    }
+    return static_cast<int>(std::clamp(frame, 0LL, last));
 }
 
 float curveValue(const Curve& curve, float share, float v0, float v1) {

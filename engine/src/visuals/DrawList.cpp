@@ -2,6 +2,8 @@
 // through the rasteriser, command by command.
 #include "engine/DrawList.h"
 
+#include "engine/BandedFrame.h"
+
 namespace engine {
 
 void DrawList::addTriangles(DrawCommand command, std::span<const raster::TexturedVertex> vertices,
@@ -62,6 +64,34 @@ void drawList(FrameBuffer& target, const DrawList& list) {
         drawCommand(target, list, command);
     }
     target.setScissor(scissored ? std::optional<PixelRect>(drawable) : std::nullopt);
+}
+
+void drawList(raster::BandedFrame& frame, const DrawList& list, const PixelRect& bounds) {
+    PixelRect clip = bounds;
+    for (const DrawCommand& command : list.getCommands()) {
+        switch (command.kind) {
+            case DrawKind::TexturedQuad:
+                frame.addTexturedQuad(*command.texture, command.region, command.rotated,
+                                      command.quadSize, command.toBuffer, command.options, clip);
+                break;
+            case DrawKind::NineSlice:
+                frame.addNineSlice(*command.texture, command.region, command.rotated,
+                                   command.capInsets, command.quadSize, command.toBuffer,
+                                   command.options, clip);
+                break;
+            case DrawKind::SolidQuad:
+                frame.addSolidQuad(command.quadSize, command.toBuffer, command.color,
+                                   command.opacity, clip);
+                break;
+            case DrawKind::Triangles:
+                frame.addTexturedTriangles(*command.texture, list.verticesOf(command),
+                                           list.indicesOf(command), command.triangleOptions, clip);
+                break;
+            case DrawKind::Clip:
+                clip = command.clip.value_or(bounds);
+                break;
+        }
+    }
 }
 
 }  // namespace engine

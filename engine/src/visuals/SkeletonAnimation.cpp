@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "SkeletonClipping.h"
 #include "base/EngineLog.h"
 #include "engine/Renderer.h"
 
@@ -97,7 +98,12 @@ std::shared_ptr<SkeletonAnimation> SkeletonAnimation::createWithData(
 }
 
 SkeletonAnimation::SkeletonAnimation(std::shared_ptr<SkeletonData> data)
-    : data_(std::move(data)), skeleton_(data_->getModel()), state_(data_->getModel()) {}
+    : data_(std::move(data)),
+      skeleton_(data_->getModel()),
+      state_(data_->getModel()),
+      clipping_(std::make_unique<SkeletonClipping>()) {}
+
+SkeletonAnimation::~SkeletonAnimation() = default;
 
 void SkeletonAnimation::onEnter() {
     Node::onEnter();
@@ -229,15 +235,36 @@ void SkeletonAnimation::dispatchNotices() {
 }
 
 void SkeletonAnimation::draw(Renderer& renderer, const AffineTransform& worldTransform) {
+    const skeleton::SkeletonModel& model = *data_->getModel();
+    int clipEnd = -1;
     for (const int slot : skeleton_.getDrawOrder()) {
-        drawSlot(renderer, worldTransform, slot);
+        const skeleton::Slot& posed = skeleton_.getSlots()[static_cast<std::size_t>(slot)];
+        const bool shown = skeleton_
+                               .getBones()[static_cast<std::size_t>(
+                                   model.slots[static_cast<std::size_t>(slot)].bone)]
+                               .active;
+        if (shown && posed.attachment >= 0 && !clipping_->isActive() &&
+            model.attachments[static_cast<std::size_t>(posed.attachment)].type ==
+                skeleton::AttachmentType::Clipping) {
+            skeleton_.computeWorldVertices(slot, worldVertices_);
+            clipping_->begin(worldVertices_);
+            clipEnd = model.attachments[static_cast<std::size_t>(posed.attachment)].clipEnd;
+            continue;
+        }
+        if (shown) {
+            drawSlot(renderer, worldTransform, slot);
+        }
+        if (slot == clipEnd) {
+            clipping_->end();
+        }
     }
+    clipping_->end();
 }
 
 void SkeletonAnimation::drawSlot(Renderer& renderer, const AffineTransform& worldTransform,
                                  int slot) {
     const skeleton::Slot& posed = skeleton_.getSlots()[static_cast<std::size_t>(slot)];
-    const skeleton::AtlasRegion* region = data_->getRegion(posed.attachment);
+    const skeleton::AtlasRegion* region = data_->getRegion(posed.attachment, posed.sequenceIndex);
     if (region == nullptr) {
         return;
     }
@@ -263,7 +290,7 @@ void SkeletonAnimation::drawSlot(Renderer& renderer, const AffineTransform& worl
 
     skeleton_.computeWorldVertices(slot, worldVertices_);
     if (attachment.type == skeleton::AttachmentType::Region &&
-        options.blend == raster::Blend::Normal && hasTextureScale(page)) {
+        options.blend == raster::Blend::Normal && hasTextureScale(page) && !clipping_->isActive()) {
         drawRegionQuad(renderer, worldTransform, *region, page, options);
         return;
     }
@@ -290,13 +317,18 @@ void SkeletonAnimation::drawSlot(Renderer& renderer, const AffineTransform& worl
         vertex.x = worldVertices_[2 * i];
         vertex.y = worldVertices_[2 * i + 1];
     }
-    if (attachment.type == skeleton::AttachmentType::Region) {
-        renderer.drawTexturedTriangles(*page.texture, triangleVertices_, kQuadTriangles,
+    const std::span<const std::uint16_t> triangles =
+        attachment.type == skeleton::AttachmentType::Region
+            ? std::span<const std::uint16_t>(kQuadTriangles)
+            : std::span<const std::uint16_t>(attachment.triangles);
+    if (clipping_->isActive()) {
+        clipping_->clip(triangleVertices_, triangles, clippedVertices_, clippedTriangles_);
+        renderer.drawTexturedTriangles(*page.texture, clippedVertices_, clippedTriangles_,
                                        worldTransform, options);
-    } else {
-        renderer.drawTexturedTriangles(*page.texture, triangleVertices_, attachment.triangles,
-                                       worldTransform, options);
+        return;
     }
+    renderer.drawTexturedTriangles(*page.texture, triangleVertices_, triangles, worldTransform,
+                                   options);
 }
 
 void SkeletonAnimation::drawRegionQuad(Renderer& renderer, const AffineTransform& worldTransform,

@@ -2,6 +2,7 @@
 #include "engine/Sprite.h"
 
 #include "base/EngineLog.h"
+#include "engine/FileUtils.h"
 #include "engine/Renderer.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/TextureCache.h"
@@ -10,11 +11,31 @@ namespace engine {
 
 namespace {
 
+// Why an image file gave no texture: the search paths tried when no file has the name,
+// else the file that does not decode.
+std::string whyNotLoaded(const std::string& filename) {
+    FileUtils* files = FileUtils::getInstance();
+    const std::string found = files->fullPathForFilename(filename);
+    if (!found.empty()) {
+        return "\"" + found + "\" is no image that decodes";
+    }
+    if (!filename.empty() && filename.front() == '/') {
+        return "no such file";
+    }
+    std::string tried;
+    for (const std::string& path : files->getSearchPaths()) {
+        tried += (tried.empty() ? "\"" : ", \"") + path + "\"";
+    }
+    return tried.empty() ? "no such file, and no search paths are set"
+                         : "no such file under the search paths " + tried;
+}
+
 // The cached texture of an image file, with a log line when it cannot be loaded.
 std::shared_ptr<Texture2D> loadTexture(const std::string& filename) {
     auto texture = TextureCache::getInstance()->addImage(filename);
     if (!texture) {
-        detail::warn("Sprite: cannot load the image \"" + filename + "\"");
+        detail::warn("Sprite: cannot load the image \"" + filename +
+                     "\": " + whyNotLoaded(filename));
     }
     return texture;
 }

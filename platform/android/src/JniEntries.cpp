@@ -1,6 +1,7 @@
 // The native side of org.playdock.PlaydockNative: JNI_OnLoad registers the
 // class's native methods and prepares the Java static-call route; each native
-// method turns its Java arguments into UTF-8 texts and calls the C interface.
+// method turns its Java arguments into UTF-8 texts and calls the C interface (the
+// post methods its playdock_post_* calls, which any thread may make).
 // start() puts the framework on the Android route with this library's JNI route
 // as its Java callback, so it holds again after a shutdown.
 #include <dlfcn.h>
@@ -28,9 +29,9 @@ JavaRoute& route() {
     return installed;
 }
 
-// Why the glue itself refused the last native call; "" when it did not.
+// Why the glue itself refused the calling thread's last native call; "" when it did not.
 std::string& glueError() {
-    static std::string message;
+    thread_local std::string message;
     return message;
 }
 
@@ -151,6 +152,17 @@ jint runFrame(JNIEnv*, jclass, jdouble dt) {
     return guarded([&] { return playdock_run_frame(dt); });
 }
 
+// Fills info with the frame's width, height and number; false when info is too short.
+bool fillFrameInfo(JNIEnv* env, jlongArray info, const playdock_frame_info& frame) {
+    if (info == nullptr || env->GetArrayLength(info) < kFrameInfoLength) {
+        return false;
+    }
+    const jlong values[kFrameInfoLength] = {frame.width, frame.height,
+                                            static_cast<jlong>(frame.frame_number)};
+    env->SetLongArrayRegion(info, 0, kFrameInfoLength, values);
+    return true;
+}
+
 // Copies the frame's rows, without their padding, into a Java byte[].
 jint copyFrame(JNIEnv* env, const playdock_frame_info& frame, jbyteArray pixels) {
     const size_t row = static_cast<size_t>(frame.width) * 4;
@@ -176,14 +188,56 @@ jint frame(JNIEnv* env, jclass, jlongArray info, jbyteArray pixels) {
         }
         playdock_frame_info frame{};
         const int status = playdock_frame(&frame);
-        const jlong values[kFrameInfoLength] = {frame.width, frame.height,
-                                                static_cast<jlong>(frame.frame_number)};
-        env->SetLongArrayRegion(info, 0, kFrameInfoLength, values);
+        fillFrameInfo(env, info, frame);
         if (status != PLAYDOCK_OK || pixels == nullptr) {
             return status;
         }
         return copyFrame(env, frame, pixels);
     });
+}
+
+// A direct buffer over the last frame's pixels, straight or premultiplied; null (with the
+// reason in lastError) when there is none.
+jobject framePixels(JNIEnv* env, jclass, jlongArray info, jboolean premultiplied) {
+    try {
+        glueError().clear();
+        playdock_frame_info frame{};
+        const int status =
+            premultiplied ? playdock_frame_premultiplied(&frame) : playdock_frame(&frame);
+        if (!fillFrameInfo(env, info, frame)) {
+            refuse("frameBuffer() needs a long[3] for width, height and frame number");
+            return nullptr;
+        }
+        if (status != PLAYDOCK_OK) {
+            return nullptr;
+        }
+        const jlong bytes = static_cast<jlong>(frame.stride) * frame.height;
+        return env->NewDirectByteBuffer(const_cast<unsigned char*>(frame.pixels), bytes);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+jint postCommand(JNIEnv* env, jclass, jstring key, jstring params) {
+    return guarded([&] {
+        return playdock_post_command(TextArgument(env, key).get(), TextArgument(env, params).get());
+    });
+}
+
+jint postCommandJson(JNIEnv* env, jclass, jstring json) {
+    return guarded([&] { return playdock_post_command_json(TextArgument(env, json).get()); });
+}
+
+jint postTouch(JNIEnv*, jclass, jint phase, jint touchId, jfloat x, jfloat y) {
+    return guarded([&] { return playdock_post_touch(phase, touchId, x, y); });
+}
+
+jint postKey(JNIEnv*, jclass, jint code, jboolean pressed) {
+    return guarded([&] { return playdock_post_key(code, pressed ? 1 : 0); });
+}
+
+jint postNotice(JNIEnv*, jclass, jint notice) {
+    return guarded([&] { return playdock_post_notice(notice); });
 }
 
 jint touch(JNIEnv*, jclass, jint phase, jint touchId, jfloat x, jfloat y) {
@@ -204,6 +258,10 @@ jstring statusText(JNIEnv* env, jclass, jint status) {
 
 jstring version(JNIEnv* env, jclass) {
     return javaText(env, playdock_version());
+}
+
+jstring buildId(JNIEnv* env, jclass) {
+    return javaText(env, playdock_build_id());
 }
 
 // One entry of the native method table.
@@ -235,9 +293,19 @@ jint registerNativeMethods(JNIEnv* env, jclass nativeClass) {
         nativeMethod("frame", "([J[B)I", reinterpret_cast<void*>(frame)),
         nativeMethod("touch", "(IIFF)I", reinterpret_cast<void*>(touch)),
         nativeMethod("key", "(IZ)I", reinterpret_cast<void*>(key)),
+        nativeMethod("framePixels", "([JZ)Ljava/nio/ByteBuffer;",
+                     reinterpret_cast<void*>(framePixels)),
+        nativeMethod("postCommand", "(Ljava/lang/String;Ljava/lang/String;)I",
+                     reinterpret_cast<void*>(postCommand)),
+        nativeMethod("postCommandJson", "(Ljava/lang/String;)I",
+                     reinterpret_cast<void*>(postCommandJson)),
+        nativeMethod("postTouch", "(IIFF)I", reinterpret_cast<void*>(postTouch)),
+        nativeMethod("postKey", "(IZ)I", reinterpret_cast<void*>(postKey)),
+        nativeMethod("postNotice", "(I)I", reinterpret_cast<void*>(postNotice)),
         nativeMethod("lastError", "()Ljava/lang/String;", reinterpret_cast<void*>(lastError)),
         nativeMethod("statusText", "(I)Ljava/lang/String;", reinterpret_cast<void*>(statusText)),
         nativeMethod("version", "()Ljava/lang/String;", reinterpret_cast<void*>(version)),
+        nativeMethod("buildId", "()Ljava/lang/String;", reinterpret_cast<void*>(buildId)),
     };
     return env->RegisterNatives(nativeClass, methods,
                                 static_cast<jint>(sizeof methods / sizeof methods[0]));

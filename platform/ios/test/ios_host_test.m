@@ -197,6 +197,49 @@ static const char* demoConfig(void) {
     return text;
 }
 
+// A second thread, as the main thread is when a display link runs the frames elsewhere:
+// its direct call is refused, its life-cycle notification is posted.
+@interface SecondThread : NSObject {
+@public
+    int direct;
+    NSConditionLock* finished;
+}
+- (void)run:(id)unused;
+@end
+
+@implementation SecondThread
+- (void)run:(id)unused {
+    (void)unused;
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    direct = playdock_command("frame_rate", NULL);
+    [[NSNotificationCenter defaultCenter]
+        postNotificationName:@"UIApplicationWillTerminateNotification"
+                      object:nil];
+    [finished lock];
+    [finished unlockWithCondition:1];
+    [pool drain];
+}
+@end
+
+// Another thread than the engine's: refused directly, heard through the lifecycle observer
+// at the next frame.
+static void secondThread(void) {
+    playdock_ios_observe_lifecycle();
+    SecondThread* second = [[SecondThread alloc] init];
+    second->finished = [[NSConditionLock alloc] initWithCondition:0];
+    [journal removeAllObjects];
+    [NSThread detachNewThreadSelector:@selector(run:) toTarget:second withObject:nil];
+    [second->finished lockWhenCondition:1];
+    [second->finished unlock];
+    check(second->direct == PLAYDOCK_WRONG_THREAD, "a direct call from another thread is refused");
+    check(!printed(@"NCLExitCocos----"), "the posted notice waits for the next frame");
+    check(playdock_run_frame(1.0 / 30) == PLAYDOCK_OK, "the frame that runs it");
+    check(printed(@"NCLExitCocos----"), "the notification became the exit notice");
+    playdock_ios_stop_observing_lifecycle();
+    [second->finished release];
+    [second release];
+}
+
 // Runs frames for some seconds, sending the host's queued answers between frames.
 static void pump(double seconds) {
     for (int frame = 0; frame < (int)(seconds * 30 + 0.5); ++frame) {
@@ -380,6 +423,7 @@ int main(void) {
     questionReport();
     commands();
     crashReport();
+    secondThread();
     backKey();
     failedLaunches();
     shutdownAndRestart();

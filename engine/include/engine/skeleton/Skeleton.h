@@ -1,9 +1,12 @@
 // A posed skeleton: the local and world transforms of every bone, the colour, attachment
-// and vertex deformation of every slot, the skin and the draw order, all over a shared
-// model. World transforms are in skeleton space (y up, origin at the skeleton's root);
-// they are only up to date after updateWorldTransform().
+// and vertex deformation of every slot, the settings of every constraint, the skin and
+// the draw order, all over a shared model. World transforms are in skeleton space (y up,
+// origin at the skeleton's root); they are only up to date after updateWorldTransform(),
+// which poses bones and applies constraints in the data's constraint order: each
+// constraint after the bones it reads, the bones below the ones it moves after it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,11 +17,35 @@
 
 namespace engine::skeleton {
 
-struct Bone {
-    // The local pose.
+// A bone's local transform: position in its parent's space, rotation, scale and shear.
+struct LocalPose {
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
+};
+
+struct Bone : LocalPose {
+    // The local transform the world transform was computed from: the pose as animated,
+    // then changed by the constraints that moved the bone.
+    LocalPose applied;
     // The world transform: (lx, ly) -> (a*lx + b*ly + worldX, c*lx + d*ly + worldY).
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
+    // False for a skin-required bone the skin does not show: it is not posed.
+    bool active = true;
+};
+
+// The settings of a constraint that animations key.
+struct IkConstraint {
+    float mix = 1, softness = 0;
+    int bendDirection = 1;
+    bool compress = false, stretch = false;
+    bool active = true;
+};
+struct TransformConstraint {
+    float mixRotate = 1, mixX = 1, mixY = 1, mixScaleX = 1, mixScaleY = 1, mixShearY = 1;
+    bool active = true;
+};
+struct PathConstraint {
+    float position = 0, spacing = 0, mixRotate = 1, mixX = 1, mixY = 1;
+    bool active = true;
 };
 
 struct Slot {
@@ -28,6 +55,8 @@ struct Slot {
     // attachment shown.
     std::vector<float> deform;
     int deformAttachment = -1;
+    // The frame of the attachment's image sequence; -1 for its setup frame.
+    int sequenceIndex = -1;
 };
 
 class Skeleton {
@@ -40,12 +69,19 @@ public:
     const std::vector<Bone>& getBones() const { return bones_; }
     std::vector<Slot>& getSlots() { return slots_; }
     const std::vector<Slot>& getSlots() const { return slots_; }
+    std::vector<IkConstraint>& getIkConstraints() { return ik_; }
+    std::vector<TransformConstraint>& getTransformConstraints() { return transforms_; }
+    std::vector<PathConstraint>& getPathConstraints() { return paths_; }
+    const std::vector<IkConstraint>& getIkConstraints() const { return ik_; }
+    const std::vector<TransformConstraint>& getTransformConstraints() const { return transforms_; }
+    const std::vector<PathConstraint>& getPathConstraints() const { return paths_; }
     // Slot indices from back to front.
     std::vector<int>& getDrawOrder() { return drawOrder_; }
     const std::vector<int>& getDrawOrder() const { return drawOrder_; }
 
-    // Bones, slots and the draw order back to the setup pose.
+    // Bones, constraints, slots and the draw order back to the setup pose.
     void setToSetupPose();
+    // Bones and constraint settings back to the setup pose.
     void setBonesToSetupPose();
     void setSlotsToSetupPose();
 
@@ -59,8 +95,16 @@ public:
     // for an empty name or one that neither skin has.
     void setAttachment(int slot, const std::optional<std::string>& name);
 
-    // Computes every bone's world transform from the local poses, parents first.
+    // Computes every active bone's world transform from the local poses, parents first,
+    // applying the active constraints in their order.
     void updateWorldTransform();
+
+    // Recomputes one bone's world transform from its applied local transform and its
+    // parent's world transform.
+    void updateBoneWorld(int bone);
+    // Sets a bone's applied local transform to what gives its current world transform
+    // under its parent's.
+    void updateAppliedFromWorld(int bone);
 
     // The world positions (x, y pairs) of the attachment a slot shows, deformed when the
     // slot says so; empty for no attachment or a point. Regions give their four corners:
@@ -68,11 +112,32 @@ public:
     void computeWorldVertices(int slot, std::vector<float>& out) const;
 
 private:
-    // A bone's world transform from its parent's and its local pose.
-    void updateBone(int index);
+    // One step of updateWorldTransform(): a bone's world transform or a constraint.
+    struct UpdateStep {
+        enum class Kind : std::uint8_t { Bone, Ik, Transform, Path };
+        Kind kind;
+        int index;
+    };
+
+    // Marks the bones and constraints the skin shows as active and orders the updates.
+    void buildUpdateOrder();
+    // The bones a path constraint on a slot reads: the slot's bone and the bones that
+    // weigh any path attachment of the slot.
+    std::vector<int> pathBones(int slot) const;
+    // Adds the updates of a bone and its unposed ancestors to the order.
+    void orderBone(int bone, std::vector<bool>& posed);
+    // Adds a constraint after what it reads; the bones it moves count as posed, the bones
+    // below them as not yet.
+    void orderConstraint(UpdateStep step, std::vector<int> reads, const std::vector<int>& moves,
+                         std::vector<bool>& posed);
 
     std::shared_ptr<const SkeletonModel> model_;
     std::vector<Bone> bones_;
+    std::vector<std::vector<int>> children_;  // the bones whose parent each bone is
+    std::vector<IkConstraint> ik_;
+    std::vector<TransformConstraint> transforms_;
+    std::vector<PathConstraint> paths_;
+    std::vector<UpdateStep> updateOrder_;
     std::vector<Slot> slots_;
     std::vector<int> drawOrder_;
     int skin_ = -1;

@@ -42,6 +42,8 @@ struct BoneData {
     float scaleX = 1, scaleY = 1;
     float shearX = 0, shearY = 0;
     Inherit inherit = Inherit::Normal;
+    // Posed only while the skin shows it (it lists the bone or one of its descendants).
+    bool skinRequired = false;
 };
 
 struct SlotData {
@@ -65,6 +67,18 @@ struct Vertices {
     std::vector<float> weights;
 };
 
+// An image sequence: a region or mesh shows one of `count` atlas regions named by its path
+// and the frame number (start + frame, zero-padded to `digits`).
+struct Sequence {
+    int count = 0;  // 0: no sequence
+    int start = 1;
+    int digits = 0;
+    int setupIndex = 0;
+};
+
+// The atlas region name of a frame of a sequence.
+std::string sequenceRegionName(const std::string& path, const Sequence& sequence, int frame);
+
 struct Attachment {
     AttachmentType type = AttachmentType::Region;
     std::string name;
@@ -83,6 +97,19 @@ struct Attachment {
     std::vector<float> uvs;
     std::vector<std::uint16_t> triangles;
     int hullLength = 0;
+    // Regions and meshes: the image sequence, if any.
+    Sequence sequence;
+    // Meshes: the attachment whose deform keys move this one's vertices (itself, or the
+    // parent of a linked mesh that takes its parent's keys).
+    int deformSource = -1;
+    // Clipping: the slot after which clipping ends (-1: the end of the draw order).
+    int clipEnd = -1;
+    // Paths: whether the last point joins the first, whether positions go by length
+    // along the curve rather than by its parameter, and each curve's length from the
+    // path's start in setup space.
+    bool closed = false;
+    bool constantSpeed = true;
+    std::vector<float> lengths;
 };
 
 // Orders (slot index, attachment name) keys, and finds them by a name of any string type.
@@ -102,6 +129,54 @@ struct Skin {
     std::string name;
     // (slot index, attachment name) -> index into SkeletonModel::attachments.
     std::map<std::pair<int, std::string>, int, SlotNameLess> entries;
+    // The skin-required bones and constraints the skin shows (indices in their lists).
+    std::vector<int> bones, ikConstraints, transformConstraints, pathConstraints;
+};
+
+// Bends a chain of one or two bones so that its tip reaches a target bone.
+struct IkConstraintData {
+    std::string name;
+    int order = 0;
+    bool skinRequired = false;
+    std::vector<int> bones;  // one bone, or a parent and its child
+    int target = 0;
+    float mix = 1;
+    float softness = 0;
+    int bendDirection = 1;  // 1: the joint bends counter-clockwise, -1: clockwise
+    bool compress = false, stretch = false, uniform = false;
+};
+
+// Moves bones towards a target bone's transform, in world or local space, absolutely
+// or adding the target's transform to theirs.
+struct TransformConstraintData {
+    std::string name;
+    int order = 0;
+    bool skinRequired = false;
+    std::vector<int> bones;
+    int target = 0;
+    bool local = false, relative = false;
+    float offsetRotation = 0, offsetX = 0, offsetY = 0, offsetScaleX = 0, offsetScaleY = 0,
+          offsetShearY = 0;
+    float mixRotate = 1, mixX = 1, mixY = 1, mixScaleX = 1, mixScaleY = 1, mixShearY = 1;
+};
+
+enum class PositionMode { Fixed, Percent };
+enum class SpacingMode { Length, Fixed, Percent, Proportional };
+enum class RotateMode { Tangent, Chain, ChainScale };
+
+// Places a chain of bones along the path attachment a slot shows.
+struct PathConstraintData {
+    std::string name;
+    int order = 0;
+    bool skinRequired = false;
+    std::vector<int> bones;
+    int target = 0;  // a slot
+    PositionMode positionMode = PositionMode::Percent;
+    SpacingMode spacingMode = SpacingMode::Length;
+    RotateMode rotateMode = RotateMode::Tangent;
+    float offsetRotation = 0;
+    float position = 0, spacing = 0;
+    float mixRotate = 1, mixX = 1, mixY = 1;
 };
 
 struct EventData {
@@ -135,20 +210,52 @@ enum class Property : std::uint8_t {
     Red,
     Green,
     Blue,
-    Alpha
+    Alpha,
+    IkMix,
+    IkSoftness,
+    IkBendDirection,
+    IkCompress,
+    IkStretch,
+    TransformMixRotate,
+    TransformMixX,
+    TransformMixY,
+    TransformMixScaleX,
+    TransformMixScaleY,
+    TransformMixShearY,
+    PathPosition,
+    PathSpacing,
+    PathMixRotate,
+    PathMixX,
+    PathMixY
 };
 
-// Keys of one or more values of a bone (rotate, translate, scale, shear) or of a slot's
-// colour. values and curves hold one entry per property per key, key after key; the
-// curve of the last key is not used. Rotations are unwrapped so that plain
+// What the target of a value timeline is an index of.
+enum class TargetKind : std::uint8_t {
+    Bone,
+    Slot,
+    IkConstraint,
+    TransformConstraint,
+    PathConstraint
+};
+
+// The kind of target a property belongs to.
+TargetKind targetKindOf(Property property);
+// True for the properties that switch at a key rather than blend (IK bend direction,
+// compress and stretch).
+bool isDiscreteProperty(Property property);
+
+// Keys of one or more values of a bone (rotate, translate, scale, shear), of a slot's
+// colour or of a constraint's mixes and settings. values and curves hold one entry per property per
+// key, key after key; the curve of the last key is not used. Rotations are unwrapped so that plain
 // interpolation takes the way the editor shows.
 struct ValueTimeline {
-    int target = 0;  // a bone index for bone properties, a slot index for colours
+    int target = 0;  // an index in the list targetKindOf() names
     std::vector<Property> properties;
     std::vector<float> times;
     std::vector<float> values;
     std::vector<Curve> curves;
     bool isBoneTimeline() const;
+    TargetKind targetKind() const;
 };
 
 // Attachment switches of a slot; an empty name hides the slot.
@@ -170,6 +277,31 @@ struct DeformTimeline {
     std::vector<std::vector<float>> deltas;
     std::vector<Curve> curves;
 };
+
+// How a sequence key plays the frames from its index on, one per `delay` seconds.
+enum class SequenceMode : std::uint8_t {
+    Hold,
+    Once,
+    Loop,
+    Pingpong,
+    OnceReverse,
+    LoopReverse,
+    PingpongReverse
+};
+
+// The frame keys of an attachment's image sequence (the attachment, or linked meshes that
+// take its keys, shown on the slot).
+struct SequenceTimeline {
+    int slot = 0;
+    int attachment = 0;
+    std::vector<float> times;
+    std::vector<SequenceMode> modes;
+    std::vector<int> indices;
+    std::vector<float> delays;
+};
+
+// The frame of a sequence of `count` frames a key shows `elapsed` seconds after its time.
+int sequenceFrame(SequenceMode mode, int index, float delay, float elapsed, int count);
 
 // Draw orders per key: slot indices from back to front; empty for the setup order.
 struct DrawOrderTimeline {
@@ -194,6 +326,7 @@ struct Animation {
     std::vector<ValueTimeline> values;
     std::vector<AttachmentTimeline> attachments;
     std::vector<DeformTimeline> deforms;
+    std::vector<SequenceTimeline> sequences;
     std::optional<DrawOrderTimeline> drawOrder;
     std::vector<EventKey> events;  // by time
 };
@@ -209,6 +342,9 @@ struct SkeletonModel {
     std::vector<Attachment> attachments;
     // The default skin, if any, comes first.
     std::vector<Skin> skins;
+    std::vector<IkConstraintData> ikConstraints;
+    std::vector<TransformConstraintData> transformConstraints;
+    std::vector<PathConstraintData> pathConstraints;
     std::vector<EventData> events;
     std::vector<Animation> animations;
 

@@ -8,6 +8,11 @@
  * what the method returns back to the framework. The glue is plain Objective-C without ARC
  * (manual retain and release, one autorelease pool per call); it builds with Apple's
  * toolchain and with GNU Objective-C on GNUstep Base.
+ *
+ * Threads: the class calls are made on the engine's thread, the one that called
+ * playdock_start(). Touches and life-cycle notifications arrive on the main thread; when a
+ * display link runs the frames on another thread, post them (playdock_post_touch,
+ * playdock_ios_observe_lifecycle) instead of calling the engine directly.
  */
 #ifndef PLAYDOCK_PLAYDOCK_IOS_H
 #define PLAYDOCK_PLAYDOCK_IOS_H
@@ -36,6 +41,18 @@ playdock_status playdock_ios_install(void);
  * returned an object that has no JSON form. Never raises; `user_data` is not used. */
 int playdock_ios_class_call(void* user_data, const char* class_name, const char* method_name,
                             const char* dictionary_json, playdock_host_result* result);
+
+/* Observes the application's life-cycle notifications on the default notification centre
+ * and posts the matching notice for the engine's thread, whatever thread UIKit posts them
+ * on: UIApplicationWillResignActiveNotification as PLAYDOCK_NOTICE_ENTER_BACKGROUND,
+ * UIApplicationDidBecomeActiveNotification as PLAYDOCK_NOTICE_ENTER_FOREGROUND,
+ * UIApplicationWillTerminateNotification as PLAYDOCK_NOTICE_EXIT. A notice that cannot be
+ * posted (the engine not running, a full queue) is one log line. A second call does
+ * nothing; any thread may call. */
+void playdock_ios_observe_lifecycle(void);
+
+/* Stops observing them; nothing when not observing. */
+void playdock_ios_stop_observing_lifecycle(void);
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,8 @@
-// An Android host on a real JVM: it loads the glue, starts the framework through
-// PlaydockNative, launches DemoIP, sends commands and life-cycle notices, runs and reads
-// frames, presses the back key, shuts down and starts again, and checks the calls the
-// framework made on the host's interface class, in order. Run with -Xcheck:jni; exits
+// An Android host on a real JVM: it loads the glue, installs its HostInterface behind the
+// shipped interface class, starts the framework through PlaydockNative, launches DemoIP,
+// sends commands and life-cycle notices (directly, and posted from a second thread), runs
+// and reads frames (copied, and as direct buffers), presses the back key, shuts down and
+// starts again, and checks the calls the framework made on the host, in order. Run with -Xcheck:jni; exits
 // nonzero on a failure.
 //
 // Arguments: the glue library's path, and the workspace folder that holds DemoIP and the
@@ -9,15 +10,17 @@
 package org.playdock.test;
 
 import com.tovik.android.lumba.dp.service.cocos.CocosV2NativeInterface;
+import java.nio.ByteBuffer;
 import java.nio.file.Files;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.HashSet;
 import java.util.List;
 import java.util.Set;
 import org.playdock.PlaydockNative;
 
 public final class AndroidHostTest {
-    private static final List<String> journal = CocosV2NativeInterface.journal;
+    private static final List<String> journal = RecordingHost.journal;
     private static final List<String> failedCalls = new ArrayList<>();
     /** The statuses of the calls the answerer made from inside the host's method. */
     private static final List<String> answers = new ArrayList<>();
@@ -95,6 +98,7 @@ public final class AndroidHostTest {
         check(PlaydockNative.start(0, 750) == PlaydockNative.INVALID_ARGUMENT,
             "an empty frame is refused");
         check(!PlaydockNative.version().isEmpty(), "the library names its version");
+        check(PlaydockNative.buildId().matches("[0-9a-f]{16,}"), "and its build id");
         check(!PlaydockNative.statusText(PlaydockNative.GAME_MODULE_MISSING).isEmpty(),
             "statuses have texts");
     }
@@ -106,9 +110,9 @@ public final class AndroidHostTest {
         ok(PlaydockNative.start(1334, 750), "start");
         ok(PlaydockNative.start(1334, 750), "a second start");
         journal.clear();
-        CocosV2NativeInterface.answerer = AndroidHostTest::answerAtOnce;
+        RecordingHost.answerer = AndroidHostTest::answerAtOnce;
         ok(PlaydockNative.load(config(workspace)), "load");
-        CocosV2NativeInterface.answerer = null;
+        RecordingHost.answerer = null;
         check(inOrder("receiveLuaMessage|set_multiple_touch_enabled|{\"enabled\":false}",
                   "sensor_log|", "receiveLuaMessage|clog|rootPath    " + workspace,
                   "receiveLuaMessage|clog|gamePath    DemoIP", "receiveLuaMessage|memory_info|",
@@ -155,10 +159,10 @@ public final class AndroidHostTest {
     private static void throwingHost() {
         journal.clear();
         failedCalls.clear();
-        CocosV2NativeInterface.throwOnKey = "frame_rate";
+        RecordingHost.throwOnKey = "frame_rate";
         ok(PlaydockNative.commandJson("{\"keyStr\":\"frame_rate\"}"),
             "a command whose answer throws");
-        CocosV2NativeInterface.throwOnKey = null;
+        RecordingHost.throwOnKey = null;
         check(journal.contains("receiveLuaMessage|frame_rate|30"), "the throwing method ran");
         check(failedCalls.contains("receiveLuaMessage:IllegalStateException"),
             "the failure was reported: " + failedCalls);
@@ -213,12 +217,79 @@ public final class AndroidHostTest {
         check(PlaydockNative.lastError().contains("bytes"), "and says why");
         check(PlaydockNative.frame(new long[1], null) == PlaydockNative.INVALID_ARGUMENT,
             "an info array too short is refused");
+        framePixelsWithoutCopy(info, pixels);
         ok(PlaydockNative.resize(750, 1334), "resize");
         check(PlaydockNative.frame(info, null) == PlaydockNative.NO_FRAME,
             "no frame after a resize until one is drawn");
         ok(PlaydockNative.runFrame(1.0 / 30), "a frame at the new size");
         ok(PlaydockNative.frame(info, null), "the frame at the new size");
         ok(PlaydockNative.resize(1334, 750), "back to the first size");
+    }
+
+    /** The direct buffer holds the frame's bytes; premultiplied ones scale by alpha. */
+    private static void framePixelsWithoutCopy(long[] info, byte[] pixels) {
+        ok(PlaydockNative.frame(info, pixels), "the copied frame");
+        ByteBuffer straight = PlaydockNative.frameBuffer(info, false);
+        check(straight != null && straight.isDirect() && straight.isReadOnly(),
+            "the frame as a read-only direct buffer");
+        byte[] seen = new byte[straight.remaining()];
+        straight.get(seen);
+        check(Arrays.equals(seen, pixels), "the buffer's bytes are the frame's");
+        ByteBuffer premultiplied = PlaydockNative.frameBuffer(info, true);
+        check(premultiplied != null && premultiplied.remaining() == pixels.length,
+            "the premultiplied frame has the same size");
+        int worst = 0;
+        int translucent = 0;
+        for (int at = 0; at < pixels.length; at += 4) {
+            int alpha = pixels[at + 3] & 0xFF;
+            translucent += alpha < 255 ? 1 : 0;
+            for (int channel = 0; channel < 4; ++channel) {
+                int value = pixels[at + channel] & 0xFF;
+                int expected = channel == 3 ? alpha : (value * alpha + 127) / 255;
+                worst = Math.max(worst, Math.abs((premultiplied.get(at + channel) & 0xFF) - expected));
+            }
+        }
+        check(worst <= 1, "premultiplied colours are the straight ones times alpha: off by " + worst);
+        check(PlaydockNative.frameBuffer(new long[1], false) == null, "a short info array");
+    }
+
+    /** What a second thread (the UI thread) gets: refusals for direct calls, a queue for posts. */
+    private static void uiThread(String workspace) throws Exception {
+        List<String> seen = new ArrayList<>();
+        Thread ui = new Thread(() -> {
+            seen.add("load:" + PlaydockNative.load(config(workspace)));
+            seen.add("runFrame:" + PlaydockNative.runFrame(0.1));
+            seen.add("why:" + PlaydockNative.lastError().contains("thread"));
+            seen.add("post:" + PlaydockNative.postCommandJson("{\"keyStr\":\"frame_rate\",\"dataStr\":\"\"}"));
+            seen.add("touch:" + PlaydockNative.postTouch(PlaydockNative.TOUCH_BEGAN, 3, 1, 1));
+            seen.add("touchEnd:" + PlaydockNative.postTouch(PlaydockNative.TOUCH_ENDED, 3, 1, 1));
+            seen.add("key:" + PlaydockNative.postKey(PlaydockNative.KEY_SPACE, false));
+            seen.add("pause:" + PlaydockNative.postNotice(PlaydockNative.NOTICE_ENTER_BACKGROUND));
+            seen.add("resume:" + PlaydockNative.postNotice(PlaydockNative.NOTICE_ENTER_FOREGROUND));
+            seen.add("bad:" + PlaydockNative.postNotice(5));
+        });
+        journal.clear();
+        ui.start();
+        ui.join();
+        check(seen.equals(List.of("load:" + PlaydockNative.WRONG_THREAD,
+                  "runFrame:" + PlaydockNative.WRONG_THREAD, "why:true", "post:" + PlaydockNative.OK,
+                  "touch:" + PlaydockNative.OK, "touchEnd:" + PlaydockNative.OK,
+                  "key:" + PlaydockNative.OK, "pause:" + PlaydockNative.OK,
+                  "resume:" + PlaydockNative.OK, "bad:" + PlaydockNative.INVALID_ARGUMENT)),
+            "the UI thread's calls: " + seen);
+        check(!journal.contains("receiveLuaMessage|frame_rate|30"), "a post waits for the frame");
+        ok(PlaydockNative.runFrame(1.0 / 30), "the frame that runs the posts");
+        check(journal.contains("receiveLuaMessage|frame_rate|30"), "the posted command ran");
+    }
+
+    /** Without an installed HostInterface every call into the host fails, and is reported. */
+    private static void withoutHost() {
+        failedCalls.clear();
+        CocosV2NativeInterface.setHost(null);
+        ok(PlaydockNative.command("frame_rate", null), "a command without a host");
+        CocosV2NativeInterface.setHost(new RecordingHost());
+        check(failedCalls.contains("receiveLuaMessage:IllegalStateException"),
+            "the missing host is a failed call: " + failedCalls);
     }
 
     private static int distinctColours(byte[] pixels) {
@@ -273,9 +344,12 @@ public final class AndroidHostTest {
             failedCalls.add(
                 method + ":" + (error == null ? "null" : error.getClass().getSimpleName()));
         });
+        CocosV2NativeInterface.setHost(new RecordingHost());
         beforeStart(workspace);
         launch(workspace);
         commands();
+        uiThread(workspace);
+        withoutHost();
         throwingHost();
         failedLaunch(workspace);
         relaunchAndClean(workspace);

@@ -1,12 +1,12 @@
-// The test host's interface class: the static methods the framework calls on Android,
-// each recording its call in the journal. A chosen command key makes
-// receiveLuaMessage throw, as a faulty host method would.
-package com.tovik.android.lumba.dp.service.cocos;
+// The test host's HostInterface: every call the framework makes is recorded in the journal.
+// A chosen command key makes receiveLuaMessage throw, as a faulty host method would.
+package org.playdock.test;
 
 import java.util.ArrayList;
 import java.util.List;
+import org.playdock.HostInterface;
 
-public final class CocosV2NativeInterface {
+public final class RecordingHost implements HostInterface {
     /** Every call, in order: "method|first argument|second argument". */
     public static final List<String> journal = new ArrayList<>();
     /** The command key for which receiveLuaMessage throws; null for none. */
@@ -19,14 +19,13 @@ public final class CocosV2NativeInterface {
         void answer(String key, String params);
     }
 
-    private CocosV2NativeInterface() {}
-
     private static void note(String method, String first, String second) {
         journal.add(
             method + "|" + (first == null ? "" : first) + "|" + (second == null ? "" : second));
     }
 
-    public static void receiveLuaMessage(String key, String params) {
+    @Override
+    public void receiveLuaMessage(String key, String params) {
         note("receiveLuaMessage", key, params);
         if (key.equals(throwOnKey)) {
             throw new IllegalStateException("the host failed on " + key);
@@ -36,18 +35,23 @@ public final class CocosV2NativeInterface {
         }
     }
 
-    public static void load_success() { note("load_success", null, null); }
+    @Override
+    public void load_success() { note("load_success", null, null); }
 
-    public static void sensor_log(String record) { note("sensor_log", record, null); }
+    @Override
+    public void sensor_log(String record) { note("sensor_log", record, null); }
 
-    public static String receiveLuaMessageWithReturnValue(String key, String params) {
+    @Override
+    public String receiveLuaMessageWithReturnValue(String key, String params) {
         note("receiveLuaMessageWithReturnValue", key, params);
         return "7";
     }
 
-    public static void _exitGame() { note("_exitGame", null, null); }
+    @Override
+    public void _exitGame() { note("_exitGame", null, null); }
 
-    public static int getPoint() {
+    @Override
+    public int getPoint() {
         note("getPoint", null, null);
         return 42;
     }

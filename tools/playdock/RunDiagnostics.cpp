@@ -1,0 +1,86 @@
+// The game's log records and failures as the author reads them, and the frame summary.
+#include "RunDiagnostics.h"
+
+#include <array>
+#include <cstdio>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace playdock_runner {
+
+namespace {
+
+// The log levels, most severe first.
+constexpr std::array<std::string_view, 6> kLevels = {"FATAL", "ERROR", "WARN",
+                                                     "INFO",  "DEBUG", "TRACE"};
+
+// The telemetry event of the crash handler.
+constexpr std::string_view kTracebackEvent = "AIvideoPage_CocosTraceback_Message";
+
+// The rank of a level (0 most severe); the least severe rank for an unknown name.
+int rankOf(std::string_view level) {
+    for (std::size_t rank = 0; rank < kLevels.size(); ++rank) {
+        if (kLevels[rank] == level) {
+            return static_cast<int>(rank);
+        }
+    }
+    return static_cast<int>(kLevels.size());
+}
+
+// A text member of a record; "" when absent or of another kind.
+std::string textMember(const nlohmann::json& record, const char* key) {
+    const auto found = record.find(key);
+    return found != record.end() && found->is_string() ? found->get<std::string>() : "";
+}
+
+}  // namespace
+
+RunDiagnostics::RunDiagnostics(const std::string& level) : threshold_(rankOf(level)) {}
+
+void RunDiagnostics::heard(const std::string& key, const std::optional<std::string>& params) {
+    if (!params || (key != "cocos_clog" && key != "sensor_log")) {
+        return;
+    }
+    const nlohmann::json record = nlohmann::json::parse(*params, nullptr, false);
+    if (!record.is_object()) {
+        return;
+    }
+    if (key == "sensor_log") {
+        const auto extras = record.find("extras");
+        if (extras != record.end() && extras->is_object() &&
+            textMember(*extras, "event_name") == kTracebackEvent) {
+            if (failures_++ == 0) {
+                firstFailure_ = textMember(*extras, "cocos_message");
+            }
+        }
+        return;
+    }
+    const std::string level = textMember(record, "level");
+    const std::string message = textMember(record, "log.param.message");
+    if (message.empty() || rankOf(level) > threshold_ || !shown_.insert(message).second) {
+        return;
+    }
+    std::fprintf(stderr, "playdock: %s: %s\n", level.c_str(), message.c_str());
+}
+
+void FrameTimes::add(double seconds) {
+    ++count_;
+    total_ += seconds;
+    if (count_ == 1 || seconds > worst_) {
+        worst_ = seconds;
+        worstFrame_ = count_;
+    }
+}
+
+std::string FrameTimes::summary() const {
+    if (count_ == 0) {
+        return "no frames";
+    }
+    char line[160];
+    std::snprintf(line, sizeof line, "%zu frames, mean %.2f ms, worst %.2f ms (frame %zu)", count_,
+                  1000 * total_ / static_cast<double>(count_), 1000 * worst_, worstFrame_);
+    return line;
+}
+
+}  // namespace playdock_runner
