@@ -36,14 +36,15 @@ def measure(command):
     if use_perf:
         with tempfile.NamedTemporaryFile("r", suffix=".csv") as out:
             subprocess.run(["perf", "stat", "-x,", "-e", "task-clock,page-faults", "-o", out.name,
-                            "--"] + command, stdout=subprocess.DEVNULL, check=True)
+                            "--"] + command, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=True)
             values = {}
             for line in out.read().splitlines():
                 fields = line.split(",")
                 if len(fields) > 2 and fields[2] in ("task-clock", "page-faults"):
                     values[fields[2]] = float(fields[0])
             return values["task-clock"], values["page-faults"]
-    child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+    child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(child.pid, 0)
     if status != 0:
         sys.exit(f"{' '.join(command)} failed")

@@ -5,8 +5,8 @@
 // unit), and the memory traffic the frame cannot avoid (the bandwidth floor): the clear
 // writes every pixel once, and every pixel a sprite covers is read and written once per
 // sprite covering it (and the same bytes streamed in one pass). The frame is also drawn in
-// bands on 1, 2 and 4 threads, timed in real time. The "fps" counter is frames per second;
-// "covered" is the covered pixels per frame in frames.
+// bands on 1, 2 and 4 threads, timed in real time (with the CPU time of all threads). The
+// "fps" counter is frames per second; "covered" is the covered pixels per frame in frames.
 #include <benchmark/benchmark.h>
 
 #include "FrameBench.h"
@@ -200,7 +200,7 @@ void BM_FrameOf200SpritesNearestPortableVectors(benchmark::State& state) {
 BENCHMARK(BM_FrameOf200SpritesNearestPortableVectors)->Unit(benchmark::kMillisecond);
 
 // The same frame recorded and drawn in bands by a number of threads (the benchmark's
-// argument). Real time is what a frame takes; CPU time counts only the calling thread.
+// argument). Real time is what a frame takes; CPU time is that of every thread together.
 void drawBandedFrame(benchmark::State& state, Sampling sampling) {
     FrameBuffer buffer(kWidth, kHeight);
     const std::vector<Sprite> sprites = makeScene();
@@ -230,6 +230,7 @@ BENCHMARK(BM_FrameOf200SpritesBilinearInBands)
     ->Arg(2)
     ->Arg(4)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 void BM_FrameOf200SpritesNearestInBands(benchmark::State& state) {
@@ -240,6 +241,7 @@ BENCHMARK(BM_FrameOf200SpritesNearestInBands)
     ->Arg(2)
     ->Arg(4)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
 void BM_FrameOf200SpritesBilinearScalarLoop(benchmark::State& state) {

@@ -33,10 +33,10 @@ constexpr int kSlots = 20;
 constexpr int kRegion = 48;
 constexpr int kColumns = 5;
 
-// Adds the constraints: bones 1 and 6 bend towards bone 5, bones 2, 7, 12 and 17 follow a
-// path shown by a slot of the root.
+// Adds the constraints: bones 1 and 6 bend towards bone 10 (60 from their root, in reach), bones 2,
+// 7, 12 and 17 follow a path shown by a slot of the root.
 void addConstraints(json& data) {
-    data["ik"] = {{{"name", "reach"}, {"bones", {"b1", "b6"}}, {"target", "b5"}}};
+    data["ik"] = {{{"name", "reach"}, {"bones", {"b1", "b6"}}, {"target", "b10"}}};
     data["path"] = {{{"name", "track"},
                      {"bones", {"b2", "b7", "b12", "b17"}},
                      {"target", "track"},

@@ -257,7 +257,8 @@ PLAYDOCK_API playdock_status playdock_frame(playdock_frame_info* frame);
 
 /* playdock_frame() with the colours premultiplied by alpha (R * A / 255, ...), as
  * Android's Bitmap.copyPixelsFromBuffer and Core Graphics' premultiplied-last images take
- * them. The pixels stay valid as long as those of playdock_frame(). */
+ * them. These are the engine's own pixels, handed over without a copy on little-endian
+ * machines; they stay valid as long as those of playdock_frame() and must not be written. */
 PLAYDOCK_API playdock_status playdock_frame_premultiplied(playdock_frame_info* frame);
 
 /* A touch (phase: a playdock_touch_phase value) in view coordinates: device pixels, the

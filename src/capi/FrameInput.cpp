@@ -1,6 +1,7 @@
 // The entries of the frame pump and of input: the view's size, one frame of time and its
 // drawing, the drawn frame as the host reads it, touches and keys.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -102,7 +103,19 @@ const engine::Image& frameImage(bool premultiplied) {
     return image;
 }
 
-// Fills `frame` with the last drawn frame in the asked form (see playdock_frame).
+// Describes pixels of the frame's size in `frame`.
+void describeFrame(playdock_frame_info& frame, int width, int height, const unsigned char* pixels) {
+    frame.width = width;
+    frame.height = height;
+    frame.stride = width * 4;
+    frame.pixels = pixels;
+    frame.frame_number = state().frame.drawn;
+}
+
+// Fills `frame` with the last drawn frame in the asked form (see playdock_frame). The frame
+// buffer keeps premultiplied pixels packed R lowest, A highest, top row first: on a
+// little-endian machine (every Android and iOS device) their bytes are the premultiplied
+// frame itself, handed over without a copy; elsewhere they are unpacked once per frame.
 playdock_status readFrame(playdock_frame_info* frame, bool premultiplied) {
     if (frame == nullptr) {
         return fail(PLAYDOCK_INVALID_ARGUMENT, "playdock_frame needs a frame to fill");
@@ -115,12 +128,14 @@ playdock_status readFrame(playdock_frame_info* frame, bool premultiplied) {
         return fail(PLAYDOCK_NO_FRAME, "no frame has been drawn yet");
     }
     return runEntry([&] {
+        if (premultiplied && std::endian::native == std::endian::little) {
+            const engine::FrameBuffer& buffer = drawnBuffer();
+            describeFrame(*frame, buffer.getWidth(), buffer.getHeight(),
+                          reinterpret_cast<const unsigned char*>(buffer.getPixels().data()));
+            return;
+        }
         const engine::Image& image = frameImage(premultiplied);
-        frame->width = image.getWidth();
-        frame->height = image.getHeight();
-        frame->stride = image.getWidth() * 4;
-        frame->pixels = image.getData().data();
-        frame->frame_number = state().frame.drawn;
+        describeFrame(*frame, image.getWidth(), image.getHeight(), image.getData().data());
     });
 }
 

@@ -124,6 +124,40 @@ static void* posterThread(void* data) {
     return NULL;
 }
 
+/* Setters before the start, from two threads at once: each call runs alone or is
+ * refused, never both inside together (ThreadSanitizer sees any overlap). */
+static void* setterThread(void* data) {
+    int* unexpected = data;
+    for (int round = 0; round < kCrossCalls; ++round) {
+        const int statuses[] = {
+            playdock_set_writable_path(round % 2 ? "/tmp/playdock-a" : NULL),
+            playdock_set_target_platform(round % 2 ? PLAYDOCK_PLATFORM_DESKTOP
+                                                   : PLAYDOCK_PLATFORM_ANDROID),
+            playdock_set_drawing(round % 2),
+        };
+        for (size_t index = 0; index < sizeof statuses / sizeof statuses[0]; ++index) {
+            *unexpected +=
+                statuses[index] != PLAYDOCK_OK && statuses[index] != PLAYDOCK_WRONG_THREAD;
+        }
+    }
+    return NULL;
+}
+
+static void settersFromTwoThreadsBeforeStart(void) {
+    int unexpected[2] = {0, 0};
+    pthread_t threads[2];
+    for (int index = 0; index < 2; ++index) {
+        pthread_create(&threads[index], NULL, setterThread, &unexpected[index]);
+    }
+    for (int index = 0; index < 2; ++index) {
+        pthread_join(threads[index], NULL);
+    }
+    check(unexpected[0] == 0 && unexpected[1] == 0, "setters run alone or are refused");
+    check(playdock_set_target_platform(PLAYDOCK_PLATFORM_DESKTOP) == PLAYDOCK_OK &&
+              playdock_set_drawing(1) == PLAYDOCK_OK,
+          "after them the main thread calls in");
+}
+
 /* Before the start nothing is queued; invalid posts are refused at once. */
 static void postsBeforeStart(void) {
     check(playdock_post_command("frame_rate", NULL) == PLAYDOCK_NOT_STARTED,
@@ -240,6 +274,7 @@ static void anotherEngineThread(void) {
 }
 
 int main(void) {
+    settersFromTwoThreadsBeforeStart();
     postsBeforeStart();
     playdock_set_console_line(consoleLine, NULL);
     check(playdock_start(1334, 750) == PLAYDOCK_OK, "start");

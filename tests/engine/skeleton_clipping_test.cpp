@@ -3,6 +3,7 @@
 // whole, and the cut pieces' texture coordinates following the original triangles.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "engine/SkeletonAnimation.h"
@@ -33,9 +34,11 @@ protected:
 
     // A skeleton with a clipping slot, the square it clips and, after the end slot, a
     // small square; the clipping polygon is an L over the square's left and bottom.
-    std::shared_ptr<engine::SkeletonAnimation> clippedSquare(const char* squareRegion) {
+    std::shared_ptr<engine::SkeletonAnimation> clippedSquare(const char* squareRegion,
+                                                             const json& polygon = {
+                                                                 30, 20, 70, 20, 70, 40, 50, 40, 50,
+                                                                 60, 30, 60}) {
         writeAtlas();
-        const json polygon = {30, 20, 70, 20, 70, 40, 50, 40, 50, 60, 30, 60};
         json data = {{"bones", {{{"name", "root"}}}},
                      {"slots",
                       {{{"name", "clip"}, {"bone", "root"}, {"attachment", "clip"}},
@@ -46,7 +49,7 @@ protected:
              {{"clip",
                {{"type", "clipping"},
                 {"end", "square"},
-                {"vertexCount", 6},
+                {"vertexCount", polygon.size() / 2},
                 {"vertices", polygon}}}}},
             {"square",
              {{"square",
@@ -89,6 +92,23 @@ TEST_F(SkeletonClippingTest, CutPiecesKeepTheirTextureCoordinates) {
     EXPECT_TRUE(colorNear(frame.getPixel(45, 55), kRed));
     EXPECT_TRUE(colorNear(frame.getPixel(65, 25), kBlue));
     EXPECT_TRUE(colorNear(frame.getPixel(65, 45), kBlack));
+}
+
+TEST_F(SkeletonClippingTest, APolygonOfManyCornersStillClips) {
+    // A circle of radius 15 around the square's centre, in 300 corners (more than are
+    // ear-clipped each frame), clockwise.
+    json circle = json::array();
+    for (int corner = 0; corner < 300; ++corner) {
+        const double angle = -2 * 3.14159265358979 * corner / 300;
+        circle.push_back(50 + 15 * std::cos(angle));
+        circle.push_back(40 + 15 * std::sin(angle));
+    }
+    clippedSquare("white", circle);
+    const auto& frame = drawFrame();
+    EXPECT_TRUE(colorNear(frame.getPixel(50, 40), kWhite));
+    EXPECT_TRUE(colorNear(frame.getPixel(63, 40), kWhite));
+    EXPECT_TRUE(colorNear(frame.getPixel(67, 40), kBlack));
+    EXPECT_TRUE(colorNear(frame.getPixel(33, 23), kBlack));
 }
 
 }  // namespace

@@ -146,14 +146,22 @@ TEST(SkeletonConstraintTest, OneBoneIkPointsCompressesAndStretches) {
         {"keeps length for a far goal", json::object(), 10, 40, 90, 1},
         {"compresses to a near goal", {{"compress", true}}, 0, 0, 180, 0.5f},
         {"stretches uniformly", {{"stretch", true}, {"uniform", true}}, 50, 0, 0, 2},
+        // The root turned 90: the arm starts at (0, 10), the goal lies at (30, 10).
+        {"ignoring the parent's turn", {{"turned", true}}, 10, -30, 0, 1},
     };
     for (const Case& c : cases) {
+        const bool turned = c.ik.contains("turned");
         json ik = {{"name", "aim"}, {"bones", {"arm"}}, {"target", "goal"}};
         ik.update(c.ik);
+        ik.erase("turned");
+        json armData = {{"name", "arm"}, {"parent", "root"}, {"x", 10}, {"length", 20}};
+        if (turned) {
+            armData["transform"] = "noRotationOrReflection";
+        }
         const json data = {
             {"bones",
-             {{{"name", "root"}},
-              {{"name", "arm"}, {"parent", "root"}, {"x", 10}, {"length", 20}},
+             {{{"name", "root"}, {"rotation", turned ? 90 : 0}},
+              armData,
               {{"name", "goal"}, {"parent", "root"}, {"x", c.goalX}, {"y", c.goalY}}}},
             {"ik", {ik}}};
         Skeleton skeleton(load(data));

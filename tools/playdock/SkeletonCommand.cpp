@@ -11,6 +11,7 @@
 
 #include "engine/Director.h"
 #include "engine/GLView.h"
+#include "engine/Image.h"
 #include "engine/Scene.h"
 #include "engine/SkeletonAnimation.h"
 #include "engine/SkeletonData.h"
@@ -109,6 +110,10 @@ bool applySkeletonOption(SkeletonOptions& options, const std::string& name,
         }
         options.width = static_cast<int>(size->first);
         options.height = static_cast<int>(size->second);
+        if (!engine::Image::isAcceptedSize(options.width, options.height)) {
+            error = "--size " + value + " is larger than a picture may be";
+            return false;
+        }
     } else if (name == "--at" && options.render) {
         const auto at = pairFrom(value, ',');
         if (!at) {

@@ -5,9 +5,9 @@
 // local transforms towards the target's, or add the target's to them. Path constraints
 // place bones at points along the Bézier curves of a path attachment: positions fixed or
 // a share of the length, spacing by bone length, fixed, a share of the length or
-// proportional to the bones, rotation to the tangent or to the next bone. Bones that
-// inherit only part of their parent's transform are solved as if they inherited all of
-// it (only translation: none of it).
+// proportional to the bones, rotation to the tangent or to the next bone. A single IK
+// bone that inherits only part of its parent's transform is aimed by measuring its world
+// turn; in a two-bone chain such bones are solved as if they inherited all of it.
 #include "Constraints.h"
 
 #include <algorithm>
@@ -23,6 +23,8 @@ namespace {
 constexpr float kEpsilon = 0.0001f;
 // Passes of the two-bone solver under a parent of non-uniform scale.
 constexpr int kIkPasses = 8;
+// Passes aiming a bone that inherits only part of its parent's transform.
+constexpr int kAimPasses = 3;
 
 // The world transform a bone's local transform is placed in: its parent's (or the
 // skeleton's for a root), without the linear part for a bone that inherits only
@@ -61,6 +63,34 @@ float axisLength(const Bone& bone, bool yAxis) {
     return yAxis ? std::hypot(bone.b, bone.d) : std::hypot(bone.a, bone.c);
 }
 
+// The local rotation that turns a bone's world x axis towards a world point, from a first
+// guess: kept for bones that inherit their parent's whole transform (or only its
+// translation), where it is exact; refined by measuring the world turn for the others.
+float aimedRotation(Skeleton& skeleton, int index, float rotation, float targetX, float targetY) {
+    const Inherit inherit = skeleton.getModel().bones[static_cast<std::size_t>(index)].inherit;
+    if (inherit == Inherit::Normal || inherit == Inherit::OnlyTranslation) {
+        return rotation;
+    }
+    Bone& bone = skeleton.getBones()[static_cast<std::size_t>(index)];
+    const float kept = bone.applied.rotation;
+    const auto worldAngle = [&](float turn) {
+        bone.applied.rotation = turn;
+        skeleton.updateBoneWorld(index);
+        return angleOf(bone.a, bone.c);
+    };
+    for (int pass = 0; pass < kAimPasses; ++pass) {
+        const float now = worldAngle(rotation);
+        const float wanted = angleOf(targetX - bone.worldX, targetY - bone.worldY);
+        const float slope = wrapDegrees(worldAngle(rotation + 1) - now);
+        if (std::fabs(slope) < 0.01f) {
+            break;
+        }
+        rotation += wrapDegrees(wanted - now) / slope;
+    }
+    bone.applied.rotation = kept;
+    return rotation;
+}
+
 // Points one bone at a world position.
 void solveOneBone(Skeleton& skeleton, int index, float targetX, float targetY,
                   const IkConstraintData& data, const IkConstraint& state) {
@@ -71,7 +101,9 @@ void solveOneBone(Skeleton& skeleton, int index, float targetX, float targetY,
     toLocal(parentFrame(skeleton, index), targetX, targetY, localX, localY);
     const float dx = localX - pose.x;
     const float dy = localY - pose.y;
-    float rotation = angleOf(dx, dy) - pose.shearX + (pose.scaleX < 0 ? 180.0f : 0.0f);
+    const float rotation = aimedRotation(
+        skeleton, index, angleOf(dx, dy) - pose.shearX + (pose.scaleX < 0 ? 180.0f : 0.0f), targetX,
+        targetY);
     pose.rotation += wrapDegrees(rotation - pose.rotation) * state.mix;
     const float length =
         skeleton.getModel().bones[static_cast<std::size_t>(index)].length * std::fabs(pose.scaleX);

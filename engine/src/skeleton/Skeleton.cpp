@@ -16,7 +16,7 @@ using namespace detail;
 
 namespace {
 
-// True when a sorted list holds a value.
+// True when a list holds a value.
 bool listed(const std::vector<int>& values, int value) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
@@ -138,41 +138,60 @@ void Skeleton::updateWorldTransform() {
 }
 
 void Skeleton::buildUpdateOrder() {
+    markActiveBones();
+    std::vector<PendingConstraint> pending = activeConstraints();
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const PendingConstraint& left, const PendingConstraint& right) {
+                         return left.order < right.order;
+                     });
+    updateOrder_.clear();
+    std::vector<bool> posed(bones_.size(), false);
+    for (PendingConstraint& constraint : pending) {
+        orderConstraint(constraint.step, std::move(constraint.reads), *constraint.moves, posed);
+    }
+    for (std::size_t i = 0; i < bones_.size(); ++i) {
+        if (bones_[i].active) {
+            orderBone(static_cast<int>(i), posed);
+        }
+    }
+}
+
+void Skeleton::markActiveBones() {
     const Skin* skin = skin_ >= 0 ? &model_->skins[static_cast<std::size_t>(skin_)] : nullptr;
-    const auto shown = [&](bool required, const std::vector<int> Skin::*list, int index) {
-        return !required || (skin != nullptr && listed(skin->*list, index));
-    };
-    std::vector<bool> needed(bones_.size(), false);
+    std::vector<bool> shown(bones_.size(), false);
     if (skin != nullptr) {
         for (const int bone : skin->bones) {
-            for (int at = bone; at >= 0 && !needed[static_cast<std::size_t>(at)];
+            for (int at = bone; at >= 0 && !shown[static_cast<std::size_t>(at)];
                  at = model_->bones[static_cast<std::size_t>(at)].parent) {
-                needed[static_cast<std::size_t>(at)] = true;
+                shown[static_cast<std::size_t>(at)] = true;
             }
         }
     }
     for (std::size_t i = 0; i < bones_.size(); ++i) {
         const BoneData& data = model_->bones[i];
         bones_[i].active =
-            (!data.skinRequired || needed[i]) &&
+            (!data.skinRequired || shown[i]) &&
             (data.parent < 0 || bones_[static_cast<std::size_t>(data.parent)].active);
     }
-    const auto allActive = [&](const std::vector<int>& bones) {
-        return std::all_of(bones.begin(), bones.end(),
-                           [&](int bone) { return bones_[static_cast<std::size_t>(bone)].active; });
-    };
-    struct Pending {
-        int order;
-        UpdateStep step;
-        std::vector<int> reads;
-        const std::vector<int>* moves;
-    };
-    std::vector<Pending> pending;
+}
+
+bool Skeleton::constraintShown(bool skinRequired, const std::vector<int> Skin::*list, int index,
+                               const std::vector<int>& bones) const {
+    const Skin* skin = skin_ >= 0 ? &model_->skins[static_cast<std::size_t>(skin_)] : nullptr;
+    const bool listedBySkin = !skinRequired || (skin != nullptr && listed(skin->*list, index));
+    return listedBySkin && std::all_of(bones.begin(), bones.end(), [&](int bone) {
+               return bones_[static_cast<std::size_t>(bone)].active;
+           });
+}
+
+std::vector<Skeleton::PendingConstraint> Skeleton::activeConstraints() {
+    std::vector<PendingConstraint> pending;
     for (std::size_t i = 0; i < ik_.size(); ++i) {
         const IkConstraintData& data = model_->ikConstraints[i];
         const int index = static_cast<int>(i);
-        ik_[i].active = shown(data.skinRequired, &Skin::ikConstraints, index) &&
-                        allActive(data.bones) && allActive({data.target});
+        ik_[i].active =
+            constraintShown(data.skinRequired, &Skin::ikConstraints, index, data.bones) &&
+            bones_[static_cast<std::size_t>(data.target)].active;
         if (ik_[i].active) {
             pending.push_back(
                 {data.order, {UpdateStep::Kind::Ik, index}, {data.target}, &data.bones});
@@ -181,8 +200,9 @@ void Skeleton::buildUpdateOrder() {
     for (std::size_t i = 0; i < transforms_.size(); ++i) {
         const TransformConstraintData& data = model_->transformConstraints[i];
         const int index = static_cast<int>(i);
-        transforms_[i].active = shown(data.skinRequired, &Skin::transformConstraints, index) &&
-                                allActive(data.bones) && allActive({data.target});
+        transforms_[i].active =
+            constraintShown(data.skinRequired, &Skin::transformConstraints, index, data.bones) &&
+            bones_[static_cast<std::size_t>(data.target)].active;
         if (transforms_[i].active) {
             pending.push_back(
                 {data.order, {UpdateStep::Kind::Transform, index}, {data.target}, &data.bones});
@@ -192,26 +212,15 @@ void Skeleton::buildUpdateOrder() {
         const PathConstraintData& data = model_->pathConstraints[i];
         const int index = static_cast<int>(i);
         std::vector<int> reads = pathBones(data.target);
-        paths_[i].active = shown(data.skinRequired, &Skin::pathConstraints, index) &&
-                           allActive(data.bones) && allActive(reads);
+        paths_[i].active =
+            constraintShown(data.skinRequired, &Skin::pathConstraints, index, data.bones) &&
+            constraintShown(false, &Skin::pathConstraints, index, reads);
         if (paths_[i].active) {
             pending.push_back(
                 {data.order, {UpdateStep::Kind::Path, index}, std::move(reads), &data.bones});
         }
     }
-    std::stable_sort(pending.begin(), pending.end(), [](const Pending& left, const Pending& right) {
-        return left.order < right.order;
-    });
-    updateOrder_.clear();
-    std::vector<bool> posed(bones_.size(), false);
-    for (Pending& constraint : pending) {
-        orderConstraint(constraint.step, std::move(constraint.reads), *constraint.moves, posed);
-    }
-    for (std::size_t i = 0; i < bones_.size(); ++i) {
-        if (bones_[i].active) {
-            orderBone(static_cast<int>(i), posed);
-        }
-    }
+    return pending;
 }
 
 std::vector<int> Skeleton::pathBones(int slot) const {

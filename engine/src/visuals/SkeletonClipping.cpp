@@ -3,11 +3,16 @@
 // them (Sutherland-Hodgman) and the convex pieces that remain are drawn as fans.
 #include "SkeletonClipping.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace engine {
 
 namespace {
+
+// The most corners a polygon is ear-clipped with (ear clipping takes a time of the cube
+// of the corners); larger ones are cut as a fan, which is exact when they are convex.
+constexpr std::size_t kMaxEarCorners = 128;
 
 // Twice the signed area of a triangle: positive when counter-clockwise.
 float turn(float ax, float ay, float bx, float by, float cx, float cy) {
@@ -48,8 +53,9 @@ void SkeletonClipping::begin(std::span<const float> polygon) {
     const auto x = [&](std::size_t at) { return polygon[2 * ring[at]]; };
     const auto y = [&](std::size_t at) { return polygon[2 * ring[at] + 1]; };
     // Ear clipping: cut off a convex corner whose triangle holds no other corner; when
-    // none is found (a polygon that crosses itself) the rest is cut as a fan.
-    while (ring.size() > 3) {
+    // none is found (a polygon that crosses itself), or the polygon has more corners than
+    // ear clipping does in a frame's time, the rest is cut as a fan.
+    while (ring.size() > 3 && count <= kMaxEarCorners) {
         const std::size_t size = ring.size();
         std::size_t ear = size;
         for (std::size_t i = 0; i < size && ear == size; ++i) {
@@ -110,7 +116,20 @@ void SkeletonClipping::clip(std::span<const raster::TexturedVertex> vertices,
     outVertices.clear();
     outIndices.clear();
     for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+        const raster::TexturedVertex* corners[] = {&vertices[indices[t]], &vertices[indices[t + 1]],
+                                                   &vertices[indices[t + 2]]};
+        const float left = std::min({corners[0]->x, corners[1]->x, corners[2]->x});
+        const float right = std::max({corners[0]->x, corners[1]->x, corners[2]->x});
+        const float bottom = std::min({corners[0]->y, corners[1]->y, corners[2]->y});
+        const float top = std::max({corners[0]->y, corners[1]->y, corners[2]->y});
         for (std::size_t c = 0; c + 5 < convex_.size(); c += 6) {
+            const float* piece = &convex_[c];
+            if (std::max({piece[0], piece[2], piece[4]}) < left ||
+                std::min({piece[0], piece[2], piece[4]}) > right ||
+                std::max({piece[1], piece[3], piece[5]}) < bottom ||
+                std::min({piece[1], piece[3], piece[5]}) > top) {
+                continue;
+            }
             piece_.assign(
                 {vertices[indices[t]], vertices[indices[t + 1]], vertices[indices[t + 2]]});
             if (turn(piece_[0].x, piece_[0].y, piece_[1].x, piece_[1].y, piece_[2].x, piece_[2].y) <

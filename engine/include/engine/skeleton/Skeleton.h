@@ -119,8 +119,25 @@ private:
         int index;
     };
 
+    // A constraint waiting for its place in the update order: its order, its step, the
+    // bones it reads and the bones it moves.
+    struct PendingConstraint {
+        int order;
+        UpdateStep step;
+        std::vector<int> reads;
+        const std::vector<int>* moves;
+    };
+
     // Marks the bones and constraints the skin shows as active and orders the updates.
     void buildUpdateOrder();
+    // Marks the bones the skin shows (and those not skin-required) as active.
+    void markActiveBones();
+    // True when the skin shows a constraint (or it is not skin-required) and all the
+    // bones are active.
+    bool constraintShown(bool skinRequired, const std::vector<int> Skin::*list, int index,
+                         const std::vector<int>& bones) const;
+    // Marks the constraints the skin shows as active; those, unordered.
+    std::vector<PendingConstraint> activeConstraints();
     // The bones a path constraint on a slot reads: the slot's bone and the bones that
     // weigh any path attachment of the slot.
     std::vector<int> pathBones(int slot) const;
