@@ -1,6 +1,7 @@
 // The cost of one launch: the global load of a small linked game package, from the clean
 // step of the previous launch to the game manager in GMLOADED with its scene on the
-// stage, on the desktop route. The decoding and merging of the record alone is the floor.
+// stage, on the desktop route. The decoding and merging of the record alone (the module
+// manager's decodeConfigJson) is the floor.
 //
 // Then DemoIP from its plugin, as a host launches it: from load() to its first drawn frame
 // (the main scene built from its description, overlays added, one frame rendered), on the
@@ -17,7 +18,6 @@
 #include <string>
 
 #include "core/CocosManager.h"
-#include "core/internal/LaunchConfig.h"
 #include "engine/Console.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
@@ -73,8 +73,9 @@ void startFramework() {
 
 void BM_DecodeAndMergeConfiguration(benchmark::State& state) {
     for (auto _ : state) {
-        const playdock::SharedValue record = playdock::decodeLaunchConfig(kConfig);
-        benchmark::DoNotOptimize(playdock::mergeLaunchConfig(*record));
+        playdock::CocosManager& manager = *playdock::CocosManager::getInstance();
+        manager.decodeConfigJson(kConfig);
+        benchmark::DoNotOptimize(manager.getConfigJson());
     }
 }
 BENCHMARK(BM_DecodeAndMergeConfiguration)->Unit(benchmark::kMicrosecond);

@@ -4,18 +4,20 @@
 # into a workspace of its own (the framework's resources linked in), its scene description
 # is saved ten times (the same records, written anew), and each save waits for the
 # runner's "relaunched; first frame" line. Prints every time and the median.
-# Usage: bench/watch_reload.sh [RUNNER]   (default: build/default/tools/playdock/playdock)
+# Usage: bench/watch_reload.sh [RUNNER [SAVES]]
+#        (defaults: build/default/tools/playdock/playdock, 10 saves)
 set -euo pipefail
 P=$(realpath "${1:-build/default/tools/playdock/playdock}")
+SAVES=${2:-10}
 examples=$(dirname "$P")/../../examples
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/src"
 ln -s "$(realpath "$examples/res")" "$work/res"
 cp -r "$(realpath "$examples/DemoIP")" "$work/DemoIP"
-PLAYDOCK_WORKSPACE=$work PLAYDOCK_AUDIO=off python3 - "$P" "$work/DemoIP/res/MainScene.json" <<'PY'
+PLAYDOCK_WORKSPACE=$work PLAYDOCK_AUDIO=off python3 - "$P" "$work/DemoIP/res/MainScene.json" "$SAVES" <<'PY'
 import statistics, subprocess, sys, time
-runner, description = sys.argv[1], sys.argv[2]
+runner, description, saves = sys.argv[1], sys.argv[2], int(sys.argv[3])
 child = subprocess.Popen([runner, "run", "--watch", "--quiet", "--log-level", "FATAL"],
                          stderr=subprocess.PIPE, text=True)
 def wait_for(text):
@@ -27,7 +29,7 @@ wait_for("watching the game's files")
 time.sleep(0.5)
 records = open(description).read()
 times = []
-for save in range(10):
+for save in range(saves):
     started = time.perf_counter()
     with open(description, "w") as out:
         out.write(records)

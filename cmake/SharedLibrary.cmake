@@ -59,7 +59,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/playdock/playdock.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/playdock)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/playdock/cxx
   FILES_MATCHING PATTERN "*.h" PATTERN "internal" EXCLUDE PATTERN "capi" EXCLUDE
-  PATTERN "LaunchOutcome.h" EXCLUDE)
+  PATTERN "LaunchOutcome.h" EXCLUDE PATTERN "LaunchSequence.h" EXCLUDE)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/engine/include/engine
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/playdock/cxx)
 

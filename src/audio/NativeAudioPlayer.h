@@ -10,6 +10,8 @@
 // builds a fresh one with counter 0.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,7 +33,7 @@ class RegistryEntry;
 
 inline constexpr const char* kNativeAudioPlayerModule = "core.NativeAudioPlayer";
 
-class NativeAudioPlayer : public std::enable_shared_from_this<NativeAudioPlayer> {
+class PLAYDOCK_API NativeAudioPlayer : public std::enable_shared_from_this<NativeAudioPlayer> {
 public:
     using Listener = std::shared_ptr<engine::EventListenerCustom>;
     // The host's audio id: whatever it answered to "play"; nullopt when it gave no answer.

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "bridge/NativeInterFace.h"
+#include "bridge/internal/PlatformTraits.h"
 #include "core/config.h"
-#include "engine/Platform.h"
 
 namespace playdock {
 
@@ -206,7 +206,7 @@ float SoundManager::getDuration(const AudioId& audioId) {
 }
 
 void SoundManager::closeMute() {
-    if (!engine::Platform::isAndroid()) {
+    if (bridge::platformTraits().audioSessionCategory) {
         executeCommand("session_category", writeJson(Value{{"category", "playback"}}));
     }
     newSensorLog("monitor_cocos_closeMute");

@@ -9,6 +9,8 @@
 // console line, so a host id can never touch an unrelated engine sound.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <functional>
 #include <string>
 
@@ -18,7 +20,7 @@
 
 namespace playdock {
 
-class SoundManager {
+class PLAYDOCK_API SoundManager {
 public:
     // The id of a sound started through the facade: the issuing player and its own id.
     class AudioId {

@@ -3,6 +3,8 @@
 // script in simulated time, so that dates written into commands repeat from run to run.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <functional>
 
 namespace playdock {
@@ -12,9 +14,9 @@ using EpochClock = std::function<double()>;
 
 // Installs the clock the framework reads dates from; an empty function restores the
 // system clock.
-void setEpochClock(EpochClock clock);
+PLAYDOCK_API void setEpochClock(EpochClock clock);
 
 // The current date in seconds since the Unix epoch, from the installed clock.
-double epochSeconds();
+PLAYDOCK_API double epochSeconds();
 
 }  // namespace playdock

@@ -8,6 +8,8 @@
 // else is reported, not thrown.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -15,7 +17,7 @@
 
 namespace playdock {
 
-class Error : public std::runtime_error {
+class PLAYDOCK_API Error : public std::runtime_error {
 public:
     // An error with a message; its stack is recorded when it is thrown.
     explicit Error(const std::string& message);
@@ -33,17 +35,17 @@ private:
 };
 
 // The stack text of return addresses, innermost first, in the form of Error::getStack().
-std::string stackText(const std::vector<std::uintptr_t>& returnAddresses);
+PLAYDOCK_API std::string stackText(const std::vector<std::uintptr_t>& returnAddresses);
 
 // The readable (demangled) type name of an exception object.
-std::string typeNameOf(const std::exception& error);
+PLAYDOCK_API std::string typeNameOf(const std::exception& error);
 
 // The message of the exception being handled (call inside a catch block): its what(), or
 // "unknown error" for an exception of no standard type.
-std::string currentExceptionMessage();
+PLAYDOCK_API std::string currentExceptionMessage();
 
 // The stack text of the caller of this function, in the form of Error::getStack().
 // `skipFrames` drops that many further frames next to the caller.
-std::string currentStackText(int skipFrames = 0);
+PLAYDOCK_API std::string currentStackText(int skipFrames = 0);
 
 }  // namespace playdock

@@ -1,6 +1,8 @@
 // The wrapped throw entry and the per-thread records of recent throw sites. The wrappers are
-// the process's `__cxa_throw` and `__cxa_free_exception`: the executable's definitions come
-// before the C++ runtime's, so the calls of every library reach them. The throw wrapper
+// the process's `__cxa_throw` and `__cxa_free_exception`: a program's definitions come
+// before the C++ runtime's, so the calls of every library reach them; libplaydock.so
+// exports them under the runtime's symbol version, so that the throws of game packages
+// and hosts linked to it (where it comes before the runtime) reach them too. The throw wrapper
 // records the stack, the free wrapper forgets the records of the freed object (so that a
 // later exception at the same address is never taken for it); both then call the next
 // definition (the runtime's, or a sanitizer's in front of it).
@@ -94,15 +96,26 @@ void forgetThrow(const void* object) {
     }
 }
 
-// The next definition of a runtime entry after the wrapper's; stops the process when there
-// is none, as the entry could not work at all.
+// The C++ runtime's own definition of an entry, when the runtime is loaded.
+void* runtimeEntry(const char* name) {
+    void* runtime = dlopen("libstdc++.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    return runtime != nullptr ? dlsym(runtime, name) : nullptr;
+}
+
+// The next definition of a runtime entry after the wrapper's (the runtime's, or a
+// sanitizer's in front of it); the runtime's own when the runtime comes before this
+// library in the search order. Stops the process when there is none, as the entry could
+// not work at all.
 template <typename Entry>
 Entry nextEntry(const char* name) {
-    const auto next = reinterpret_cast<Entry>(dlsym(RTLD_NEXT, name));
+    void* next = dlsym(RTLD_NEXT, name);
+    if (next == nullptr) {
+        next = runtimeEntry(name);
+    }
     if (next == nullptr) {
         std::abort();
     }
-    return next;
+    return reinterpret_cast<Entry>(next);
 }
 
 using ThrowEntry = void (*)(void*, std::type_info*, void (*)(void*));

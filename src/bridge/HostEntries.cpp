@@ -1,7 +1,8 @@
-// The host's inbound entries: handleCommand and its replaceable handler, and the NCL
-// entries that the host calls on background, foreground, exit and messages. The bridge
-// keeps one binding, written each time the module "core.NativeInterFace" loads: the current
-// handleCommand and the event manager that the NCL entries send through.
+// The host's inbound entries: handleCommand with its command interceptors and its
+// replaceable handler, and the NCL entries that the host calls on background, foreground,
+// exit and messages. The bridge keeps one binding, written each time the module
+// "core.NativeInterFace" loads: no interceptors, the plain handleCommand and the event
+// manager that the NCL entries send through.
 #include "bridge/NativeInterFace.h"
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "base/internal/ScratchText.h"
 #include "bridge/MessageCenter.h"
 #include "bridge/internal/BridgeModules.h"
+#include "bridge/internal/CommandInterceptors.h"
 #include "core/CocosManager.h"
 #include "core/internal/CoreModules.h"
 #include "engine/Director.h"
@@ -87,6 +89,12 @@ void plainHandleCommand(const std::string& key, const Value* params) {
 // command's first check reaches it without the binding's guard.
 constinit bool plainBound = true;
 
+// One command interceptor of the list.
+struct Interceptor {
+    InterceptorId id;
+    CommandInterceptor intercept;
+};
+
 // What the module's last loading bound the global functions to. A handler replaced while
 // a command runs is kept until the outermost command returns, so it never ends under the
 // call that runs it.
@@ -96,6 +104,10 @@ struct Binding {
     std::vector<std::unique_ptr<const CommandHandler>> replaced;
     int running = 0;
     std::shared_ptr<EventManager> eventManager;
+    // The command interceptors in their order; a command runs on the list it started with,
+    // so a change made while it runs takes effect at the next command. Null when empty.
+    std::shared_ptr<const std::vector<Interceptor>> interceptors;
+    InterceptorId lastInterceptorId = 0;
 };
 
 // The one binding of the bridge's global functions.
@@ -153,11 +165,51 @@ engine::ModuleValue loadNativeInterFaceModule(const std::string&) {
     requireModule(kGlobalConfigModule);
     requireModule(kMessageCenterModule);
     bindHandler(std::make_unique<const CommandHandler>(plainHandleCommand), true);
+    binding().interceptors.reset();
     binding().eventManager = eventManagerSource != nullptr ? eventManagerSource() : nullptr;
     return true;
 }
 
+// Hands a command to the interceptors in their order; true when one of them took it.
+bool intercepted(const std::string& key, const Value* params) {
+    const std::shared_ptr<const std::vector<Interceptor>> interceptors = binding().interceptors;
+    for (const Interceptor& interceptor : *interceptors) {
+        if (interceptor.intercept(key, params)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+InterceptorId addCommandInterceptor(CommandInterceptor interceptor) {
+    if (!interceptor) {
+        return 0;
+    }
+    Binding& current = binding();
+    auto list = current.interceptors
+                    ? std::make_shared<std::vector<Interceptor>>(*current.interceptors)
+                    : std::make_shared<std::vector<Interceptor>>();
+    const InterceptorId id = ++current.lastInterceptorId;
+    list->push_back({id, std::move(interceptor)});
+    current.interceptors = std::move(list);
+    return id;
+}
+
+void removeCommandInterceptor(InterceptorId id) {
+    Binding& current = binding();
+    if (!current.interceptors) {
+        return;
+    }
+    auto list = std::make_shared<std::vector<Interceptor>>(*current.interceptors);
+    std::erase_if(*list, [id](const Interceptor& interceptor) { return interceptor.id == id; });
+    if (list->empty()) {
+        current.interceptors.reset();
+    } else {
+        current.interceptors = std::move(list);
+    }
+}
 
 void registerBridgeModules(EventManagerSource eventManagers) {
     eventManagerSource = eventManagers;
@@ -169,6 +221,9 @@ void registerBridgeModules(EventManagerSource eventManagers) {
 }
 
 void handleCommand(const std::string& key, const Value* params) {
+    if (binding().interceptors && intercepted(key, params)) {
+        return;
+    }
     if (plainBound && isPhonemes(key) && phonemesUnheard()) {
         return;
     }

@@ -10,11 +10,11 @@
 
 #include "base/Error.h"
 #include "bridge/NativeInterFace.h"
+#include "bridge/internal/PlatformTraits.h"
 #include "core/CocosManager.h"
 #include "core/CrashHandler.h"
 #include "core/internal/LaunchConfig.h"
 #include "engine/Director.h"
-#include "engine/Platform.h"
 
 namespace playdock {
 
@@ -306,7 +306,7 @@ void callNativeRequestTPost(const std::string& url, const Value& body, const std
 }
 
 void callNativeImgDownload(const std::string& url) {
-    if (engine::Platform::isAndroid()) {
+    if (bridge::platformTraits().bareImageDownload) {
         callCpp("image_download", url);
         return;
     }

@@ -15,6 +15,8 @@
 // callNativeNetRequest, throws Error instead.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -44,20 +46,20 @@ using playdock::writeJsonStrict;
 // Runs the key's handler with the text, then sends the custom event named by the key
 // with the text as user data (none when absent). Returns the handler's value; nothing
 // when the key has no handler or the handler gives none.
-std::optional<Value> sendMessage(const std::string& key,
-                                 std::optional<std::string_view> text = std::nullopt);
+PLAYDOCK_API std::optional<Value> sendMessage(const std::string& key,
+                                              std::optional<std::string_view> text = std::nullopt);
 
 // Whether the key is one of the five handler keys.
-bool hasHandler(std::string_view key);
+PLAYDOCK_API bool hasHandler(std::string_view key);
 
 // A host command of any key as handleCommand delivers it: the key's handler, if it has one,
 // runs with the parameter (a text as it is, any other value as its JSON text, absent or null
 // as absent); then the custom event of the key is sent with the parameter unchanged.
-void deliverHostMessage(const std::string& key, const Value* params);
+PLAYDOCK_API void deliverHostMessage(const std::string& key, const Value* params);
 
 // Removes every backslash-r pair, then every backslash-n pair of what is left, then
 // every remaining backslash: three passes, each over the result of the one before.
-std::string unescapeMessage(std::string_view text);
+PLAYDOCK_API std::string unescapeMessage(std::string_view text);
 
 // The launch configuration text for the record of a "load" message, or nothing when the
 // record cannot start a launch. The record's `configJson` (an object, or the JSON text of
@@ -65,80 +67,86 @@ std::string unescapeMessage(std::string_view text);
 // `height` of the record, where present and not null, are written over it, into
 // `nativeData` for a two-half record so that they survive the merge. The result must end
 // up with a non-empty text `mainScript` and `path`.
-std::optional<std::string> launchConfigFromLoadMessage(const Value& record);
+PLAYDOCK_API std::optional<std::string> launchConfigFromLoadMessage(const Value& record);
 
 // What the "load" handler starts a launch with: the global `load` of the entry script.
 // The handler calls it at the end of the frame in which the message arrived (also while
 // the director is paused), as a protected call; without an entry it only warns.
 using LaunchEntry = std::function<void(const std::string& configText)>;
 // Installs the launch entry (an empty function removes it).
-void setLaunchEntry(LaunchEntry entry);
+PLAYDOCK_API void setLaunchEntry(LaunchEntry entry);
 
 // ---- Outbound ----
 
 // Sends the command through executeCommand and returns its value; for "log" sends
 // nothing and returns "".
-std::optional<Value> callCpp(const std::string& key, std::optional<std::string_view> text);
+PLAYDOCK_API std::optional<Value> callCpp(const std::string& key,
+                                          std::optional<std::string_view> text);
 
 // "ready", "loading", "loaded", "cleaning" with "".
-void callNativeReady();
-void callNativeLoading();
-void callNativeLoaded();
-void callNativeCleaning();
+PLAYDOCK_API void callNativeReady();
+PLAYDOCK_API void callNativeLoading();
+PLAYDOCK_API void callNativeLoaded();
+PLAYDOCK_API void callNativeCleaning();
 
 // "network_request" with {"method", "url", "body", "key"}, written strictly: throws Error
 // when a member cannot be written. The answer arrives as "network_response" and is sent
 // on as the custom event named by `key`.
-void callNativeNetRequest(const std::string& method, const std::string& url, const Value& body,
-                          const std::string& key);
-void callNativeRequestGet(const std::string& url, const std::string& key);
-void callNativeRequestPost(const std::string& url, const Value& body, const std::string& key);
-void callNativeRequestTGet(const std::string& url, const std::string& key);
-void callNativeRequestTPost(const std::string& url, const Value& body, const std::string& key);
+PLAYDOCK_API void callNativeNetRequest(const std::string& method, const std::string& url,
+                                       const Value& body, const std::string& key);
+PLAYDOCK_API void callNativeRequestGet(const std::string& url, const std::string& key);
+PLAYDOCK_API void callNativeRequestPost(const std::string& url, const Value& body,
+                                        const std::string& key);
+PLAYDOCK_API void callNativeRequestTGet(const std::string& url, const std::string& key);
+PLAYDOCK_API void callNativeRequestTPost(const std::string& url, const Value& body,
+                                         const std::string& key);
 
 // "image_download": the bare URL on Android, {"url"} elsewhere. The answer arrives as
 // "image_download_callback" and is sent on as the custom event named by the URL.
-void callNativeImgDownload(const std::string& url);
+PLAYDOCK_API void callNativeImgDownload(const std::string& url);
 
 // "share" with {"channel", "shareType", "imagePath", "shareUrl", "title", "desc",
 // "rotation"}.
-std::optional<Value> callNativeShare(int channel, int shareType, const std::string& imagePath,
-                                     const std::string& shareUrl, const std::string& title,
-                                     const std::string& desc, int rotation = 0);
+PLAYDOCK_API std::optional<Value> callNativeShare(int channel, int shareType,
+                                                  const std::string& imagePath,
+                                                  const std::string& shareUrl,
+                                                  const std::string& title, const std::string& desc,
+                                                  int rotation = 0);
 // An image share: share type 1, no URL, no description.
-std::optional<Value> callNativeImgShare(int channel, const std::string& imagePath,
-                                        const std::string& title, int rotation = 0);
+PLAYDOCK_API std::optional<Value> callNativeImgShare(int channel, const std::string& imagePath,
+                                                     const std::string& title, int rotation = 0);
 // A link share: share type 2, no image, rotation 0. Passes no result on.
-void callNativeUrlShare(int channel, const std::string& shareUrl, const std::string& title,
-                        const std::string& desc);
+PLAYDOCK_API void callNativeUrlShare(int channel, const std::string& shareUrl,
+                                     const std::string& title, const std::string& desc);
 
 // "show_alert" with {"title", "message", "cancelText", "confirmText"}.
-std::optional<Value> callNativeShowAlert(const std::string& title, const std::string& message,
-                                         const std::string& cancelText,
-                                         const std::string& confirmText);
+PLAYDOCK_API std::optional<Value> callNativeShowAlert(const std::string& title,
+                                                      const std::string& message,
+                                                      const std::string& cancelText,
+                                                      const std::string& confirmText);
 
 // Host queries and notices with "", each returning the host's value.
-std::optional<Value> callNativeProfile();
-std::optional<Value> callNativeCachePath();
-std::optional<Value> callNativeUserId();
-std::optional<Value> callNativeExitGame();
-std::optional<Value> callNativeCompleteGame();
-std::optional<Value> callNativeGetUserPoint();
-std::optional<Value> callNativeGetUserPointRemainToday();
-std::optional<Value> callNativeGetShowPointRemainToast();
-std::optional<Value> callNativeSetShowPointRemainToast();
-std::optional<Value> callNativeGetDeviceName();
+PLAYDOCK_API std::optional<Value> callNativeProfile();
+PLAYDOCK_API std::optional<Value> callNativeCachePath();
+PLAYDOCK_API std::optional<Value> callNativeUserId();
+PLAYDOCK_API std::optional<Value> callNativeExitGame();
+PLAYDOCK_API std::optional<Value> callNativeCompleteGame();
+PLAYDOCK_API std::optional<Value> callNativeGetUserPoint();
+PLAYDOCK_API std::optional<Value> callNativeGetUserPointRemainToday();
+PLAYDOCK_API std::optional<Value> callNativeGetShowPointRemainToast();
+PLAYDOCK_API std::optional<Value> callNativeSetShowPointRemainToast();
+PLAYDOCK_API std::optional<Value> callNativeGetDeviceName();
 
 // "add_user_Point" and "set_need_resume" with the caller's text.
-std::optional<Value> callNativeAddUserPoint(std::string_view text);
-std::optional<Value> callNativeSetNeedResume(std::string_view text);
+PLAYDOCK_API std::optional<Value> callNativeAddUserPoint(std::string_view text);
+PLAYDOCK_API std::optional<Value> callNativeSetNeedResume(std::string_view text);
 
 // A game log line: never sent; returns "".
-std::optional<Value> callNativeLog(std::string_view text);
+PLAYDOCK_API std::optional<Value> callNativeLog(std::string_view text);
 
 // "ossel" with {"catagory", "page", "type", "osselParameters"}.
-void callNativeOssel(const std::string& category, const std::string& page, const std::string& type,
-                     const Value& body);
+PLAYDOCK_API void callNativeOssel(const std::string& category, const std::string& page,
+                                  const std::string& type, const Value& body);
 
 }  // namespace MessageCenter
 }  // namespace playdock

@@ -9,6 +9,7 @@
 #include "base/Clock.h"
 #include "bridge/MessageCenter.h"
 #include "bridge/NativeInterFace.h"
+#include "bridge/internal/PlatformTraits.h"
 #include "capi/internal/EntryState.h"
 #include "capi/internal/PostedCalls.h"
 #include "core/GlobalConfig.h"
@@ -192,7 +193,7 @@ playdock_status playdock_load(const char* config_json) {
         return claim.refusal();
     }
     const std::string text = stringArgument(config_json);
-    const bool onAndroid = engine::Platform::isAndroid();
+    const bool onAndroid = playdock::bridge::platformTraits().launchRestartsEntryScript;
     const playdock_status status = runOutsideCallback(
         "playdock_load", [&] { playdock::load(text); }, onAndroid);
     if (status != PLAYDOCK_OK && status != PLAYDOCK_ERROR) {

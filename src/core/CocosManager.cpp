@@ -64,6 +64,22 @@ void CocosManager::decodeConfigJson(std::string_view text) {
     settings.CC_CONFIG_JSON = _configJson;
 }
 
+void CocosManager::readLaunchRecord(bool withPixelDensity) {
+    const Value& record = *_configJson;
+    _mainScript = textField(record, "mainScript");
+    _path = textField(record, "path");
+    _frameSize = engine::Size(numberField(record, "width"), numberField(record, "height"));
+    _commonDir = textField(record, "common");
+    _templateDir = textField(record, "template");
+    _resourceDir = textField(record, "resource");
+    _publicDir = textField(record, "public");
+    if (withPixelDensity) {
+        const Value* pixes = member(record, "pixes");
+        _pixes = pixes != nullptr && pixes->is_number() ? std::optional(pixes->get<double>())
+                                                        : std::nullopt;
+    }
+}
+
 void CocosManager::cleanGameManager() {
     _gameManager.reset();
     _cocosState = CocosState::READY;

@@ -5,6 +5,8 @@
 // that empties the registry drops it and the next getInstance() builds a new one.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,7 +21,6 @@
 namespace playdock {
 
 class GameManager;
-struct GameFolders;
 template <typename T>
 class RegistryEntry;
 
@@ -32,7 +33,7 @@ enum class CocosState {
     GMCLEANING = 4,
 };
 
-class CocosManager {
+class PLAYDOCK_API CocosManager {
 public:
     // The instance of the current launch, created at the first call after the registry
     // forgot the previous one.
@@ -62,12 +63,10 @@ public:
     // prints "intCocosV2Data" for scheme 2. Throws Error when the text is no JSON object.
     void decodeConfigJson(std::string_view text);
 
-    // Brings the game module of a launch configuration up: the bridge, the decoded record,
-    // the launch telemetry and summary, the search paths, the resumed director, then the
-    // game manager of "<game folder>.src.<mainScript>" (state GMLOADING, then GMLOADED).
-    // Throws when the text is no JSON object, the module is missing or its creation fails;
-    // the steps done by then stay done.
-    void load(std::string_view configText);
+    // Reads the launch's fields from the decoded record: the main script, the game path,
+    // the frame size, the common, template, resource and public folders and, when asked
+    // for, the pixel density ("pixes").
+    void readLaunchRecord(bool withPixelDensity);
 
     // Forgets the game manager and sets the state to READY.
     void cleanGameManager();
@@ -92,17 +91,13 @@ public:
     engine::ResolutionPolicy getAutoScale() const { return _autoScale; }
     const std::optional<bool>& getIsLandscape() const { return _isLandscape; }
     const std::optional<double>& getPixes() const { return _pixes; }
+    const std::optional<std::string>& getCommonDir() const { return _commonDir; }
+    const std::optional<std::string>& getTemplateDir() const { return _templateDir; }
+    const std::optional<std::string>& getResourceDir() const { return _resourceDir; }
+    const std::optional<std::string>& getPublicDir() const { return _publicDir; }
 
 private:
     CocosManager() = default;
-
-    // The steps of load() (defined with it in LaunchSequence.cpp, above the core).
-    // Reads the launch's fields from the decoded record; pixes on Android only.
-    void readLaunchRecord();
-    // Puts the common, resource, public and root folders into the search paths.
-    void setLaunchSearchPaths(const GameFolders& folders);
-    // Creates the game manager of "<game folder>.src.<mainScript>" and takes it.
-    void startGameManager(const GameFolders& folders);
 
     // A new instance, initialised: what the registry entry holds for one launch.
     static std::shared_ptr<CocosManager> build();

@@ -7,6 +7,8 @@
 // the text).
 #pragma once
 
+#include "engine/Export.h"
+
 #include <exception>
 #include <functional>
 #include <string_view>
@@ -14,14 +16,14 @@
 namespace playdock {
 
 // The crash handler for an error message, with the stack text of the current call.
-void handleCrash(std::string_view message);
+PLAYDOCK_API void handleCrash(std::string_view message);
 // The crash handler for an error message and the stack text of where it happened.
-void handleCrash(std::string_view message, std::string_view stack);
+PLAYDOCK_API void handleCrash(std::string_view message, std::string_view stack);
 // The crash handler for an exception caught earlier.
-void handleCrash(const std::exception_ptr& error);
+PLAYDOCK_API void handleCrash(const std::exception_ptr& error);
 
 // Runs the function; an exception it lets out goes to the crash handler. True when the
 // function returned normally.
-bool protectedCall(const std::function<void()>& function);
+PLAYDOCK_API bool protectedCall(const std::function<void()>& function);
 
 }  // namespace playdock

@@ -6,6 +6,8 @@
 // when the event carries none.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,7 +20,7 @@ class EventListenerCustom;
 
 namespace playdock {
 
-class EventManager {
+class PLAYDOCK_API EventManager {
 public:
     using Listener = std::shared_ptr<engine::EventListenerCustom>;
     // A listener's function. The user data is borrowed from the sender (often a temporary

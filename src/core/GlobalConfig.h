@@ -5,12 +5,14 @@
 // at every launch.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <string>
 
 namespace playdock {
 
 // The settings of `GlobalConfig`, with their defaults.
-struct GlobalConfig {
+struct PLAYDOCK_API GlobalConfig {
     bool ABROAD_VERSION = false;
     bool LOCAL_MODE = false;
     bool DISABLE_LOG = false;
@@ -24,6 +26,6 @@ struct GlobalConfig {
 };
 
 // The current values of the `GlobalConfig` settings.
-GlobalConfig& globalConfig();
+PLAYDOCK_API GlobalConfig& globalConfig();
 
 }  // namespace playdock

@@ -3,7 +3,6 @@
 #include "core/internal/LaunchConfig.h"
 
 #include "base/Error.h"
-#include "engine/Platform.h"
 #include "util/Utils.h"
 
 namespace playdock {
@@ -99,25 +98,12 @@ GameFolders gameFoldersOf(const std::optional<std::string>& path,
     return {Utils::getStrPart(text, "/", false), Utils::getStrPart(text, "/", true), false};
 }
 
-std::string summaryPlatformName(engine::TargetPlatform platform) {
-    switch (platform) {
-        case engine::TargetPlatform::Android:
-            return "android";
-        case engine::TargetPlatform::IPhone:
-        case engine::TargetPlatform::IPad:
-            return "ios";
-        case engine::TargetPlatform::Desktop:
-            return "mac";
-        default:
-            return std::to_string(engine::Platform::getPlatformNumber(platform));
-    }
-}
-
-Value launchSummary(const Value& record, const GameFolders& folders, int schemeVersion) {
+Value launchSummary(const Value& record, const GameFolders& folders, int schemeVersion,
+                    const std::string& platformName) {
     return Value{
         {"schemeVersion", schemeVersion},
         {"cocosId", cocosIdOf(record)},
-        {"platform", summaryPlatformName(engine::Platform::getTargetPlatform())},
+        {"platform", platformName},
         {"appVersion", orEmpty(member(record, "app_version"))},
         {"mainScript", orEmpty(member(record, "mainScript"))},
         {"path", orEmpty(member(record, "path"))},

@@ -5,6 +5,8 @@
 // the layer's scroll view weakly: once either is gone it places nothing.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +19,7 @@ class Layer;
 
 namespace playdock {
 
-class LogManager : public std::enable_shared_from_this<LogManager> {
+class PLAYDOCK_API LogManager : public std::enable_shared_from_this<LogManager> {
 public:
     // Stamps the text with the local date and time ("%c  ") and stores and announces it.
     void setInfo(const std::string& text);

@@ -6,6 +6,8 @@
 // script does that at start-up and, on Android, at every launch).
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,12 +19,12 @@
 namespace playdock {
 
 // What the design-resolution callback returns to override the scale policy.
-struct DesignResolutionOverride {
+struct PLAYDOCK_API DesignResolutionOverride {
     std::string autoscale;
 };
 
 // The design resolution for the display facilities of the engine's script framework.
-struct DesignResolution {
+struct PLAYDOCK_API DesignResolution {
     float width = 960;
     float height = 540;
     std::string autoscale = "FIXED_HEIGHT";
@@ -32,13 +34,14 @@ struct DesignResolution {
 
 // The design-resolution rule: 4:3 and narrower frames (portrait included) switch to the
 // fixed-width policy; wider frames keep the policy.
-std::optional<DesignResolutionOverride> designResolutionRule(const engine::Size& frameSize);
+PLAYDOCK_API std::optional<DesignResolutionOverride> designResolutionRule(
+    const engine::Size& frameSize);
 
 // The settings of `config`, with their defaults. `DEBUG` keeps its name through a DEBUG
 // macro of the build set-up.
 #pragma push_macro("DEBUG")
 #undef DEBUG
-struct Config {
+struct PLAYDOCK_API Config {
     int DEBUG = 2;
     bool CC_USE_FRAMEWORK = true;
     bool CC_SHOW_FPS = true;
@@ -57,6 +60,6 @@ struct Config {
 #pragma pop_macro("DEBUG")
 
 // The current values of the `config` settings.
-Config& config();
+PLAYDOCK_API Config& config();
 
 }  // namespace playdock

@@ -21,6 +21,8 @@
 // (BaseSceneOverlays.cpp). Fades and scale-and-fade transitions are in BaseSceneFades.cpp.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,7 +65,7 @@ enum SceneNodeZOrder {
 using SceneClass = std::function<std::shared_ptr<BaseScene>(const std::shared_ptr<GameManager>&,
                                                             const SharedValue&)>;
 
-class BaseScene : public engine::Scene {
+class PLAYDOCK_API BaseScene : public engine::Scene {
 public:
     // A scene of class T, created for the game manager with the launch configuration.
     template <class T>

@@ -11,10 +11,10 @@
 #include <cmath>
 
 #include "bridge/NativeInterFace.h"
+#include "bridge/internal/PlatformTraits.h"
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
-#include "engine/Platform.h"
 #include "engine/RenderTexture.h"
 #include "engine/Sprite.h"
 #include "game/BaseScene.h"
@@ -89,8 +89,7 @@ std::shared_ptr<engine::RenderTexture> drawIntoTarget(engine::Node& scene) {
 }  // namespace
 
 void BaseScene::addPicBack() {
-    if (engine::Platform::getTargetPlatform() != engine::TargetPlatform::Android ||
-        !asksForBackPicture(_configJson)) {
+    if (!bridge::platformTraits().backPicture || !asksForBackPicture(_configJson)) {
         return;
     }
     const auto picture = engine::Sprite::create(kBackPicture);

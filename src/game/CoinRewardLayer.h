@@ -11,6 +11,8 @@
 // "coin/coin_bg.png" no box is built and onShow() does nothing either.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,7 +27,7 @@
 
 namespace playdock {
 
-class CoinRewardLayer : public engine::Layer {
+class PLAYDOCK_API CoinRewardLayer : public engine::Layer {
 public:
     // A new layer with its counter box, at opacity 0.
     static std::shared_ptr<CoinRewardLayer> create();

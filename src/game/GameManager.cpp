@@ -6,12 +6,12 @@
 #include "audio/SoundManager.h"
 #include "base/Error.h"
 #include "bridge/NativeInterFace.h"
+#include "bridge/internal/PlatformTraits.h"
 #include "core/CocosManager.h"
 #include "engine/Director.h"
 #include "engine/EventDispatcher.h"
 #include "engine/FileUtils.h"
 #include "engine/ModuleRegistry.h"
-#include "engine/Platform.h"
 #include "engine/SpriteFrameCache.h"
 #include "engine/TextureCache.h"
 #include "game/BaseScene.h"
@@ -264,7 +264,7 @@ void GameManager::setScreen(const engine::Size& frameSize, const engine::Size& d
     if (view == nullptr) {
         return;
     }
-    if (!engine::Platform::isAndroid() && !engine::Platform::isDesktop()) {
+    if (bridge::platformTraits().setsViewFrameSize) {
         view->setFrameSize(frameSize.width, frameSize.height);
     }
     view->setDesignResolutionSize(designSize.width, designSize.height, policy);

@@ -12,6 +12,8 @@
 // back at it weakly, and every listener it registers holds it weakly too.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,7 +46,7 @@ enum class GMState {
 // What a game manager module holds: the class, called with the launch configuration.
 using GameManagerClass = std::function<std::shared_ptr<GameManager>(const SharedValue&)>;
 
-class GameManager : public std::enable_shared_from_this<GameManager> {
+class PLAYDOCK_API GameManager : public std::enable_shared_from_this<GameManager> {
 public:
     // A manager of class T, created with the launch configuration and initialised.
     template <class T, class... Args>

@@ -24,6 +24,8 @@
 // its classes may live as long.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,7 +40,7 @@
 namespace playdock {
 
 // The modules of one game package, by dotted name.
-class GamePackage {
+class PLAYDOCK_API GamePackage {
 public:
     // Adds (or replaces) the loader of a module.
     void addModule(const std::string& name, engine::ModuleLoader loader);
@@ -75,18 +77,18 @@ using GamePluginEntry = void(playdock::GamePackage* package);
 
 // Announces a game package linked into the program: runs its registration, keeps the
 // modules for the searcher and puts their loaders in the registry's preload table.
-void registerStaticGamePackage(const GamePackageRegistration& registration);
+PLAYDOCK_API void registerStaticGamePackage(const GamePackageRegistration& registration);
 // Adds the searchers of linked packages and of plugins to the registry (again after the
 // registry itself was destroyed; ones already there keep their place).
-void installGamePackageSearchers();
+PLAYDOCK_API void installGamePackageSearchers();
 
 // The modules of the game package folder known so far (those of linked packages and of
 // plugins opened already) whose names start with "<packageFolder>.", sorted.
-std::vector<std::string> gamePackageModules(std::string_view packageFolder);
+PLAYDOCK_API std::vector<std::string> gamePackageModules(std::string_view packageFolder);
 
 // The plugin file of a package folder, relative to a search path: "DemoIP" ->
 // "DemoIP/libDemoIP.so".
-std::string pluginFileName(std::string_view packageFolder);
+PLAYDOCK_API std::string pluginFileName(std::string_view packageFolder);
 
 }  // namespace playdock
 

@@ -1,12 +1,15 @@
-// The module manager's load: one launch configuration in, the game module's manager up.
+// The launch: one launch configuration in, the game module's manager up.
 // The steps run in the order the host sees them: decode and merge, telemetry and console
 // lines, the launch summary, the search paths, the resumed director, then the game
 // manager. A failure ends the launch where it happens; what was done stays done.
+#include "launch/LaunchSequence.h"
+
 #include <optional>
 #include <string>
 
 #include "base/Error.h"
 #include "bridge/NativeInterFace.h"
+#include "bridge/internal/PlatformTraits.h"
 #include "core/CocosManager.h"
 #include "core/config.h"
 #include "core/internal/CoreModules.h"
@@ -14,7 +17,6 @@
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/ModuleRegistry.h"
-#include "engine/Platform.h"
 #include "game/GameManager.h"
 #include "launch/LaunchOutcome.h"
 #include "proto/ProtoManager.h"
@@ -43,10 +45,25 @@ void announceLaunch(const Value& record, const GameFolders& folders) {
     if (folders.fromTemplate) {
         ccprint("intCocosV2TemplateDir");
     }
-    cclogInfo(Value(kSummaryMessage), launchSummary(record, folders, config().CC_SCHEME_VERSION));
+    cclogInfo(Value(kSummaryMessage), launchSummary(record, folders, config().CC_SCHEME_VERSION,
+                                                    bridge::summaryPlatformName()));
     ccprint("rootPath    %s", folders.root);
     ccprint("gamePath    %s", folders.game);
     ccSensorLog(Value("cocos_load_mainScript"));
+}
+
+// Puts the common, resource, public and root folders into the search paths.
+void setLaunchSearchPaths(CocosManager& manager, const GameFolders& folders) {
+    if (const auto& common = manager.getCommonDir()) {
+        engine::FileUtils::getInstance()->setSearchPaths({*common + "src/", *common + "res/"});
+    }
+    if (const auto& resource = manager.getResourceDir()) {
+        manager.updateFilePath(*resource);
+    }
+    if (const auto& publicDir = manager.getPublicDir()) {
+        manager.updateFilePath(*publicDir);
+    }
+    manager.updateFilePath(folders.root);
 }
 
 // A resource of the framework's own that every launch must find through the search paths.
@@ -65,73 +82,46 @@ void warnWhenFrameworkResourcesMissing(const std::optional<std::string>& commonD
         kFrameworkResourceProbe, commonDir ? "\"" + *commonDir + "\"" : std::string("absent"));
 }
 
-}  // namespace
-
-void CocosManager::load(std::string_view configText) {
-    requireModule(kNativeInterFaceModule);
-    enterLaunchStage(LaunchStage::Configuration);
-    decodeConfigJson(configText);
-    enterLaunchStage(LaunchStage::Setup);
-    newSensorLog(Value("monitor_cocos_lua_load"));
-    ccprint("configJson:  %s", configText);
-    readLaunchRecord();
-    const GameFolders folders = gameFoldersOf(_path, _templateDir);
-    announceLaunch(*_configJson, folders);
-    setLaunchSearchPaths(folders);
-    warnWhenFrameworkResourcesMissing(_commonDir);
-    engine::Director::getInstance()->resume();
-    ProtoManager::getInstance()->initData();
-    startGameManager(folders);
-}
-
-void CocosManager::readLaunchRecord() {
-    const Value& record = *_configJson;
-    _mainScript = textField(record, "mainScript");
-    _path = textField(record, "path");
-    _frameSize = engine::Size(numberField(record, "width"), numberField(record, "height"));
-    _commonDir = textField(record, "common");
-    _templateDir = textField(record, "template");
-    _resourceDir = textField(record, "resource");
-    _publicDir = textField(record, "public");
-    if (engine::Platform::isAndroid()) {
-        const Value* pixes = member(record, "pixes");
-        _pixes = pixes != nullptr && pixes->is_number() ? std::optional(pixes->get<double>())
-                                                        : std::nullopt;
-    }
-}
-
-void CocosManager::setLaunchSearchPaths(const GameFolders& folders) {
-    if (_commonDir) {
-        engine::FileUtils::getInstance()->setSearchPaths(
-            {*_commonDir + "src/", *_commonDir + "res/"});
-    }
-    if (_resourceDir) {
-        updateFilePath(*_resourceDir);
-    }
-    if (_publicDir) {
-        updateFilePath(*_publicDir);
-    }
-    updateFilePath(folders.root);
-}
-
-void CocosManager::startGameManager(const GameFolders& folders) {
-    if (!_mainScript) {
+// Creates the game manager of "<game folder>.src.<mainScript>" and hands it to the module
+// manager.
+void startGameManager(CocosManager& manager, const GameFolders& folders) {
+    const std::optional<std::string>& mainScript = manager.getMainScript();
+    if (!mainScript) {
         enterLaunchStage(LaunchStage::Configuration);
         throw Error("CocosManager:load() - the launch configuration names no mainScript");
     }
-    const std::string moduleName = folders.game + ".src." + *_mainScript;
+    const std::string moduleName = folders.game + ".src." + *mainScript;
 
-    setCocosState(CocosState::GMLOADING);
+    manager.setCocosState(CocosState::GMLOADING);
     enterLaunchStage(LaunchStage::GameModule, moduleName);
     const GameManagerClass gameManagerClass = gameManagerClassOf(moduleName);
     enterLaunchStage(LaunchStage::GameManager);
-    std::shared_ptr<GameManager> gameManager = gameManagerClass(_configJson);
+    std::shared_ptr<GameManager> gameManager = gameManagerClass(manager.getConfigJson());
     if (!gameManager) {
         throw Error("CocosManager:load() - module \"" + moduleName + "\" created no game manager");
     }
-    setGameManager(std::move(gameManager));
-    setCocosState(CocosState::GMLOADED);
+    manager.setGameManager(std::move(gameManager));
+    manager.setCocosState(CocosState::GMLOADED);
     newSensorLog(Value("monitor_cocos_load_end"));
+}
+
+}  // namespace
+
+void launchGameModule(CocosManager& manager, std::string_view configText) {
+    requireModule(kNativeInterFaceModule);
+    enterLaunchStage(LaunchStage::Configuration);
+    manager.decodeConfigJson(configText);
+    enterLaunchStage(LaunchStage::Setup);
+    newSensorLog(Value("monitor_cocos_lua_load"));
+    ccprint("configJson:  %s", configText);
+    manager.readLaunchRecord(bridge::platformTraits().readsPixelDensity);
+    const GameFolders folders = gameFoldersOf(manager.getPath(), manager.getTemplateDir());
+    announceLaunch(*manager.getConfigJson(), folders);
+    setLaunchSearchPaths(manager, folders);
+    warnWhenFrameworkResourcesMissing(manager.getCommonDir());
+    engine::Director::getInstance()->resume();
+    ProtoManager::getInstance()->initData();
+    startGameManager(manager, folders);
 }
 
 }  // namespace playdock

@@ -12,6 +12,7 @@
 #include "bridge/MessageCenter.h"
 #include "bridge/NativeInterFace.h"
 #include "bridge/internal/BridgeModules.h"
+#include "bridge/internal/PlatformTraits.h"
 #include "core/CocosManager.h"
 #include "core/CrashHandler.h"
 #include "core/config.h"
@@ -20,13 +21,13 @@
 #include "engine/FileUtils.h"
 #include "engine/GLView.h"
 #include "engine/ModuleRegistry.h"
-#include "engine/Platform.h"
 #include "engine/Scene.h"
 #include "engine/ScriptRuntime.h"
 #include "game/BaseScene.h"
 #include "game/GameManager.h"
 #include "game/GamePackages.h"
 #include "launch/LaunchOutcome.h"
+#include "launch/LaunchSequence.h"
 #include "proto/ProtoManager.h"
 #include "scene/SceneDescription.h"
 
@@ -63,7 +64,7 @@ void attachDebuggerClient() {
 // debugger client where asked, then runs main() under the crash handler.
 engine::ModuleValue loadEntryScript(const std::string&) {
     loadCoreModules();
-    if (engine::Platform::isDesktop() && config().BREAKPOINT_DEBUG) {
+    if (bridge::platformTraits().debugLaunch && config().BREAKPOINT_DEBUG) {
         attachDebuggerClient();
     }
     protectedCall(main);
@@ -123,7 +124,7 @@ void main() {
     engine::ScriptRuntime::setCollectorPause(kCollectorPause);
     engine::ScriptRuntime::setCollectorStepMultiplier(kCollectorStepMultiplier);
     initGLView();
-    if (engine::Platform::isDesktop() && config().BREAKPOINT_DEBUG) {
+    if (bridge::platformTraits().debugLaunch && config().BREAKPOINT_DEBUG) {
         desktopDebugLaunch();
     }
 }
@@ -161,7 +162,7 @@ void load(std::string_view configText) {
     beginLaunch();
     clean();
     const auto launch = [configText] { recordLaunch([configText] { startGame(configText); }); };
-    if (engine::Platform::isAndroid()) {
+    if (bridge::platformTraits().launchRestartsEntryScript) {
         requireModule(kEntryScriptModule);
         protectedCall(launch);
     } else {
@@ -186,7 +187,8 @@ void startGame(std::string_view configText) {
     settings.CC_CONFIG_JSON.reset();
     settings.CC_SCHEME_VERSION = 1;
     newSensorLog(Value("monitor_cocos_lua_load_start"));
-    CocosManager::getInstance()->load(configText);
+    const std::shared_ptr<CocosManager> manager = CocosManager::getInstance();
+    launchGameModule(*manager, configText);
 }
 
 }  // namespace playdock

@@ -10,6 +10,8 @@
 // lives in the registry entry "proto.ProtoCodec", so emptying the registry starts afresh.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,7 +30,7 @@ inline constexpr const char* kProtoCodecModule = "proto.ProtoCodec";
 inline constexpr const char* kBase64Module = "base64";
 
 // What loading descriptor sets gave: success, or failure with its error text.
-struct LoadOutcome {
+struct PLAYDOCK_API LoadOutcome {
     bool ok = true;
     std::string error;
 
@@ -37,7 +39,7 @@ struct LoadOutcome {
 
 // A decoded envelope with its inner message: the inner message value, the envelope's type
 // number and the inner message's full type name.
-struct TypedMessage {
+struct PLAYDOCK_API TypedMessage {
     Value data;
     Value typeNumber;
     std::string typeName;
@@ -52,7 +54,7 @@ using EnumFunction = std::function<std::optional<std::string>(const Value& typeN
 // value is borrowed and must outlive the call. A JSON object keyed by the number's text, or a
 // JSON array indexed from 1, serves as a table; any other value, and an empty function, is
 // neither a table nor a function and makes the call fail.
-class EnumMapping {
+class PLAYDOCK_API EnumMapping {
 public:
     EnumMapping(const EnumTable& table) : mapping_(&table) {}
     EnumMapping(EnumFunction function) : mapping_(std::move(function)) {}
@@ -73,40 +75,44 @@ private:
 // so far in this launch plus this one, matched by content: a set whose content differs from
 // an earlier launch's gets fresh types, one seen before is not built again. Throws only when
 // `path` is no text.
-LoadOutcome load_pb(const Value& path);
+PLAYDOCK_API LoadOutcome load_pb(const Value& path);
 // load_pb for each path of a list, stopping at the first failure. Throws when `paths` is no
 // list.
-LoadOutcome load_pbs(const Value& paths);
+PLAYDOCK_API LoadOutcome load_pbs(const Value& paths);
 
 // The bytes of a message value of the type (binary), or their Base64 text (string) when
 // `opts` has "base64" true.
-Value encode(const Value& type_name, const Value& message, const Value& opts = Value());
+PLAYDOCK_API Value encode(const Value& type_name, const Value& message,
+                          const Value& opts = Value());
 // The message value of bytes (a string or binary) of the type, or of Base64 text when
 // `opts` has "base64" true.
-Value decode(const Value& type_name, const Value& data, const Value& opts = Value());
+PLAYDOCK_API Value decode(const Value& type_name, const Value& data, const Value& opts = Value());
 
 // The encoded envelope {type: outer_type_number, payload: the inner message's bytes}: bytes,
 // or Base64 text when `opts` asks for it (the inner bytes are always raw).
-Value pack(const Value& envelope_type, const Value& inner_type, const Value& inner_table,
-           const Value& outer_type_number, const Value& opts = Value());
+PLAYDOCK_API Value pack(const Value& envelope_type, const Value& inner_type,
+                        const Value& inner_table, const Value& outer_type_number,
+                        const Value& opts = Value());
 // The decoded envelope with its "payload" replaced by the decoded inner message. An
 // envelope without payload bytes carries an inner message with every field at its default
 // (the wire leaves such a message empty); only an envelope type that declares no payload
 // field makes it fail.
-Value unpack(const Value& envelope_type, const Value& inner_type, const Value& data,
-             const Value& opts = Value());
+PLAYDOCK_API Value unpack(const Value& envelope_type, const Value& inner_type, const Value& data,
+                          const Value& opts = Value());
 // The decoded envelope's inner message, its type chosen by the mapping from the envelope's
 // type number; nothing (logged) when the mapping has no type for it. An envelope without
 // payload bytes gives the inner message with every field at its default, logged only when
 // the envelope type declares no payload field.
-std::optional<TypedMessage> unpack_by_type(const Value& envelope_type, const Value& enum_type,
-                                           const EnumMapping& enumMapping, const Value& data,
-                                           const Value& opts = Value());
+PLAYDOCK_API std::optional<TypedMessage> unpack_by_type(const Value& envelope_type,
+                                                        const Value& enum_type,
+                                                        const EnumMapping& enumMapping,
+                                                        const Value& data,
+                                                        const Value& opts = Value());
 
 // The runtime of the descriptor sets loaded in this launch; null before the first.
-std::shared_ptr<MessageRuntime> loadedMessageRuntime();
+PLAYDOCK_API std::shared_ptr<MessageRuntime> loadedMessageRuntime();
 
 // Loads the codec's module (its state) unless the registry holds it.
-void requireProtoCodec();
+PLAYDOCK_API void requireProtoCodec();
 
 }  // namespace playdock

@@ -11,11 +11,12 @@
 
 #include "base/Error.h"
 #include "base/internal/RegistryEntry.h"
+#include "bridge/internal/CommandInterceptors.h"
+#include "bridge/internal/PlatformTraits.h"
 #include "core/CocosManager.h"
 #include "core/CrashHandler.h"
 #include "core/config.h"
 #include "engine/FileUtils.h"
-#include "engine/Platform.h"
 #include "proto/ProtoCodec.h"
 #include "proto/ReceiveMessageType.h"
 #include "proto/SendMessageType.h"
@@ -198,7 +199,7 @@ std::shared_ptr<ProtoManager> ProtoManager::getInstance() {
 }
 
 ProtoManager::ProtoManager()
-    : _hasCodec(!engine::Platform::isDesktop() && !config().BREAKPOINT_DEBUG) {
+    : _hasCodec(bridge::platformTraits().typedMessageCodec && !config().BREAKPOINT_DEBUG) {
     if (_hasCodec) {
         requireProtoCodec();
     }
@@ -224,30 +225,27 @@ void ProtoManager::initData() {
 }
 
 void ProtoManager::setupMessageReceiver() {
-    if (!_handleCommand) {
-        _handleCommand = getHandleCommand();
-    }
-    setHandleCommand([self = shared_from_this()](const std::string& key, const Value* params) {
-        self->delegate(key, params);
-    });
+    removeCommandInterceptor(_interceptorId);
+    _interceptorId = addCommandInterceptor(
+        [self = shared_from_this()](const std::string& key, const Value* params) {
+            return self->delegate(key, params);
+        });
 }
 
 void ProtoManager::sendEvent(const std::string& name, const Value* userData) {
     CocosManager::getInstance()->getEventManager()->sendEvent(name, userData);
 }
 
-void ProtoManager::delegate(const std::string& key, const Value* params) {
+bool ProtoManager::delegate(const std::string& key, const Value* params) {
     if (key == "receive_message") {
         ccLocalLog(filledLine(kReceiveLine, key, kParamsPiece, params));
         protectedCall([this, params] { receiveMessage(params); });
-        return;
+        return true;
     }
     if (key != "rtc_phonemes") {
         cclogInfo(filledLine(kDelegateLine, key, kParamsPiece, params));
     }
-    if (_handleCommand) {
-        _handleCommand(key, params);
-    }
+    return false;
 }
 
 void ProtoManager::receiveMessage(const Value* params) {

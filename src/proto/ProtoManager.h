@@ -11,7 +11,10 @@
 // the envelope senders do nothing.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,7 +30,7 @@ class RegistryEntry;
 
 inline constexpr const char* kProtoManagerModule = "proto.ProtoManager";
 
-class ProtoManager : public std::enable_shared_from_this<ProtoManager> {
+class PLAYDOCK_API ProtoManager : public std::enable_shared_from_this<ProtoManager> {
 public:
     // The inner types that arrive so often that their receipt goes to the offline log only.
     static constexpr std::array<std::string_view, 6> HIGH_FREQ_MESSAGE_TYPES = {
@@ -50,7 +53,7 @@ public:
     // or without the file it warns and installs nothing; throws Error when the runtime
     // rejects the file.
     void initData();
-    // Installs the hook as handleCommand, remembering the handler it replaces the first time.
+    // Adds the router's command interceptor (again: an earlier one of it goes first).
     void setupMessageReceiver();
     // Dispatches a custom event, as the event manager's sendEvent does.
     void sendEvent(const std::string& name, const Value* userData);
@@ -87,17 +90,19 @@ private:
     // The registry entry "proto.ProtoManager".
     static RegistryEntry<ProtoManager> entry_;
 
-    // The hook: logs the command, takes "receive_message", forwards every other command.
-    void delegate(const std::string& key, const Value* params);
+    // The command interceptor: logs the command and takes "receive_message"; every other
+    // command goes on.
+    bool delegate(const std::string& key, const Value* params);
     // Decodes the "receive_message" parameter and hands it to its source's handler.
     void receiveMessage(const Value* params);
 
     bool _hasCodec = false;
-    CommandHandler _handleCommand;
+    // The id of the router's command interceptor; 0 before it was added.
+    std::uint64_t _interceptorId = 0;
 };
 
 // Adds "base64" to the framework's table of module loaders (the codec and the router add
 // their own entries at their first use).
-void registerProtoModules();
+PLAYDOCK_API void registerProtoModules();
 
 }  // namespace playdock

@@ -1,10 +1,12 @@
 // The sources of inbound typed messages: the "type" member of "receive_message".
 #pragma once
 
+#include "engine/Export.h"
+
 namespace playdock {
 
 // Who sent a typed message.
-struct ReceiveMessageType {
+struct PLAYDOCK_API ReceiveMessageType {
     static constexpr int UNKNOWN = 0;
     static constexpr int NATIVE = 1;   // the host's native code
     static constexpr int H5 = 2;       // a web view

@@ -9,6 +9,8 @@
 // entries, drops them and keeps no tree of a finished game alive.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <memory>
 #include <string>
 
@@ -19,7 +21,7 @@ namespace playdock {
 
 inline constexpr const char* kCreatorManagerModule = "core.CreatorManager";
 
-class CreatorManager {
+class PLAYDOCK_API CreatorManager {
 public:
     // Builds the tree of the description named sceneStr; the root node object. A missing
     // description throws engine::ModuleNotFound; a description that fails the checks

@@ -13,6 +13,8 @@
 // a plain node in its place, so the tree keeps its shape and its names.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -32,7 +34,7 @@ namespace playdock {
 // The deepest nesting of nodes a description may have.
 inline constexpr std::size_t kMaxDescriptionDepth = 256;
 
-class CreatorNode {
+class PLAYDOCK_API CreatorNode {
 public:
     // The type tags that have a builder.
     static constexpr std::string_view NODE = "cc.Node";

@@ -8,6 +8,8 @@
 // looked up first), and a node without `_trs` is placed from the older transform fields.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -22,7 +24,7 @@ namespace playdock {
 // One description as the node objects of one tree share it: the module name (for error
 // texts), the records, and the canvas and camera records, found once for all nodes
 // (designInfoFound tells whether that search has run).
-struct DescriptionInfo {
+struct PLAYDOCK_API DescriptionInfo {
     std::string moduleName;
     SceneDescription records;
     const Value* canvasInfo = nullptr;
@@ -37,21 +39,21 @@ struct DescriptionInfo {
 };
 
 // The type tag of a record: its `__type__` text, or "" for a record without one.
-std::string_view typeTagOf(const Value& record);
+PLAYDOCK_API std::string_view typeTagOf(const Value& record);
 
 // A member of a record or of an object field; nullptr when it is absent or null.
-const Value* presentMember(const Value& object, std::string_view key);
+PLAYDOCK_API const Value* presentMember(const Value& object, std::string_view key);
 
 // Where a node record places its node: the position and the scale, each axis absent when
 // the record holds none, and, for the older layout only, a clockwise rotation in degrees.
-struct RecordTransform {
+struct PLAYDOCK_API RecordTransform {
     std::optional<double> x, y;
     std::optional<double> scaleX, scaleY;
     std::optional<double> rotation;
 };
 
 // The fields of one record, read with checks.
-class RecordReader {
+class PLAYDOCK_API RecordReader {
 public:
     // A reader for the record at a position; raises Error when the position lies outside
     // the list or the record is no object.
@@ -110,7 +112,7 @@ private:
 };
 
 // Raises the Error for a record position of a description.
-[[noreturn]] void failRecord(const DescriptionInfo& info, std::size_t position,
-                             const std::string& what);
+[[noreturn]] PLAYDOCK_API void failRecord(const DescriptionInfo& info, std::size_t position,
+                                          const std::string& what);
 
 }  // namespace playdock

@@ -7,6 +7,8 @@
 // may register a description held in memory through sceneDescriptionLoader().
 #pragma once
 
+#include "engine/Export.h"
+
 #include <memory>
 #include <string>
 
@@ -20,18 +22,19 @@ using SceneDescription = std::shared_ptr<const Value>;
 
 // Adds the searcher of JSON descriptions to the registry (again after the registry itself
 // was destroyed; one already there keeps its place).
-void installSceneDescriptionSearcher();
+PLAYDOCK_API void installSceneDescriptionSearcher();
 
 // A module loader that yields the given records as a description.
-engine::ModuleLoader sceneDescriptionLoader(Value records);
+PLAYDOCK_API engine::ModuleLoader sceneDescriptionLoader(Value records);
 
 // Parses description text; throws Error naming the module when the text is no JSON or
 // not an array of records.
-SceneDescription parseSceneDescription(const std::string& moduleName, std::string_view text);
+PLAYDOCK_API SceneDescription parseSceneDescription(const std::string& moduleName,
+                                                    std::string_view text);
 
 // Loads a description through the registry (installing the searcher first). A missing
 // module throws engine::ModuleNotFound; a module holding something else, or malformed
 // text, throws Error.
-SceneDescription requireSceneDescription(const std::string& moduleName);
+PLAYDOCK_API SceneDescription requireSceneDescription(const std::string& moduleName);
 
 }  // namespace playdock

@@ -8,6 +8,8 @@
 // is always set: to the record's, or to the stretched one.
 #pragma once
 
+#include "engine/Export.h"
+
 #include "engine/Geometry.h"
 
 namespace playdock {
@@ -23,7 +25,7 @@ enum WidgetAlignFlag : unsigned {
 };
 
 // What the alignment starts from.
-struct WidgetLayout {
+struct PLAYDOCK_API WidgetLayout {
     unsigned flags = 0;
     float top = 0, bottom = 0, left = 0, right = 0;  // margins, for stretching only
     engine::Size contentSize;                        // the record's `_contentSize`
@@ -35,12 +37,12 @@ struct WidgetLayout {
 };
 
 // Where the node goes and how large it becomes.
-struct WidgetPlacement {
+struct PLAYDOCK_API WidgetPlacement {
     engine::Size contentSize;
     engine::Vec2 position;
 };
 
 // The placement of an aligned node.
-WidgetPlacement alignWidget(const WidgetLayout& layout);
+PLAYDOCK_API WidgetPlacement alignWidget(const WidgetLayout& layout);
 
 }  // namespace playdock

@@ -7,6 +7,8 @@
 // prints as it is.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,23 +40,23 @@ inline std::string soleText(const char* text) {
 
 // One argument of a printf-style format: its text (for %s) and, for numbers and texts
 // that read as numbers, the number (for the numeric conversions).
-struct PrintfArg {
+struct PLAYDOCK_API PrintfArg {
     std::string text;
     std::optional<double> number;
     std::optional<long long> integer;
 };
 
 // The argument for a value of each kind.
-PrintfArg printfArg(const Value& value);
-PrintfArg printfArg(const Value* value);
-PrintfArg printfArg(std::string_view text);
-PrintfArg printfArg(const std::string& text);
-PrintfArg printfArg(const char* text);
-PrintfArg printfArg(bool flag);
-PrintfArg printfArg(const std::optional<std::string>& text);
-PrintfArg printfArg(const std::optional<std::string_view>& text);
-PrintfArg printfArg(double number);
-PrintfArg printfArg(long long number);
+PLAYDOCK_API PrintfArg printfArg(const Value& value);
+PLAYDOCK_API PrintfArg printfArg(const Value* value);
+PLAYDOCK_API PrintfArg printfArg(std::string_view text);
+PLAYDOCK_API PrintfArg printfArg(const std::string& text);
+PLAYDOCK_API PrintfArg printfArg(const char* text);
+PLAYDOCK_API PrintfArg printfArg(bool flag);
+PLAYDOCK_API PrintfArg printfArg(const std::optional<std::string>& text);
+PLAYDOCK_API PrintfArg printfArg(const std::optional<std::string_view>& text);
+PLAYDOCK_API PrintfArg printfArg(double number);
+PLAYDOCK_API PrintfArg printfArg(long long number);
 template <typename T>
 requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) PrintfArg printfArg(T number) {
     if constexpr (std::is_floating_point_v<T>) {
@@ -66,7 +68,7 @@ requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) PrintfArg printfAr
 
 // The format applied to the arguments as the C library's printf would, with %s taking the
 // text of any value; the format unchanged when it is invalid or the arguments do not fit it.
-std::string formatPrintf(std::string_view format, const std::vector<PrintfArg>& args);
+PLAYDOCK_API std::string formatPrintf(std::string_view format, const std::vector<PrintfArg>& args);
 
 // What a console or log call shows: one argument alone unchanged, else a printf format
 // applied to the others.

@@ -9,6 +9,8 @@
 // for one launch.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -38,13 +40,13 @@ inline constexpr const char* kUtilsModule = "core.Utils";
 
 // What a lead byte says about its UTF-8 character: its length in bytes, and whether the
 // byte cannot start a character (it then counts as a character of one byte).
-struct CharSize {
+struct PLAYDOCK_API CharSize {
     std::size_t length = 0;
     bool error = false;
     bool operator==(const CharSize&) const = default;
 };
 
-class Utils {
+class PLAYDOCK_API Utils {
 public:
     // A tenth of the full opacity 255.
     static constexpr double Opacity = 25.5;

@@ -3,6 +3,8 @@
 // "Absent" is never JSON null: a missing member, or a null `const Value*`.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -17,43 +19,43 @@ using Value = nlohmann::json;
 using SharedValue = std::shared_ptr<Value>;
 
 // The member `key` of an object, or nullptr when the value is no object or lacks it.
-const Value* member(const Value* object, std::string_view key);
-const Value* member(const Value& object, std::string_view key);
+PLAYDOCK_API const Value* member(const Value* object, std::string_view key);
+PLAYDOCK_API const Value* member(const Value& object, std::string_view key);
 
 // "Present and not false": absent, null and false are false; everything else is true.
-bool truthy(const Value* value);
+PLAYDOCK_API bool truthy(const Value* value);
 
 // The text of a value: a text unchanged; a number with at most 14 significant digits and
 // no fraction for whole numbers; "true"/"false"; "nil" for absent or null; other values as
 // their JSON text.
-std::string textOf(const Value* value);
-std::string textOf(const Value& value);
+PLAYDOCK_API std::string textOf(const Value* value);
+PLAYDOCK_API std::string textOf(const Value& value);
 
 // A number with at most 14 significant digits, whole numbers without a fraction part.
-std::string numberText(double number);
+PLAYDOCK_API std::string numberText(double number);
 
 // JSON text of a value where every empty list or map is written "{}". Never throws:
 // invalid UTF-8 in texts is replaced rather than rejected.
-std::string writeJson(const Value& value);
+PLAYDOCK_API std::string writeJson(const Value& value);
 
 // ---- Writing into a buffer ----
 // The same texts as writeJson and textOf, appended to a buffer the caller reuses, so that
 // writing a record costs no allocation once the buffer has grown.
 
 // Appends the JSON text of a value, as writeJson writes it.
-void appendJson(const Value& value, std::string& out);
+PLAYDOCK_API void appendJson(const Value& value, std::string& out);
 // Appends a text as a JSON string: quoted, escaped, invalid UTF-8 replaced. A prefix that
 // needs no escaping (plain ASCII letters, digits and punctuation) goes inside the quotes
 // before the text.
 void appendJsonString(std::string_view text, std::string& out, std::string_view plainPrefix = {});
 // Appends the text of a value, as textOf gives it.
-void appendTextOf(const Value* value, std::string& out);
+PLAYDOCK_API void appendTextOf(const Value* value, std::string& out);
 
 // Where a JSON record is written: as it is, or as it stands escaped inside a JSON string
 // (a record that travels as the text of another record's member), in one pass either way.
 // Inside a string, the sink writes exactly the bytes that appendJsonString would give for
 // the record's plain text, less the enclosing quotes.
-struct JsonSink {
+struct PLAYDOCK_API JsonSink {
     std::string& out;
     bool insideString = false;
 
@@ -72,15 +74,15 @@ inline constexpr std::size_t kMaxJsonDepth = 256;
 
 // The nesting depth of the arrays and objects in JSON text (brackets outside strings);
 // 0 for a scalar. Does not validate the text.
-std::size_t jsonNestingDepth(std::string_view text);
+PLAYDOCK_API std::size_t jsonNestingDepth(std::string_view text);
 
 // Parses JSON text strictly; throws nlohmann::json::parse_error on malformed text (a number
 // beyond a double's range included) and on nesting deeper than kMaxJsonDepth.
-Value readJson(std::string_view text);
+PLAYDOCK_API Value readJson(std::string_view text);
 
 // Parses JSON text leniently: a discarded value (is_discarded()) on malformed text and on
 // nesting deeper than kMaxJsonDepth.
-Value readJsonOrDiscarded(std::string_view text);
+PLAYDOCK_API Value readJsonOrDiscarded(std::string_view text);
 
 // ---- JSON flavours ----
 // The lenient reader gives nothing for malformed text and the lenient writer nothing for a
@@ -88,14 +90,14 @@ Value readJsonOrDiscarded(std::string_view text);
 // the strict writer throws Error instead.
 
 // The value of JSON text; nothing when the text is malformed (or too deeply nested).
-std::optional<Value> readJsonLenient(std::string_view text);
+PLAYDOCK_API std::optional<Value> readJsonLenient(std::string_view text);
 // The JSON text of a value (empty lists and maps as "{}"); nothing when JSON cannot
 // express it.
-std::optional<std::string> writeJsonLenient(const Value& value);
+PLAYDOCK_API std::optional<std::string> writeJsonLenient(const Value& value);
 // The JSON text of a value; throws Error when JSON cannot express it.
-std::string writeJsonStrict(const Value& value);
+PLAYDOCK_API std::string writeJsonStrict(const Value& value);
 // True when every text in the value (keys included) is valid UTF-8, every number is
 // finite and nothing is binary data.
-bool isJsonExpressible(const Value& value);
+PLAYDOCK_API bool isJsonExpressible(const Value& value);
 
 }  // namespace playdock

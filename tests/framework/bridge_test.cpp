@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include "CoreFixture.h"
+#include "bridge/internal/CommandInterceptors.h"
 #include "core/CocosManager.h"
 #include "core/GlobalConfig.h"
 
@@ -212,6 +213,47 @@ TEST_F(BridgeTest, ReplacedHandleCommandIsReachedByEveryEntryUntilTheBridgeLoads
     handleCommand("k");
     EXPECT_EQ(hooked.size(), 2u);
     EXPECT_EQ(delivered, 4);  // the old listener and the new one
+}
+
+// The interceptors see a command in the order they were added; one that takes it ends its
+// way there; one removed while it runs finishes, and the list it ran on stays whole.
+TEST_F(BridgeTest, InterceptorsRunInOrderUntilOneTakesTheCommand) {
+    std::vector<std::string> seen;
+    InterceptorId second = 0;
+    addCommandInterceptor([&](const std::string& key, const Value*) {
+        seen.push_back("first " + key);
+        if (key == "drop") {
+            removeCommandInterceptor(second);
+        }
+        return false;
+    });
+    second = addCommandInterceptor([&](const std::string& key, const Value*) {
+        seen.push_back("second " + key);
+        return key == "taken" || key == "drop";
+    });
+    int delivered = 0;
+    for (const char* key : {"taken", "passed", "drop"}) {
+        CocosManager::getInstance()->getEventManager()->registerEvent(
+            key, [&](const Value*) { ++delivered; });
+    }
+    EXPECT_EQ(addCommandInterceptor(nullptr), 0u);
+
+    handleCommand("taken");
+    NCLMessage(R"({"keyStr":"passed"})");
+    handleCommand("drop");
+    handleCommand("passed");
+    EXPECT_THAT(seen, ElementsAre("first taken", "second taken", "first passed", "second passed",
+                                  "first drop", "second drop", "first passed"));
+    EXPECT_EQ(delivered, 2);
+    EXPECT_THAT(host.printed(), ElementsAre("native -> lua command: passed, params: nil",
+                                            "native -> lua command: passed, params: nil"));
+
+    seen.clear();
+    clearLoadedModules();
+    requireModule(kNativeInterFaceModule);
+    handleCommand("taken");
+    EXPECT_THAT(seen, ElementsAre());
+    removeCommandInterceptor(second);
 }
 
 TEST_F(BridgeTest, HandlerReplacedWhileItRunsFinishesSafely) {

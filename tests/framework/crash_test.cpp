@@ -10,6 +10,8 @@
 
 #include "CoreFixture.h"
 #include "base/Error.h"
+#include "bridge/internal/BridgeModules.h"
+#include "core/internal/HostSide.h"
 #include "util/Value.h"
 
 // Outside any anonymous namespace so that the names are in the dynamic symbol table.
@@ -73,6 +75,20 @@ TEST_F(CrashTest, FailureInsideAProtectedCallReachesTheHostInOrder) {
     EXPECT_EQ(events[0]["extras"]["event_name"], "AIvideoPage_CocosTraceback_Message");
     EXPECT_EQ(events[0]["extras"]["cocos_stack"], stack);
     EXPECT_EQ(host.payloadsOf("cocos_clog").at(0)["level"], "ERROR");
+}
+
+// Before the bridge installs the core's host side, the crash report still goes somewhere:
+// to standard error, with its message and stack, and no host call.
+TEST_F(CrashTest, WithoutTheBridgeTheReportGoesToStandardError) {
+    setHostSide(nullptr);
+    ::testing::internal::CaptureStderr();
+    handleCrash("lost nowhere", "stack traceback:\n\tsomewhere");
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    installCoreHostSide();
+    EXPECT_EQ(written,
+              "playdock: lua_trackback\nplaydock: lost nowhere\nplaydock: exception: lost "
+              "nowhere\nplaydock: stack traceback:\n\tsomewhere\n");
+    EXPECT_TRUE(host.calls().empty());
 }
 
 TEST_F(CrashTest, AndroidGetsNoExceptionReport) {

@@ -428,6 +428,20 @@ TEST_F(ProtoManagerTest, OtherCommandsGoOnToTheReplacedHandler) {
                             std::pair<std::string, Value>("memory_info_callback", memory)));
 }
 
+// A game's handleCommand set after the launch comes after the router's interceptor: typed
+// messages still reach their events, other commands reach the game's handler.
+TEST_F(ProtoManagerTest, AHandlerSetAfterTheLaunchLeavesTheRouterInFront) {
+    start();
+    std::vector<std::string> seen;
+    setHandleCommand([&seen](const std::string& key, const Value*) { seen.push_back(key); });
+    const std::string type = "nimbra.h5.send.tdx.H5To2dxRoleActionMessage";
+    listen(type);
+    receive({{"type", kH5}, {"payload", envelopeText(kH5, 6, type, {{"role_id", "cat"}})}});
+    handleCommand("memory_info_callback");
+    EXPECT_EQ(received.size(), 1u);
+    EXPECT_THAT(seen, ElementsAre("memory_info_callback"));
+}
+
 TEST_F(ProtoManagerTest, InitDataTwiceLoadsOnceAndKeepsTheFirstHandler) {
     auto router = ProtoManager::getInstance();
     router->initData();

@@ -20,7 +20,8 @@ endfunction()
 step(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 # The framework's private headers stay out of the installed tree.
 file(GLOB_RECURSE private_headers ${prefix}/include/playdock/cxx/*/internal/*.h
-  ${prefix}/include/playdock/cxx/LaunchOutcome.h)
+  ${prefix}/include/playdock/cxx/launch/LaunchOutcome.h
+  ${prefix}/include/playdock/cxx/launch/LaunchSequence.h)
 if(private_headers)
   message(FATAL_ERROR "private headers installed: ${private_headers}")
 endif()

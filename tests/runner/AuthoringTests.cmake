@@ -21,6 +21,7 @@ set(AUTHOR_CASES
   "run-help|${P} run --help|0|--screenshot-at"
   "decode-help|${P} decode --help|0|Usage: playdock decode"
   "scene-help|${P} scene render --help|0|--out"
+  "skeleton-help|${P} skeleton render --help|0|--scale"
   "version|${P} --version|0|(libplaydock [0-9.]*, build [0-9a-f]"
   "mistyped-option|${P} run --secnds 2|2|unknown option '--secnds' for 'run' (did you mean '--seconds'?)"
   "mistyped-command|${P} rnu|2|unknown command 'rnu' (did you mean 'run'?)"

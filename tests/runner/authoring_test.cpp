@@ -89,6 +89,7 @@ TEST(RunDiagnosticsTest, ShowsEachWantedRecordOnceOnStderr) {
     diagnostics.heard("cocos_clog", logRecord("WARN", "missing image 'a.png'"));
     diagnostics.heard("cocos_clog", logRecord("INFO", "the window size"));
     diagnostics.heard("cocos_clog", logRecord("ERROR", "no scene"));
+    diagnostics.heard("cocos_clog", logRecord("ERROR", "AIvideoPage_CocosTraceback_Message"));
     diagnostics.heard("cocos_clog", std::string("not json"));
     diagnostics.heard("cocos_clog", std::nullopt);
     diagnostics.heard("executeCommand", logRecord("ERROR", "not a log record"));
@@ -99,14 +100,25 @@ TEST(RunDiagnosticsTest, ShowsEachWantedRecordOnceOnStderr) {
 TEST(RunDiagnosticsTest, CountsTheCrashHandlersEventsAndKeepsTheFirstMessage) {
     RunDiagnostics diagnostics("ERROR");
     const auto event = [](const char* name, const char* message) {
-        return Json{{"extras", {{"event_name", name}, {"cocos_message", message}}}}.dump();
+        return Json{{"extras",
+                     {{"event_name", name},
+                      {"cocos_message", message},
+                      {"cocos_stack", "a\nb\nc\nd\ne\nf\n"}}}}
+            .dump();
     };
+    ::testing::internal::CaptureStderr();
     diagnostics.heard("sensor_log", event("monitor_cocos_load_end", "no failure"));
     EXPECT_EQ(diagnostics.failures(), 0u);
     diagnostics.heard("sensor_log", event("AIvideoPage_CocosTraceback_Message", "first"));
     diagnostics.heard("sensor_log", event("AIvideoPage_CocosTraceback_Message", "second"));
-    EXPECT_EQ(diagnostics.failures(), 2u);
+    diagnostics.heard("sensor_log", event("AIvideoPage_CocosTraceback_Message", "first"));
+    EXPECT_EQ(diagnostics.failures(), 3u);
     EXPECT_EQ(diagnostics.firstFailure(), "first");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "playdock: the game raised an error: first\n    a\n    b\n    c\n    d\n"
+              "    (2 more frames)\n"
+              "playdock: the game raised an error: second\n    a\n    b\n    c\n    d\n"
+              "    (2 more frames)\n");
 }
 
 TEST(FrameTimesTest, SummaryNamesTheMeanAndTheSlowestFrame) {

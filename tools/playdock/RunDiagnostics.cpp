@@ -1,6 +1,7 @@
 // The game's log records and failures as the author reads them, and the frame summary.
 #include "RunDiagnostics.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string_view>
@@ -34,6 +35,27 @@ std::string textMember(const nlohmann::json& record, const char* key) {
     return found != record.end() && found->is_string() ? found->get<std::string>() : "";
 }
 
+// The first lines of a stack text, each indented, the rest counted.
+std::string topFrames(const std::string& stack) {
+    constexpr std::size_t kShown = 4;
+    std::string lines;
+    std::size_t shown = 0;
+    std::size_t more = 0;
+    for (std::size_t start = 0; start < stack.size();) {
+        const std::size_t end = std::min(stack.find('\n', start), stack.size());
+        if (end > start && shown < kShown) {
+            lines += (shown++ == 0 ? "    " : "\n    ") + stack.substr(start, end - start);
+        } else if (end > start) {
+            ++more;
+        }
+        start = end + 1;
+    }
+    if (more > 0) {
+        lines += "\n    (" + std::to_string(more) + " more frames)";
+    }
+    return lines;
+}
+
 }  // namespace
 
 RunDiagnostics::RunDiagnostics(const std::string& level) : threshold_(rankOf(level)) {}
@@ -50,15 +72,23 @@ void RunDiagnostics::heard(const std::string& key, const std::optional<std::stri
         const auto extras = record.find("extras");
         if (extras != record.end() && extras->is_object() &&
             textMember(*extras, "event_name") == kTracebackEvent) {
+            const std::string message = textMember(*extras, "cocos_message");
             if (failures_++ == 0) {
-                firstFailure_ = textMember(*extras, "cocos_message");
+                firstFailure_ = message;
+            }
+            if (shown_.insert(message).second) {
+                std::fprintf(stderr, "playdock: the game raised an error: %s\n%s\n",
+                             message.c_str(),
+                             topFrames(textMember(*extras, "cocos_stack")).c_str());
             }
         }
         return;
     }
     const std::string level = textMember(record, "level");
     const std::string message = textMember(record, "log.param.message");
-    if (message.empty() || rankOf(level) > threshold_ || !shown_.insert(message).second) {
+    // The crash handler's event reaches the remote log too; it was shown above.
+    if (message.empty() || message == kTracebackEvent || rankOf(level) > threshold_ ||
+        !shown_.insert(message).second) {
         return;
     }
     std::fprintf(stderr, "playdock: %s: %s\n", level.c_str(), message.c_str());

@@ -17,7 +17,7 @@ public:
 
     // Hears one command the framework sent to the host: a log record ("cocos_clog") is
     // shown when its level is wanted and its text is new; the crash handler's telemetry
-    // event counts a failure.
+    // event counts a failure, and a new one is shown with the top of its stack.
     void heard(const std::string& key, const std::optional<std::string>& params);
     // The failures the crash handler caught so far, and the first one's message.
     std::size_t failures() const { return failures_; }

@@ -5,13 +5,15 @@
 // within the same frame. Durations end within EPSILON seconds of their exact value.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <memory>
 
 namespace engine {
 
 class Node;
 
-class Action {
+class PLAYDOCK_API Action {
 public:
     static constexpr int INVALID_TAG = -1;
     // Tolerance, in seconds, for reaching the end of a duration in float arithmetic.
@@ -57,7 +59,7 @@ private:
 };
 
 // An action with a duration in seconds.
-class FiniteTimeAction : public Action {
+class PLAYDOCK_API FiniteTimeAction : public Action {
 public:
     float getDuration() const { return duration_; }
 
@@ -69,7 +71,7 @@ protected:
 
 // An action that spreads its work over its duration: step() adds up the elapsed time and
 // calls update() with the progress, 1 exactly at the end.
-class ActionInterval : public FiniteTimeAction {
+class PLAYDOCK_API ActionInterval : public FiniteTimeAction {
 public:
     void startWithTarget(Node* target) override;
     void step(float dt) override;
@@ -82,7 +84,7 @@ protected:
 };
 
 // An action that takes no time: it acts once, at its first step (or update).
-class ActionInstant : public FiniteTimeAction {
+class PLAYDOCK_API ActionInstant : public FiniteTimeAction {
 public:
     void startWithTarget(Node* target) override;
     void step(float dt) override;

@@ -4,6 +4,8 @@
 // action may remove its own node. Actions added during a frame first step at the next.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstddef>
 #include <memory>
 #include <unordered_map>
@@ -14,7 +16,7 @@ namespace engine {
 class Action;
 class Node;
 
-class ActionManager {
+class PLAYDOCK_API ActionManager {
 public:
     ActionManager();
     ~ActionManager();

@@ -3,6 +3,8 @@
 // delayed call bound to a node. Every action ends exactly at its end value.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,7 +17,7 @@ namespace engine {
 
 // Moves a node by an offset. Moves running together add up: each applies its own share
 // on top of whatever else moved the node meanwhile.
-class MoveBy : public ActionInterval {
+class PLAYDOCK_API MoveBy : public ActionInterval {
 public:
     static std::shared_ptr<MoveBy> create(float duration, const Vec2& delta);
     std::shared_ptr<Action> clone() const override;
@@ -32,7 +34,7 @@ private:
 };
 
 // Moves a node from where it is to a position.
-class MoveTo : public ActionInterval {
+class PLAYDOCK_API MoveTo : public ActionInterval {
 public:
     static std::shared_ptr<MoveTo> create(float duration, const Vec2& position);
     std::shared_ptr<Action> clone() const override;
@@ -48,7 +50,7 @@ private:
 };
 
 // Scales a node from its scale to the given one (uniform, or per axis).
-class ScaleTo : public ActionInterval {
+class PLAYDOCK_API ScaleTo : public ActionInterval {
 public:
     static std::shared_ptr<ScaleTo> create(float duration, float scale);
     static std::shared_ptr<ScaleTo> create(float duration, float scaleX, float scaleY);
@@ -67,7 +69,7 @@ private:
 };
 
 // Turns a node from its rotation to the given one, in degrees clockwise (no wrap-around).
-class RotateTo : public ActionInterval {
+class PLAYDOCK_API RotateTo : public ActionInterval {
 public:
     static std::shared_ptr<RotateTo> create(float duration, float degrees);
     std::shared_ptr<Action> clone() const override;
@@ -83,7 +85,7 @@ private:
 };
 
 // Turns a node by an angle, in degrees clockwise.
-class RotateBy : public ActionInterval {
+class PLAYDOCK_API RotateBy : public ActionInterval {
 public:
     static std::shared_ptr<RotateBy> create(float duration, float deltaDegrees);
     std::shared_ptr<Action> clone() const override;
@@ -99,7 +101,7 @@ private:
 };
 
 // Fades a node's own opacity from its value to the given one.
-class FadeTo : public ActionInterval {
+class PLAYDOCK_API FadeTo : public ActionInterval {
 public:
     static std::shared_ptr<FadeTo> create(float duration, std::uint8_t opacity);
     std::shared_ptr<Action> clone() const override;
@@ -115,7 +117,7 @@ private:
 };
 
 // Fades to full opacity (255).
-class FadeIn : public FadeTo {
+class PLAYDOCK_API FadeIn : public FadeTo {
 public:
     static std::shared_ptr<FadeIn> create(float duration);
     std::shared_ptr<Action> clone() const override;
@@ -125,7 +127,7 @@ protected:
 };
 
 // Fades to transparent (0).
-class FadeOut : public FadeTo {
+class PLAYDOCK_API FadeOut : public FadeTo {
 public:
     static std::shared_ptr<FadeOut> create(float duration);
     std::shared_ptr<Action> clone() const override;
@@ -135,7 +137,7 @@ protected:
 };
 
 // Does nothing for a while.
-class DelayTime : public ActionInterval {
+class PLAYDOCK_API DelayTime : public ActionInterval {
 public:
     static std::shared_ptr<DelayTime> create(float duration);
     std::shared_ptr<Action> clone() const override;
@@ -147,7 +149,7 @@ protected:
 
 // Runs actions one after the other. Time left over when one ends goes to the next in the
 // same frame; zero-duration parts run as soon as their turn comes.
-class Sequence : public ActionInterval {
+class PLAYDOCK_API Sequence : public ActionInterval {
 public:
     static std::shared_ptr<Sequence> create(std::vector<std::shared_ptr<FiniteTimeAction>> actions);
     // Null entries are skipped.
@@ -174,7 +176,7 @@ private:
 };
 
 // Runs actions together; it lasts as long as the longest.
-class Spawn : public ActionInterval {
+class PLAYDOCK_API Spawn : public ActionInterval {
 public:
     static std::shared_ptr<Spawn> create(std::vector<std::shared_ptr<FiniteTimeAction>> actions);
     // Null entries are skipped.
@@ -199,7 +201,7 @@ private:
 };
 
 // Runs an action a number of times in a row.
-class Repeat : public ActionInterval {
+class PLAYDOCK_API Repeat : public ActionInterval {
 public:
     static std::shared_ptr<Repeat> create(const std::shared_ptr<FiniteTimeAction>& action,
                                           unsigned times);
@@ -222,7 +224,7 @@ private:
 
 // Runs an action again and again until stopped; never done. A part that takes no time
 // runs once per frame.
-class RepeatForever : public Action {
+class PLAYDOCK_API RepeatForever : public Action {
 public:
     static std::shared_ptr<RepeatForever> create(const std::shared_ptr<FiniteTimeAction>& action);
     std::shared_ptr<Action> clone() const override;
@@ -241,7 +243,7 @@ private:
 };
 
 // Runs an interval action through an easing curve of its progress.
-class ActionEase : public ActionInterval {
+class PLAYDOCK_API ActionEase : public ActionInterval {
 public:
     void startWithTarget(Node* target) override;
     void update(float t) override;
@@ -256,7 +258,7 @@ protected:
 };
 
 // Starts fast and slows down: sin(t·π/2).
-class EaseSineOut : public ActionEase {
+class PLAYDOCK_API EaseSineOut : public ActionEase {
 public:
     static std::shared_ptr<EaseSineOut> create(const std::shared_ptr<ActionInterval>& action);
     std::shared_ptr<Action> clone() const override;
@@ -267,7 +269,7 @@ protected:
 };
 
 // Starts slowly and speeds up: 1 − cos(t·π/2).
-class EaseSineIn : public ActionEase {
+class PLAYDOCK_API EaseSineIn : public ActionEase {
 public:
     static std::shared_ptr<EaseSineIn> create(const std::shared_ptr<ActionInterval>& action);
     std::shared_ptr<Action> clone() const override;
@@ -278,7 +280,7 @@ protected:
 };
 
 // Slow at both ends: (1 − cos(t·π)) / 2.
-class EaseSineInOut : public ActionEase {
+class PLAYDOCK_API EaseSineInOut : public ActionEase {
 public:
     static std::shared_ptr<EaseSineInOut> create(const std::shared_ptr<ActionInterval>& action);
     std::shared_ptr<Action> clone() const override;
@@ -289,7 +291,7 @@ protected:
 };
 
 // Calls a function. The function may stop actions or remove its own node.
-class CallFunc : public ActionInstant {
+class PLAYDOCK_API CallFunc : public ActionInstant {
 public:
     static std::shared_ptr<CallFunc> create(std::function<void()> function);
     std::shared_ptr<Action> clone() const override;
@@ -303,7 +305,7 @@ private:
 };
 
 // Makes the node visible.
-class Show : public ActionInstant {
+class PLAYDOCK_API Show : public ActionInstant {
 public:
     static std::shared_ptr<Show> create();
     std::shared_ptr<Action> clone() const override;
@@ -314,7 +316,7 @@ protected:
 };
 
 // Hides the node.
-class Hide : public ActionInstant {
+class PLAYDOCK_API Hide : public ActionInstant {
 public:
     static std::shared_ptr<Hide> create();
     std::shared_ptr<Action> clone() const override;
@@ -325,7 +327,7 @@ protected:
 };
 
 // Puts the node at a position.
-class Place : public ActionInstant {
+class PLAYDOCK_API Place : public ActionInstant {
 public:
     static std::shared_ptr<Place> create(const Vec2& position);
     std::shared_ptr<Action> clone() const override;
@@ -339,7 +341,7 @@ private:
 };
 
 // Removes the node from its parent (with clean-up unless asked otherwise).
-class RemoveSelf : public ActionInstant {
+class PLAYDOCK_API RemoveSelf : public ActionInstant {
 public:
     static std::shared_ptr<RemoveSelf> create(bool cleanup = true);
     std::shared_ptr<Action> clone() const override;
@@ -354,6 +356,7 @@ private:
 
 // Calls the function once, `seconds` of the node's running time from now; the call is
 // dropped when the node is cleaned up first. Returns the action (nullptr without a node).
-std::shared_ptr<Action> performWithDelay(Node* node, std::function<void()> function, float seconds);
+PLAYDOCK_API std::shared_ptr<Action> performWithDelay(Node* node, std::function<void()> function,
+                                                      float seconds);
 
 }  // namespace engine

@@ -12,6 +12,8 @@
 // engine thread.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,7 +22,7 @@
 
 namespace engine {
 
-class AudioEngine {
+class PLAYDOCK_API AudioEngine {
 public:
     // The state of one audio id. An id that never existed, was stopped or has finished
     // is in ERROR. The names are the familiar ones and hold through an ERROR macro of the

@@ -10,6 +10,8 @@
 // (the default) no worker exists and draw() runs on the caller alone.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,7 +25,7 @@
 
 namespace engine::raster {
 
-class BandedFrame {
+class PLAYDOCK_API BandedFrame {
 public:
     // The most threads a frame is drawn with; more are taken as this many.
     static constexpr int kMaxThreads = 16;

@@ -6,6 +6,8 @@
 // taken from creation on; see Widget for the touch phases.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <memory>
 #include <string>
 
@@ -15,7 +17,7 @@
 
 namespace engine::ui {
 
-class Button : public Widget {
+class PLAYDOCK_API Button : public Widget {
 public:
     // A button without images.
     static std::shared_ptr<Button> create();

@@ -3,12 +3,14 @@
 // install its own sink to receive the lines instead.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <functional>
 #include <string_view>
 
 namespace engine {
 
-class Console {
+class PLAYDOCK_API Console {
 public:
     using Sink = std::function<void(std::string_view line)>;
 

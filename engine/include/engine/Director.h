@@ -7,6 +7,8 @@
 // Programs that run many frames without looking at them can switch rendering off.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,7 +35,7 @@ using FrameCallbackId = std::uint64_t;
 // The backends that draw the frames (see Director::setDrawingBackend).
 enum class DrawingBackend { Software, OpenGLES };
 
-class Director {
+class PLAYDOCK_API Director {
 public:
     // The process-wide instance, created at the first call.
     static Director* getInstance();

@@ -3,6 +3,8 @@
 // live for one synchronous dispatch; listeners get them by pointer.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <string>
@@ -12,7 +14,7 @@ namespace engine {
 class Node;
 class Touch;
 
-class Event {
+class PLAYDOCK_API Event {
 public:
     enum class Type { Custom, Keyboard, Touch };
 
@@ -40,7 +42,7 @@ private:
 
 // A named event with optional user data. nullptr user data means "absent" (unlike a JSON
 // null); the data is only borrowed for the dispatch.
-class EventCustom : public Event {
+class PLAYDOCK_API EventCustom : public Event {
 public:
     explicit EventCustom(const std::string& eventName, const nlohmann::json* userData = nullptr)
         : Event(Type::Custom), ownedName_(eventName), name_(&ownedName_), userData_(userData) {}
@@ -135,7 +137,7 @@ enum class KeyCode {
 };
 
 // A key press or release.
-class EventKeyboard : public Event {
+class PLAYDOCK_API EventKeyboard : public Event {
 public:
     EventKeyboard(KeyCode keyCode, bool pressed)
         : Event(Type::Keyboard), keyCode_(keyCode), pressed_(pressed) {}
@@ -149,7 +151,7 @@ private:
 };
 
 // One touch changing: it began, moved, ended or was cancelled.
-class EventTouch : public Event {
+class PLAYDOCK_API EventTouch : public Event {
 public:
     enum class EventCode { BEGAN, MOVED, ENDED, CANCELLED };
 

@@ -7,6 +7,8 @@
 // that dispatch, an added one first hears the next dispatch.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,7 +26,7 @@ namespace engine {
 class Node;
 class Touch;
 
-class EventDispatcher {
+class PLAYDOCK_API EventDispatcher {
 public:
     // The fixed priority of listeners added by addCustomEventListener.
     static constexpr int CUSTOM_LISTENER_PRIORITY = 1;

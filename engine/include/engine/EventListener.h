@@ -3,6 +3,8 @@
 // A listener is registered once, with a fixed priority or bound to a node.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,7 +17,7 @@ namespace engine {
 class Node;
 class Touch;
 
-class EventListener {
+class PLAYDOCK_API EventListener {
 public:
     enum class Type { Custom, Keyboard, TouchOneByOne };
 
@@ -49,7 +51,7 @@ private:
 };
 
 // Listens to the custom events of one name, with the event or with its user data alone.
-class EventListenerCustom : public EventListener {
+class PLAYDOCK_API EventListenerCustom : public EventListener {
 public:
     using Callback = std::function<void(EventCustom*)>;
     using UserDataCallback = std::function<void(const nlohmann::json* userData)>;
@@ -75,7 +77,7 @@ private:
 };
 
 // Listens to key presses and releases.
-class EventListenerKeyboard : public EventListener {
+class PLAYDOCK_API EventListenerKeyboard : public EventListener {
 public:
     using Callback = std::function<void(KeyCode, Event*)>;
 
@@ -92,7 +94,7 @@ protected:
 // Follows single touches: a listener whose onTouchBegan returns true claims the touch and
 // receives its moves and its end (or cancellation). A swallowing listener that claims a
 // touch keeps it from every listener after it.
-class EventListenerTouchOneByOne : public EventListener {
+class PLAYDOCK_API EventListenerTouchOneByOne : public EventListener {
 public:
     using BeganCallback = std::function<bool(Touch*, Event*)>;
     using Callback = std::function<void(Touch*, Event*)>;

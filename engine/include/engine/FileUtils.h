@@ -6,6 +6,8 @@
 // Names that no file can have (empty, holding a NUL byte, too long) are simply not found.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,7 +17,7 @@
 
 namespace engine {
 
-class FileUtils {
+class PLAYDOCK_API FileUtils {
 public:
     // The process-wide instance, created at the first call.
     static FileUtils* getInstance();

@@ -7,6 +7,8 @@
 // stay valid as long as their font lives.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,7 +26,7 @@ namespace engine {
 
 // Decodes UTF-8 text into code points. Every invalid, overlong, surrogate or truncated
 // sequence becomes one U+FFFD; nothing past the end of the text is read.
-std::u32string decodeUtf8(std::string_view text);
+PLAYDOCK_API std::u32string decodeUtf8(std::string_view text);
 
 // Horizontal alignment of the lines of a text block.
 enum class TextAlignment { Left, Center, Right };
@@ -32,7 +34,7 @@ enum class TextAlignment { Left, Center, Right };
 class Font;
 
 // One rasterised glyph.
-struct Glyph {
+struct PLAYDOCK_API Glyph {
     // The coverage bitmap (empty for blank glyphs such as the space).
     raster::AlphaBitmap bitmap;
     // From the pen position right to the bitmap's left edge, in pixels.
@@ -47,7 +49,7 @@ struct Glyph {
 
 // A glyph placed by text layout, in the text block's own coordinates (top-left origin,
 // y down).
-struct PlacedGlyph {
+struct PLAYDOCK_API PlacedGlyph {
     char32_t codepoint = 0;
     // The font that supplies the glyph: the laid-out font or a fallback font.
     Font* font = nullptr;
@@ -59,7 +61,7 @@ struct PlacedGlyph {
 
 // The result of laying out a text block. Its glyph and font pointers stay valid while
 // those fonts live (fallback fonts live in the font cache).
-struct TextLayout {
+struct PLAYDOCK_API TextLayout {
     // Width of the widest line and the height of all lines, outline included.
     Size size;
     int lineCount = 0;
@@ -68,7 +70,7 @@ struct TextLayout {
 };
 
 // How renderText draws a text block.
-struct TextStyle {
+struct PLAYDOCK_API TextStyle {
     Color4B color = Color4B::WHITE;
     Color4B outlineColor = Color4B::BLACK;
     // Outline width in pixels; 0 draws no outline.
@@ -76,7 +78,7 @@ struct TextStyle {
     TextAlignment alignment = TextAlignment::Left;
 };
 
-class Font {
+class PLAYDOCK_API Font {
 public:
     // Largest accepted pixel size and outline width.
     static constexpr int kMaxPixelSize = 1024;
@@ -141,12 +143,12 @@ private:
 };
 
 // A font file and the index of a face in it (collections such as .ttc hold several).
-struct FontFile {
+struct PLAYDOCK_API FontFile {
     std::string path;
     int faceIndex = 0;
 };
 
-class FontCache {
+class PLAYDOCK_API FontCache {
 public:
     // The process-wide instance, created at the first call.
     static FontCache* getInstance();

@@ -4,6 +4,8 @@
 // row first, so toImage() and texture copies come out upright without flipping.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,7 +18,7 @@ namespace engine {
 class Image;
 
 // An axis-aligned pixel rectangle in frame buffer coordinates (bottom-left origin).
-struct PixelRect {
+struct PLAYDOCK_API PixelRect {
     int x = 0;
     int y = 0;
     int width = 0;
@@ -24,7 +26,7 @@ struct PixelRect {
     constexpr bool operator==(const PixelRect&) const = default;
 };
 
-class FrameBuffer {
+class PLAYDOCK_API FrameBuffer {
 public:
     // A buffer of the given size, cleared to transparent black; a size that an image
     // could not hold (see Image::isAcceptedSize) gives an empty 0 x 0 buffer.

@@ -7,6 +7,8 @@
 // in design units (rounded up), one pixel per design unit, whatever the frame size.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <memory>
 #include <string>
 
@@ -31,7 +33,7 @@ enum class ResolutionPolicy {
     UNKNOWN,
 };
 
-class GLView {
+class PLAYDOCK_API GLView {
 public:
     static std::shared_ptr<GLView> create(const std::string& viewName, const Size& frameSize);
 

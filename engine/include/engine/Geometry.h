@@ -2,12 +2,14 @@
 // 2D affine transforms and RGB/RGBA colours. All are plain values, cheap to copy.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstdint>
 
 namespace engine {
 
 // A point or a vector in 2D space.
-struct Vec2 {
+struct PLAYDOCK_API Vec2 {
     float x = 0;
     float y = 0;
 
@@ -34,7 +36,7 @@ struct Vec2 {
 using Point = Vec2;
 
 // A width and a height.
-struct Size {
+struct PLAYDOCK_API Size {
     float width = 0;
     float height = 0;
 
@@ -47,7 +49,7 @@ struct Size {
 };
 
 // An axis-aligned rectangle: origin is its lower-left corner.
-struct Rect {
+struct PLAYDOCK_API Rect {
     Vec2 origin;
     Size size;
 
@@ -73,7 +75,7 @@ struct Rect {
 };
 
 // A 2D affine transform mapping (x, y) to (a*x + c*y + tx, b*x + d*y + ty).
-struct AffineTransform {
+struct PLAYDOCK_API AffineTransform {
     float a = 1, b = 0, c = 0, d = 1;
     float tx = 0, ty = 0;
 
@@ -95,7 +97,7 @@ struct AffineTransform {
 };
 
 // An opaque RGB colour with 8 bits per channel.
-struct Color3B {
+struct PLAYDOCK_API Color3B {
     std::uint8_t r = 255, g = 255, b = 255;
     constexpr bool operator==(const Color3B&) const = default;
 
@@ -107,7 +109,7 @@ struct Color3B {
 };
 
 // An RGBA colour with 8 bits per channel; alpha 255 is opaque.
-struct Color4B {
+struct PLAYDOCK_API Color4B {
     std::uint8_t r = 255, g = 255, b = 255, a = 255;
 
     constexpr Color4B() = default;
@@ -123,7 +125,7 @@ struct Color4B {
 };
 
 // An RGBA colour with float channels in [0, 1].
-struct Color4F {
+struct PLAYDOCK_API Color4F {
     float r = 1, g = 1, b = 1, a = 1;
 
     constexpr Color4F() = default;

@@ -7,6 +7,8 @@
 // each leave one warning line on stderr naming the call.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,7 +20,7 @@
 namespace engine {
 
 // The parameter and return types of a JNI method signature, e.g. "(Ljava/lang/String;)V".
-struct JniSignature {
+struct PLAYDOCK_API JniSignature {
     std::vector<std::string> parameterTypes;
     std::string returnType;
 
@@ -27,7 +29,7 @@ struct JniSignature {
 };
 
 // One Java static call as the implementation receives it.
-struct JavaCall {
+struct PLAYDOCK_API JavaCall {
     std::string className;  // as the caller wrote it: slash ("a/b/C") or dot ("a.b.C") form
     std::string methodName;
     std::string signature;
@@ -39,13 +41,13 @@ struct JavaCall {
 
 // The outcome of a Java static call: `text` for methods returning a String (absent for a
 // Java null), `number` for methods returning a primitive number or boolean (1 or 0).
-struct JavaCallResult {
+struct PLAYDOCK_API JavaCallResult {
     bool ok = false;
     std::optional<std::string> text;
     std::optional<double> number;
 };
 
-class JavaBridge {
+class PLAYDOCK_API JavaBridge {
 public:
     using Implementation = std::function<JavaCallResult(const JavaCall& call)>;
 
@@ -63,19 +65,19 @@ public:
 };
 
 // One Objective-C class-method call as the implementation receives it.
-struct ObjCCall {
+struct PLAYDOCK_API ObjCCall {
     std::string className;
     std::string methodName;    // without the trailing ":" of a one-argument selector
     nlohmann::json arguments;  // the dictionary (a JSON object), or null for no argument
 };
 
 // The outcome of an Objective-C call: `value` is what the method returned, if anything.
-struct ObjCCallResult {
+struct PLAYDOCK_API ObjCCallResult {
     bool ok = false;
     std::optional<nlohmann::json> value;
 };
 
-class ObjCBridge {
+class PLAYDOCK_API ObjCBridge {
 public:
     using Implementation = std::function<ObjCCallResult(const ObjCCall& call)>;
 

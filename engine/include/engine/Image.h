@@ -4,6 +4,8 @@
 // premultiply when they are made from an image.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,7 +17,7 @@
 
 namespace engine {
 
-class Image {
+class PLAYDOCK_API Image {
 public:
     // Largest accepted width or height, in pixels: the texture side that phones' GPUs
     // commonly take.

@@ -7,6 +7,8 @@
 // own; the node's displayed colour tints them and its displayed opacity fades them.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,7 +25,7 @@ class LabelText;
 enum class TextHAlignment { LEFT, CENTER, RIGHT };
 
 // A TrueType font file and how to use it.
-struct TTFConfig {
+struct PLAYDOCK_API TTFConfig {
     std::string fontFilePath;
     float fontSize = 12;
     // Outline width in pixels; 0 draws none.
@@ -34,7 +36,7 @@ struct TTFConfig {
         : fontFilePath(std::move(path)), fontSize(size), outlineSize(outline) {}
 };
 
-class Label : public Node {
+class PLAYDOCK_API Label : public Node {
 public:
     // An empty label without a font: zero size until it gets a font and text.
     static std::shared_ptr<Label> create();

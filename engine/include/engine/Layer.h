@@ -6,6 +6,8 @@
 // and by default it claims and swallows every touch, so nothing below it gets one.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <memory>
 
 #include "engine/Node.h"
@@ -15,7 +17,7 @@ namespace engine {
 class Event;
 class EventListenerTouchOneByOne;
 
-class Layer : public Node {
+class PLAYDOCK_API Layer : public Node {
 public:
     // A new empty layer of the director's visible size.
     static std::shared_ptr<Layer> create();

@@ -3,6 +3,8 @@
 // on any node (displayed colour and opacity).
 #pragma once
 
+#include "engine/Export.h"
+
 #include <memory>
 
 #include "engine/Geometry.h"
@@ -10,7 +12,7 @@
 
 namespace engine {
 
-class LayerColor : public Layer {
+class PLAYDOCK_API LayerColor : public Layer {
 public:
     // A transparent black layer of the visible size.
     static std::shared_ptr<LayerColor> create();

@@ -3,6 +3,8 @@
 // utilities' search paths, and an absolute name that does not resolve stays as given.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <functional>
 #include <string>
 
@@ -12,8 +14,8 @@ namespace engine {
 using PathResolver = std::function<std::string(const std::string&)>;
 
 // Installs the resolver used by every media loader; an empty function restores the default.
-void setMediaPathResolver(PathResolver resolver);
+PLAYDOCK_API void setMediaPathResolver(PathResolver resolver);
 // Resolves a resource name through the installed resolver.
-std::string resolveMediaPath(const std::string& name);
+PLAYDOCK_API std::string resolveMediaPath(const std::string& name);
 
 }  // namespace engine

@@ -6,6 +6,8 @@
 // modules; a module that requires itself while loading is an error, not a recursion.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <any>
 #include <functional>
 #include <map>
@@ -26,7 +28,7 @@ using ModuleLoader = std::function<ModuleValue(const std::string& name)>;
 
 // What a searcher answers for one name: a loader when it can load the module, otherwise
 // the places it looked ("no file 'HelloWorld/src/Main.json'"), one text per place.
-struct SearchResult {
+struct PLAYDOCK_API SearchResult {
     ModuleLoader loader;
     std::vector<std::string> placesLooked;
 
@@ -37,14 +39,14 @@ struct SearchResult {
 using ModuleSearcher = std::function<SearchResult(const std::string& name)>;
 
 // A module failed to load: a loop while loading, or a value of another type than asked.
-class ModuleError : public std::runtime_error {
+class PLAYDOCK_API ModuleError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // No loader was found. The message is "module '<name>' not found:" followed by one line
 // "\n\t<place>" per place looked, the preload table first.
-class ModuleNotFound : public ModuleError {
+class PLAYDOCK_API ModuleNotFound : public ModuleError {
 public:
     ModuleNotFound(const std::string& name, const std::vector<std::string>& placesLooked);
 
@@ -52,7 +54,7 @@ public:
     static std::string notFoundText(std::string_view name);
 };
 
-class ModuleRegistry {
+class PLAYDOCK_API ModuleRegistry {
 public:
     // The process-wide registry, created at the first call.
     static ModuleRegistry* getInstance();

@@ -5,6 +5,8 @@
 // Children are always kept in drawing order: by local z-order, then by order of arrival.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,7 +42,7 @@ std::shared_ptr<T> createNode(Args&&... args) {
     return node->init() ? node : nullptr;
 }
 
-class Node : public std::enable_shared_from_this<Node> {
+class PLAYDOCK_API Node : public std::enable_shared_from_this<Node> {
 public:
     static constexpr int INVALID_TAG = -1;
 

@@ -3,6 +3,8 @@
 // tests can switch it. The desktop build (Linux, macOS, Windows) is one value, Desktop.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <string_view>
 
 namespace engine {
@@ -17,7 +19,7 @@ enum class TargetPlatform {
     Other = 4,
 };
 
-class Platform {
+class PLAYDOCK_API Platform {
 public:
     // The current target platform; Desktop until a host or a test sets another.
     static TargetPlatform getTargetPlatform();

@@ -7,6 +7,8 @@
 // the buffer (and its scissor) is visited.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -18,7 +20,7 @@
 namespace engine::raster {
 
 // Colour and sampling settings of a textured draw.
-struct DrawOptions {
+struct PLAYDOCK_API DrawOptions {
     // Multiplies every texel's colour.
     Color3B tint = Color3B::WHITE;
     // Multiplies every texel's alpha (255 leaves it).
@@ -28,7 +30,7 @@ struct DrawOptions {
 };
 
 // An 8-bit coverage bitmap (0 = empty, 255 = fully covered), top row first.
-struct AlphaBitmap {
+struct PLAYDOCK_API AlphaBitmap {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> coverage;
@@ -52,17 +54,19 @@ void drawTexture(FrameBuffer& target, const Texture2D& texture, const Size& quad
                  const AffineTransform& toBuffer, const DrawOptions& options = {});
 
 // Fills a quad with a straight-alpha colour whose alpha is further scaled by the opacity.
-void drawSolidQuad(FrameBuffer& target, const Size& quadSize, const AffineTransform& toBuffer,
-                   Color4B color, std::uint8_t opacity = 255);
+PLAYDOCK_API void drawSolidQuad(FrameBuffer& target, const Size& quadSize,
+                                const AffineTransform& toBuffer, Color4B color,
+                                std::uint8_t opacity = 255);
 
 // Draws a coverage bitmap in a colour. The bitmap's local space has one unit per bitmap
 // pixel, its bottom-left corner at the origin.
-void drawAlphaBitmap(FrameBuffer& target, const AlphaBitmap& bitmap,
-                     const AffineTransform& toBuffer, Color4B color, std::uint8_t opacity = 255,
-                     Sampling sampling = Sampling::Bilinear);
+PLAYDOCK_API void drawAlphaBitmap(FrameBuffer& target, const AlphaBitmap& bitmap,
+                                  const AffineTransform& toBuffer, Color4B color,
+                                  std::uint8_t opacity = 255,
+                                  Sampling sampling = Sampling::Bilinear);
 
 // The cap insets used when none are given: the middle third of the content both ways.
-Rect defaultCapInsets(const Size& contentSize);
+PLAYDOCK_API Rect defaultCapInsets(const Size& contentSize);
 
 // Draws a texture region as a nine-slice quad. The cap insets are the stretchable
 // centre rectangle in the region's unrotated content, origin at its top-left (x = left
@@ -88,13 +92,13 @@ std::vector<NineSlicePart> nineSliceParts(const Rect& textureRect, bool rotated,
 // Whether textured quads draw the interior of each run through vector loops (the
 // default) or every pixel through the clamped scalar loop. Both give the same pixels;
 // switching lets tests and benchmarks compare the two.
-void setVectorLoopsEnabled(bool enabled);
-bool areVectorLoopsEnabled();
+PLAYDOCK_API void setVectorLoopsEnabled(bool enabled);
+PLAYDOCK_API bool areVectorLoopsEnabled();
 
 // Whether the vector loops may use the processor's wider vector instructions (AVX2 on x86)
 // where it has them (the default); off, they keep to the portable vector code. The
 // pixels are the same either way.
-void setWideVectorLoopsEnabled(bool enabled);
+PLAYDOCK_API void setWideVectorLoopsEnabled(bool enabled);
 
 }  // namespace engine::raster
 
@@ -106,7 +110,7 @@ namespace engine::raster {
 
 // One corner of a textured triangle: its position in frame buffer pixels (bottom-left
 // origin, y up) and the texel position it shows (texture pixels, top-left origin).
-struct TexturedVertex {
+struct PLAYDOCK_API TexturedVertex {
     float x = 0, y = 0;
     float u = 0, v = 0;
 };
@@ -120,7 +124,7 @@ enum class Blend {
 };
 
 // Colour, sampling and blending of a triangle draw.
-struct TriangleOptions {
+struct PLAYDOCK_API TriangleOptions {
     // A straight-alpha colour that multiplies every texel.
     Color4B color = Color4B::WHITE;
     Sampling sampling = Sampling::Bilinear;

@@ -12,6 +12,8 @@
 // getImage() and saveToFile() always give the picture upright.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,7 +26,7 @@
 
 namespace engine {
 
-class RenderTexture : public Node {
+class PLAYDOCK_API RenderTexture : public Node {
 public:
     // Called once a saved file has been written, with its full path.
     using SaveCallback = std::function<void(RenderTexture* renderTexture, const std::string&)>;

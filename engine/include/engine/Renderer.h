@@ -9,6 +9,8 @@
 // of a node's rectangle, intersected with the enclosing clip.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,7 +26,7 @@ namespace engine {
 
 class Node;
 
-class Renderer {
+class PLAYDOCK_API Renderer {
 public:
     // A renderer drawing into the target; viewTransform maps scene coordinates to pixels.
     explicit Renderer(FrameBuffer& target,

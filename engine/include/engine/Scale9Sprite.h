@@ -8,6 +8,8 @@
 // both ways. A trimmed atlas frame is sliced as stored: its trim offset is not applied.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <memory>
 #include <string>
 
@@ -15,7 +17,7 @@
 
 namespace engine::ui {
 
-class Scale9Sprite : public Sprite {
+class PLAYDOCK_API Scale9Sprite : public Sprite {
 public:
     // An empty scale-9 sprite.
     static std::shared_ptr<Scale9Sprite> create();

@@ -3,13 +3,15 @@
 // and it scales and turns around its centre.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <memory>
 
 #include "engine/Node.h"
 
 namespace engine {
 
-class Scene : public Node {
+class PLAYDOCK_API Scene : public Node {
 public:
     // A new empty scene of the director's visible size.
     static std::shared_ptr<Scene> create();

@@ -5,6 +5,8 @@
 // counting at the next frame; an entry may end itself or others from its callback.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -18,12 +20,14 @@ namespace engine {
 // The handle of a scheduler entry; 0 is never issued.
 using ScheduleId = std::uint64_t;
 
-class Scheduler {
+class PLAYDOCK_API Scheduler {
 public:
     using Callback = std::function<void(float)>;
 
     // Repeat count of an entry that fires until it is ended.
     static constexpr unsigned REPEAT_FOREVER = UINT_MAX;
+    // Tolerance, in seconds, for reaching a firing time in float arithmetic.
+    static constexpr double EPSILON = 1e-6;
     // Priority of the engine's own per-frame updates (the action manager); they run
     // before every other and survive unscheduleAll().
     static constexpr int PRIORITY_SYSTEM = INT_MIN;

@@ -3,9 +3,11 @@
 // values are only remembered, so callers and tests can read back what was asked for.
 #pragma once
 
+#include "engine/Export.h"
+
 namespace engine {
 
-class ScriptRuntime {
+class PLAYDOCK_API ScriptRuntime {
 public:
     // Remembers the collector pause (percent of memory growth before a new cycle).
     static void setCollectorPause(int pause);

@@ -10,13 +10,15 @@
 // lower-left corner.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <memory>
 
 #include "engine/Widget.h"
 
 namespace engine::ui {
 
-class ScrollView : public Widget {
+class PLAYDOCK_API ScrollView : public Widget {
 public:
     enum class Direction { NONE, VERTICAL, HORIZONTAL, BOTH };
 

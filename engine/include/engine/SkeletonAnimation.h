@@ -12,6 +12,8 @@
 // slot are cut to its polygon; slots of bones the skin does not show are not drawn.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,7 +29,7 @@ namespace engine {
 
 class SkeletonClipping;
 
-class SkeletonAnimation : public Node {
+class PLAYDOCK_API SkeletonAnimation : public Node {
 public:
     // Called when an animation reaches its end (each loop of a looping one), and when an
     // animation stops playing on its track (replaced, cleared or followed by the next).

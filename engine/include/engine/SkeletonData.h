@@ -6,6 +6,8 @@
 // Loading fails (nullptr, a log line and, when asked for, the reason) on any bad input.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,7 +21,7 @@
 
 namespace engine {
 
-class SkeletonData {
+class PLAYDOCK_API SkeletonData {
 public:
     // Loads JSON skeleton data and its atlas (names go through the media path resolver);
     // nullptr when either is missing or malformed, with the reason in *error when given.

@@ -6,6 +6,8 @@
 // displayed opacity. Sprites are anchored at their centre unless set otherwise.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <memory>
 #include <string>
 
@@ -17,7 +19,7 @@
 
 namespace engine {
 
-class Sprite : public Node {
+class PLAYDOCK_API Sprite : public Node {
 public:
     // An empty sprite: no texture, zero size, draws nothing.
     static std::shared_ptr<Sprite> create();

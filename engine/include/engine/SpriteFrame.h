@@ -6,6 +6,8 @@
 // from the original's centre (x right, y up).
 #pragma once
 
+#include "engine/Export.h"
+
 #include <memory>
 
 #include "engine/Geometry.h"
@@ -13,7 +15,7 @@
 
 namespace engine {
 
-class SpriteFrame {
+class PLAYDOCK_API SpriteFrame {
 public:
     // A frame of a texture rectangle; an original size of zero means the rectangle's size.
     static std::shared_ptr<SpriteFrame> create(std::shared_ptr<Texture2D> texture, const Rect& rect,

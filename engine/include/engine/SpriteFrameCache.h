@@ -5,6 +5,8 @@
 // One instance per process, reached through getInstance().
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -17,7 +19,7 @@
 
 namespace engine {
 
-class SpriteFrameCache {
+class PLAYDOCK_API SpriteFrameCache {
 public:
     // The process-wide instance, created at the first call.
     static SpriteFrameCache* getInstance();

@@ -4,6 +4,8 @@
 // as atlas files give frame rectangles.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,11 +29,11 @@ constexpr std::uint32_t packPixel(std::uint32_t r, std::uint32_t g, std::uint32_
 }
 
 // Premultiplies a straight-alpha colour and packs it.
-std::uint32_t premultipliedPixel(Color4B color);
+PLAYDOCK_API std::uint32_t premultipliedPixel(Color4B color);
 // Unpacks a premultiplied pixel back to a straight-alpha colour.
-Color4B straightColor(std::uint32_t pixel);
+PLAYDOCK_API Color4B straightColor(std::uint32_t pixel);
 
-class Texture2D : public std::enable_shared_from_this<Texture2D> {
+class PLAYDOCK_API Texture2D : public std::enable_shared_from_this<Texture2D> {
 public:
     enum class PixelFormat { RGBA8888 };
 

@@ -4,6 +4,8 @@
 // One instance per process, reached through getInstance().
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -15,7 +17,7 @@ namespace engine {
 
 class Image;
 
-class TextureCache {
+class PLAYDOCK_API TextureCache {
 public:
     // The process-wide instance, created at the first call.
     static TextureCache* getInstance();

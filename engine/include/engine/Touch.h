@@ -2,11 +2,13 @@
 // started, where it was at the previous event and where it is now.
 #pragma once
 
+#include "engine/Export.h"
+
 #include "engine/Geometry.h"
 
 namespace engine {
 
-class Touch {
+class PLAYDOCK_API Touch {
 public:
     Touch(int id, const Vec2& location)
         : id_(id), start_(location), previous_(location), location_(location) {}

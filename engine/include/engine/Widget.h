@@ -8,6 +8,8 @@
 // unless told otherwise. Widgets are anchored at their centre.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <functional>
 #include <memory>
 
@@ -24,7 +26,7 @@ namespace ui {
 // Where a widget's images come from: image files, or frames of the sprite-frame cache.
 enum class TextureResType { LOCAL = 0, PLIST = 1 };
 
-class Widget : public Node {
+class PLAYDOCK_API Widget : public Node {
 public:
     // The phases of a touch, as the callbacks receive them (the numbers matter to callers).
     enum class TouchEventType { BEGAN = 0, MOVED = 1, ENDED = 2, CANCELED = 3 };

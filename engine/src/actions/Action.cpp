@@ -4,7 +4,12 @@
 
 #include <cmath>
 
+#include "engine/Scheduler.h"
+
 namespace engine {
+
+// Scheduled calls and actions end their waits with the same tolerance.
+static_assert(Action::EPSILON == Scheduler::EPSILON);
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "base/EngineLog.h"
 #include "base/ScopeExit.h"
-#include "engine/Director.h"
 #include "engine/Node.h"
 #include "engine/Scene.h"
 #include "engine/Touch.h"
+#include "scene/Stage.h"
 
 namespace engine {
 
@@ -317,8 +317,7 @@ std::size_t EventDispatcher::getListenerCount() const {
 
 void EventDispatcher::stampDrawingOrder(bool visibleOnly) {
     ++stamp_;
-    Director* director = Director::getInstanceIfCreated();
-    const auto scene = director != nullptr ? director->getRunningScene() : nullptr;
+    const auto scene = detail::stageRunningScene();
     if (!scene) {
         return;
     }

@@ -20,8 +20,9 @@ const media::FreetypeApi& ft() {
 
 }  // namespace
 
-// The FreeType library shared by every face.
-struct Font::Library {
+// The FreeType library shared by every face. It is the font's own business, so it stays out
+// of the library's exports that the enclosing class would give it.
+struct __attribute__((visibility("hidden"))) Font::Library {
     FT_Library handle = nullptr;
 
     ~Library() {

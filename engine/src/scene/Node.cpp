@@ -7,12 +7,9 @@
 
 #include "base/EngineLog.h"
 #include "base/ScopeExit.h"
-#include "engine/Action.h"
-#include "engine/ActionManager.h"
-#include "engine/Director.h"
-#include "engine/EventDispatcher.h"
 #include "engine/Scheduler.h"
 #include "engine/Touch.h"
+#include "scene/Stage.h"
 
 namespace engine {
 
@@ -29,10 +26,6 @@ Color3B multiplyColor(const Color3B& color, const Color3B& factor) {
             multiplyChannel(color.b, factor.b)};
 }
 
-Director& director() {
-    return *Director::getInstance();
-}
-
 }  // namespace
 
 std::shared_ptr<Node> Node::create() {
@@ -45,15 +38,7 @@ Node::~Node() {
     for (const auto& child : children_) {
         child->parent_ = nullptr;
     }
-    Director* current = Director::getInstanceIfCreated();
-    if (current == nullptr) {
-        return;
-    }
-    current->getActionManager()->removeAllActionsFromTarget(this);
-    current->getScheduler()->unscheduleAllForTarget(this);
-    if (boundListenerCount_ > 0) {
-        current->getEventDispatcher()->removeEventListenersForTarget(this);
-    }
+    detail::forgetNode(this, boundListenerCount_ > 0);
 }
 
 bool Node::init() {
@@ -492,7 +477,7 @@ void Node::cleanup() {
     stopAllActions();
     unscheduleAllCallbacks();
     if (boundListenerCount_ > 0) {
-        director().getEventDispatcher()->removeEventListenersForTarget(this);
+        detail::removeNodeListeners(this);
     }
     notifyLifecycle(NodeEvent::Cleanup);
     for (const auto& child : childrenSnapshot()) {
@@ -547,13 +532,11 @@ void Node::notifyLifecycle(NodeEvent event) {
 }
 
 void Node::pause() {
-    director().getScheduler()->pauseTarget(this);
-    director().getActionManager()->pauseTarget(this);
+    detail::pauseNode(this);
 }
 
 void Node::resume() {
-    director().getScheduler()->resumeTarget(this);
-    director().getActionManager()->resumeTarget(this);
+    detail::resumeNode(this);
 }
 
 // ---- Scheduled calls -----------------------------------------------------------------
@@ -569,7 +552,7 @@ void Node::schedule(const std::function<void(float)>& callback, float interval,
 
 void Node::schedule(const std::function<void(float)>& callback, float interval, unsigned repeat,
                     float delay, const std::string& key) {
-    director().getScheduler()->schedule(callback, this, interval, repeat, delay, !running_, key);
+    detail::stageScheduler().schedule(callback, this, interval, repeat, delay, !running_, key);
 }
 
 void Node::scheduleOnce(const std::function<void(float)>& callback, float delay,
@@ -578,15 +561,15 @@ void Node::scheduleOnce(const std::function<void(float)>& callback, float delay,
 }
 
 void Node::unschedule(const std::string& key) {
-    director().getScheduler()->unschedule(key, this);
+    detail::stageScheduler().unschedule(key, this);
 }
 
 bool Node::isScheduled(const std::string& key) const {
-    return director().getScheduler()->isScheduled(key, this);
+    return detail::stageScheduler().isScheduled(key, this);
 }
 
 void Node::unscheduleAllCallbacks() {
-    director().getScheduler()->unscheduleAllForTarget(this);
+    detail::stageScheduler().unscheduleAllForTarget(this);
 }
 
 void Node::scheduleUpdate() {
@@ -594,12 +577,12 @@ void Node::scheduleUpdate() {
 }
 
 void Node::scheduleUpdateWithPriority(int priority) {
-    director().getScheduler()->scheduleUpdate([this](float dt) { update(dt); }, this, priority,
-                                              !running_);
+    detail::stageScheduler().scheduleUpdate([this](float dt) { update(dt); }, this, priority,
+                                            !running_);
 }
 
 void Node::unscheduleUpdate() {
-    director().getScheduler()->unscheduleUpdate(this);
+    detail::stageScheduler().unscheduleUpdate(this);
 }
 
 void Node::update(float) {}
@@ -607,36 +590,36 @@ void Node::update(float) {}
 // ---- Actions -------------------------------------------------------------------------
 
 std::shared_ptr<Action> Node::runAction(const std::shared_ptr<Action>& action) {
-    if (!director().getActionManager()->addAction(action, this, !running_)) {
+    if (!detail::runNodeAction(action, this, !running_)) {
         return nullptr;
     }
     return action;
 }
 
 void Node::stopAction(const std::shared_ptr<Action>& action) {
-    if (action && action->getTarget() == this) {
-        director().getActionManager()->removeAction(action.get());
+    if (action) {
+        detail::stopNodeAction(action.get(), this);
     }
 }
 
 void Node::stopAllActions() {
-    director().getActionManager()->removeAllActionsFromTarget(this);
+    detail::stopNodeActions(this);
 }
 
 void Node::stopActionByTag(int tag) {
-    director().getActionManager()->removeActionByTag(tag, this);
+    detail::stopNodeActionByTag(tag, this);
 }
 
 void Node::stopAllActionsByTag(int tag) {
-    director().getActionManager()->removeAllActionsByTag(tag, this);
+    detail::stopNodeActionsByTag(tag, this);
 }
 
 std::shared_ptr<Action> Node::getActionByTag(int tag) const {
-    return director().getActionManager()->getActionByTag(tag, this);
+    return detail::nodeActionByTag(tag, this);
 }
 
 std::size_t Node::getNumberOfRunningActions() const {
-    return director().getActionManager()->getNumberOfRunningActionsInTarget(this);
+    return detail::nodeActionCount(this);
 }
 
 }  // namespace engine

@@ -2,8 +2,8 @@
 // around their centre.
 #include "engine/Scene.h"
 
-#include "engine/Director.h"
 #include "engine/Layer.h"
+#include "scene/Stage.h"
 
 namespace engine {
 
@@ -12,7 +12,7 @@ namespace {
 void makeFullScreen(Node& node) {
     node.setAnchorPoint(Vec2(0.5f, 0.5f));
     node.setIgnoreAnchorPointForPosition(true);
-    node.setContentSize(Director::getInstance()->getVisibleSize());
+    node.setContentSize(detail::stageVisibleSize());
 }
 
 }  // namespace

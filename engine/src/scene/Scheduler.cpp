@@ -10,7 +10,6 @@
 
 #include "base/EngineLog.h"
 #include "base/ScopeExit.h"
-#include "engine/Action.h"
 
 namespace engine {
 
@@ -305,7 +304,7 @@ void Scheduler::fireTimer(Entry& entry, double dt) {
     entry.elapsed += dt;
     if (entry.interval <= 0) {
         // Every frame once the delay has passed.
-        if (entry.elapsed + Action::EPSILON < entry.nextFiring) {
+        if (entry.elapsed + EPSILON < entry.nextFiring) {
             return;
         }
         const double sinceLast = entry.elapsed - entry.lastFiring;
@@ -317,7 +316,7 @@ void Scheduler::fireTimer(Entry& entry, double dt) {
         entry.callback(static_cast<float>(sinceLast));
         return;
     }
-    for (unsigned firings = 0; entry.elapsed + Action::EPSILON >= entry.nextFiring; ++firings) {
+    for (unsigned firings = 0; entry.elapsed + EPSILON >= entry.nextFiring; ++firings) {
         if (entry.removed || entry.paused) {
             return;
         }

@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "base/EngineLog.h"
-#include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/Renderer.h"
+#include "scene/Stage.h"
 
 namespace engine {
 
@@ -143,12 +143,8 @@ bool RenderTexture::saveToFile(const std::string& fileName, bool isRGBA, SaveCal
     }
     auto self = std::static_pointer_cast<RenderTexture>(weak_from_this().lock());
     if (callback && self) {
-        auto id = std::make_shared<FrameCallbackId>(0);
-        Director* director = Director::getInstance();
-        *id = director->addFrameCallback([director, self, id, callback, fullPath](float) {
-            director->removeFrameCallback(*id);
-            callback(self.get(), fullPath);
-        });
+        detail::runAtNextFrame(
+            [self, callback, fullPath](double) { callback(self.get(), fullPath); });
     }
     return true;
 }

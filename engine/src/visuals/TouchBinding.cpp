@@ -4,14 +4,14 @@
 #include <string>
 
 #include "base/EngineLog.h"
-#include "engine/Director.h"
 #include "engine/EventDispatcher.h"
+#include "scene/Stage.h"
 
 namespace engine {
 
 void bindTouchListener(const std::shared_ptr<EventListenerTouchOneByOne>& listener, Node& node,
                        bool wanted, bool swallow, std::string_view owner) {
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    EventDispatcher* dispatcher = &detail::stageEventDispatcher();
     if (!wanted) {
         dispatcher->removeEventListener(listener);
         return;

@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Platform.h"
 #include "util/Value.h"
 
 namespace playdock {
@@ -57,10 +56,8 @@ struct GameFolders {
 GameFolders gameFoldersOf(const std::optional<std::string>& path,
                           const std::optional<std::string>& templateDir);
 
-// The platform's name in the summary: "android", "ios", "mac", else the engine's number.
-std::string summaryPlatformName(engine::TargetPlatform platform);
-
-// The request data of the launch summary, for the target platform now.
-Value launchSummary(const Value& record, const GameFolders& folders, int schemeVersion);
+// The request data of the launch summary, naming the platform as given.
+Value launchSummary(const Value& record, const GameFolders& folders, int schemeVersion,
+                    const std::string& platformName);
 
 }  // namespace playdock

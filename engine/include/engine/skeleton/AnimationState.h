@@ -5,6 +5,8 @@
 // the tracks, lower tracks first, each on top of the ones below.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <deque>
 #include <map>
 #include <memory>
@@ -21,10 +23,10 @@ namespace engine::skeleton {
 // Applies one animation at a time to a skeleton with a weight: values move that share
 // of the way from the current pose to the animation's; attachments and the draw order
 // switch only when `discrete` is set.
-void applyAnimation(const Animation& animation, Skeleton& skeleton, float time, float alpha,
-                    bool discrete);
+PLAYDOCK_API void applyAnimation(const Animation& animation, Skeleton& skeleton, float time,
+                                 float alpha, bool discrete);
 
-class AnimationState {
+class PLAYDOCK_API AnimationState {
 public:
     // Something a track did during a call.
     struct Notice {

@@ -7,6 +7,8 @@
 // relative to the atlas file's folder.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,7 +18,7 @@
 
 namespace engine::skeleton {
 
-struct AtlasPage {
+struct PLAYDOCK_API AtlasPage {
     std::string name;
     int width = 0, height = 0;
     std::string format;
@@ -27,7 +29,7 @@ struct AtlasPage {
     std::shared_ptr<Texture2D> texture;
 };
 
-struct AtlasRegion {
+struct PLAYDOCK_API AtlasRegion {
     std::string name;
     int page = 0;
     // Texel rectangle on the page, origin at its top-left; width and height are the
@@ -41,7 +43,7 @@ struct AtlasRegion {
     int index = -1;
 };
 
-class Atlas {
+class PLAYDOCK_API Atlas {
 public:
     // Parses atlas text; nullptr with a message in `error` on malformed text. Pages have
     // no texture yet.

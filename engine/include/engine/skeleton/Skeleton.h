@@ -6,6 +6,8 @@
 // constraint after the bones it reads, the bones below the ones it moves after it.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,11 +20,11 @@
 namespace engine::skeleton {
 
 // A bone's local transform: position in its parent's space, rotation, scale and shear.
-struct LocalPose {
+struct PLAYDOCK_API LocalPose {
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
 };
 
-struct Bone : LocalPose {
+struct PLAYDOCK_API Bone : LocalPose {
     // The local transform the world transform was computed from: the pose as animated,
     // then changed by the constraints that moved the bone.
     LocalPose applied;
@@ -33,22 +35,22 @@ struct Bone : LocalPose {
 };
 
 // The settings of a constraint that animations key.
-struct IkConstraint {
+struct PLAYDOCK_API IkConstraint {
     float mix = 1, softness = 0;
     int bendDirection = 1;
     bool compress = false, stretch = false;
     bool active = true;
 };
-struct TransformConstraint {
+struct PLAYDOCK_API TransformConstraint {
     float mixRotate = 1, mixX = 1, mixY = 1, mixScaleX = 1, mixScaleY = 1, mixShearY = 1;
     bool active = true;
 };
-struct PathConstraint {
+struct PLAYDOCK_API PathConstraint {
     float position = 0, spacing = 0, mixRotate = 1, mixX = 1, mixY = 1;
     bool active = true;
 };
 
-struct Slot {
+struct PLAYDOCK_API Slot {
     Color color;
     int attachment = -1;  // index into the model's attachments, or -1 for none
     // Vertex positions that replace the attachment's own while deformAttachment is the
@@ -59,7 +61,7 @@ struct Slot {
     int sequenceIndex = -1;
 };
 
-class Skeleton {
+class PLAYDOCK_API Skeleton {
 public:
     explicit Skeleton(std::shared_ptr<const SkeletonModel> model);
 

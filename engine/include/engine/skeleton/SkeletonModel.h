@@ -5,6 +5,8 @@
 // multiplied by the scale the data was loaded with. Bones are listed parents first.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -28,12 +30,12 @@ enum class Inherit {
 enum class BlendMode { Normal, Additive, Multiply, Screen };
 
 // A straight-alpha colour with channels in [0, 1].
-struct Color {
+struct PLAYDOCK_API Color {
     float r = 1, g = 1, b = 1, a = 1;
     bool operator==(const Color&) const = default;
 };
 
-struct BoneData {
+struct PLAYDOCK_API BoneData {
     std::string name;
     int parent = -1;  // an index below this bone's own, or -1 for a root
     float length = 0;
@@ -46,7 +48,7 @@ struct BoneData {
     bool skinRequired = false;
 };
 
-struct SlotData {
+struct PLAYDOCK_API SlotData {
     std::string name;
     int bone = 0;
     Color color;
@@ -59,7 +61,7 @@ enum class AttachmentType { Region, Mesh, BoundingBox, Point, Path, Clipping };
 // The vertices of a mesh-like attachment. Unweighted: one x, y pair per vertex in the
 // slot's bone space. Weighted: per vertex a count of bones, then for each of them its
 // index (in bones), its x, y in that bone's space (in positions) and its weight.
-struct Vertices {
+struct PLAYDOCK_API Vertices {
     int count = 0;
     bool weighted = false;
     std::vector<float> positions;
@@ -69,7 +71,7 @@ struct Vertices {
 
 // An image sequence: a region or mesh shows one of `count` atlas regions named by its path
 // and the frame number (start + frame, zero-padded to `digits`).
-struct Sequence {
+struct PLAYDOCK_API Sequence {
     int count = 0;  // 0: no sequence
     int start = 1;
     int digits = 0;
@@ -77,9 +79,10 @@ struct Sequence {
 };
 
 // The atlas region name of a frame of a sequence.
-std::string sequenceRegionName(const std::string& path, const Sequence& sequence, int frame);
+PLAYDOCK_API std::string sequenceRegionName(const std::string& path, const Sequence& sequence,
+                                            int frame);
 
-struct Attachment {
+struct PLAYDOCK_API Attachment {
     AttachmentType type = AttachmentType::Region;
     std::string name;
     // The atlas region's name: the path when given, else the attachment's name.
@@ -113,7 +116,7 @@ struct Attachment {
 };
 
 // Orders (slot index, attachment name) keys, and finds them by a name of any string type.
-struct SlotNameLess {
+struct PLAYDOCK_API SlotNameLess {
     using is_transparent = void;
     template <class Left, class Right>
     bool operator()(const Left& left, const Right& right) const {
@@ -125,7 +128,7 @@ struct SlotNameLess {
 };
 
 // Attachments for slots by name; lookups fall back to the default skin.
-struct Skin {
+struct PLAYDOCK_API Skin {
     std::string name;
     // (slot index, attachment name) -> index into SkeletonModel::attachments.
     std::map<std::pair<int, std::string>, int, SlotNameLess> entries;
@@ -134,7 +137,7 @@ struct Skin {
 };
 
 // Bends a chain of one or two bones so that its tip reaches a target bone.
-struct IkConstraintData {
+struct PLAYDOCK_API IkConstraintData {
     std::string name;
     int order = 0;
     bool skinRequired = false;
@@ -148,7 +151,7 @@ struct IkConstraintData {
 
 // Moves bones towards a target bone's transform, in world or local space, absolutely
 // or adding the target's transform to theirs.
-struct TransformConstraintData {
+struct PLAYDOCK_API TransformConstraintData {
     std::string name;
     int order = 0;
     bool skinRequired = false;
@@ -165,7 +168,7 @@ enum class SpacingMode { Length, Fixed, Percent, Proportional };
 enum class RotateMode { Tangent, Chain, ChainScale };
 
 // Places a chain of bones along the path attachment a slot shows.
-struct PathConstraintData {
+struct PLAYDOCK_API PathConstraintData {
     std::string name;
     int order = 0;
     bool skinRequired = false;
@@ -179,7 +182,7 @@ struct PathConstraintData {
     float mixRotate = 1, mixX = 1, mixY = 1;
 };
 
-struct EventData {
+struct PLAYDOCK_API EventData {
     std::string name;
     int intValue = 0;
     float floatValue = 0;
@@ -192,7 +195,7 @@ struct EventData {
 // The curve of one value between a key and the next. Bézier curves go from (0, v0) to
 // (1, v1) of (share of the time between the keys, value), through control points whose
 // x is a share of that time and whose y is a value.
-struct Curve {
+struct PLAYDOCK_API Curve {
     enum class Type : std::uint8_t { Linear, Stepped, Bezier };
     Type type = Type::Linear;
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -239,16 +242,16 @@ enum class TargetKind : std::uint8_t {
 };
 
 // The kind of target a property belongs to.
-TargetKind targetKindOf(Property property);
+PLAYDOCK_API TargetKind targetKindOf(Property property);
 // True for the properties that switch at a key rather than blend (IK bend direction,
 // compress and stretch).
-bool isDiscreteProperty(Property property);
+PLAYDOCK_API bool isDiscreteProperty(Property property);
 
 // Keys of one or more values of a bone (rotate, translate, scale, shear), of a slot's
 // colour or of a constraint's mixes and settings. values and curves hold one entry per property per
 // key, key after key; the curve of the last key is not used. Rotations are unwrapped so that plain
 // interpolation takes the way the editor shows.
-struct ValueTimeline {
+struct PLAYDOCK_API ValueTimeline {
     int target = 0;  // an index in the list targetKindOf() names
     std::vector<Property> properties;
     std::vector<float> times;
@@ -259,7 +262,7 @@ struct ValueTimeline {
 };
 
 // Attachment switches of a slot; an empty name hides the slot.
-struct AttachmentTimeline {
+struct PLAYDOCK_API AttachmentTimeline {
     int slot = 0;
     std::vector<float> times;
     std::vector<std::optional<std::string>> names;
@@ -269,7 +272,7 @@ struct AttachmentTimeline {
 // `offsets[key]` on by its `deltas` (the rest stay), unweighted positions and weighted
 // per-bone positions alike. The curves go from 0 to 1 and give the share of the way to
 // the next key.
-struct DeformTimeline {
+struct PLAYDOCK_API DeformTimeline {
     int slot = 0;
     int attachment = 0;  // index into SkeletonModel::attachments
     std::vector<float> times;
@@ -291,7 +294,7 @@ enum class SequenceMode : std::uint8_t {
 
 // The frame keys of an attachment's image sequence (the attachment, or linked meshes that
 // take its keys, shown on the slot).
-struct SequenceTimeline {
+struct PLAYDOCK_API SequenceTimeline {
     int slot = 0;
     int attachment = 0;
     std::vector<float> times;
@@ -301,16 +304,16 @@ struct SequenceTimeline {
 };
 
 // The frame of a sequence of `count` frames a key shows `elapsed` seconds after its time.
-int sequenceFrame(SequenceMode mode, int index, float delay, float elapsed, int count);
+PLAYDOCK_API int sequenceFrame(SequenceMode mode, int index, float delay, float elapsed, int count);
 
 // Draw orders per key: slot indices from back to front; empty for the setup order.
-struct DrawOrderTimeline {
+struct PLAYDOCK_API DrawOrderTimeline {
     std::vector<float> times;
     std::vector<std::vector<int>> orders;
 };
 
 // An event fired at a time, with the values of this firing.
-struct EventKey {
+struct PLAYDOCK_API EventKey {
     float time = 0;
     int event = 0;  // index into SkeletonModel::events
     int intValue = 0;
@@ -320,7 +323,7 @@ struct EventKey {
     float balance = 0;
 };
 
-struct Animation {
+struct PLAYDOCK_API Animation {
     std::string name;
     float duration = 0;
     std::vector<ValueTimeline> values;
@@ -331,7 +334,7 @@ struct Animation {
     std::vector<EventKey> events;  // by time
 };
 
-struct SkeletonModel {
+struct PLAYDOCK_API SkeletonModel {
     std::string hash;
     std::string version;
     float x = 0, y = 0, width = 0, height = 0;
@@ -362,6 +365,6 @@ struct SkeletonModel {
 };
 
 // The value of a curve at a share of the time between two keys with values v0 and v1.
-float curveValue(const Curve& curve, float share, float v0, float v1);
+PLAYDOCK_API float curveValue(const Curve& curve, float share, float v0, float v1);
 
 }  // namespace engine::skeleton

@@ -7,6 +7,8 @@
 // stays proportional to the input's size.
 #pragma once
 
+#include "engine/Export.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -18,14 +20,14 @@
 namespace engine::skeleton {
 
 // A model, or the reason there is none.
-struct ReadResult {
+struct PLAYDOCK_API ReadResult {
     std::shared_ptr<SkeletonModel> model;
     std::string error;
 };
 
 // Reads JSON skeleton data, multiplying lengths and positions by the scale.
-ReadResult readJsonSkeleton(std::string_view text, float scale = 1);
+PLAYDOCK_API ReadResult readJsonSkeleton(std::string_view text, float scale = 1);
 // Reads binary skeleton data, multiplying lengths and positions by the scale.
-ReadResult readBinarySkeleton(std::span<const std::uint8_t> bytes, float scale = 1);
+PLAYDOCK_API ReadResult readBinarySkeleton(std::span<const std::uint8_t> bytes, float scale = 1);
 
 }  // namespace engine::skeleton

@@ -1,0 +1,2 @@
+// A route may test the platform.
+bool android() { return engine::Platform::isAndroid(); }

@@ -1,0 +1,2 @@
+// A node of the scene graph.
+#pragma once

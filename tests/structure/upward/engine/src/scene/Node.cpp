@@ -1,0 +1,2 @@
+// The node.
+#include "engine/Node.h"

@@ -1,0 +1,2 @@
+// Settings of the core.
+#pragma once
