@@ -223,4 +223,44 @@ BENCHMARK(BM_LaunchDemoIPToFirstFrame)
     ->ArgNames({"android", "cached"})
     ->Unit(benchmark::kMillisecond);
 
+// The launch configuration of the learning game CountingGame (Lua scripts).
+const std::string kCountingConfig = std::string(R"({"mainScript":"CountingManager","path":")") +
+                                    PLAYDOCK_WORKSPACE_DIR + R"(/CountingGame","common":")" +
+                                    PLAYDOCK_WORKSPACE_DIR +
+                                    R"(/","width":1334,"height":750,"cocosid":"counting-game",)"
+                                    R"("app_version":"2.6.0","log_params":{"cocosid":"c"}})";
+
+// The script game's launch to its first drawn frame, to set against DemoIP's above: the
+// script state opens, the scripts load and the description builds at every launch.
+void BM_LaunchCountingGameToFirstFrame(benchmark::State& state) {
+    startDrawingFramework();
+    engine::Director* director = engine::Director::getInstance();
+    const auto launch = [] {
+        playdock::load(kCountingConfig);
+        return playdock::CocosManager::getInstance()->getCocosState() ==
+               playdock::CocosState::GMLOADED;
+    };
+    if (!launch()) {
+        state.SkipWithError("CountingGame did not launch");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        playdock::clean();
+        const std::uint64_t frames = director->getTotalFrames();
+        state.ResumeTiming();
+        if (!launch()) {
+            state.SkipWithError("CountingGame did not launch");
+            break;
+        }
+        director->mainLoop(1.0f / 30);
+        state.PauseTiming();
+        if (director->getTotalFrames() == frames) {
+            state.SkipWithError("no frame was drawn");
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LaunchCountingGameToFirstFrame)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -10,6 +10,9 @@ find_package(Fontconfig REQUIRED)
 find_package(pugixml REQUIRED)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(SDL2 IMPORTED_TARGET sdl2)
+# Lua 5.4 built as C++ (Debian's liblua5.4-c++): a script error unwinds native frames as
+# an exception, so destructors of the bindings' locals run.
+pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4-c++)
 find_package(GTest REQUIRED)
 if(PLAYDOCK_BENCH)
   find_package(benchmark REQUIRED)

@@ -19,7 +19,7 @@ add_library(playdock::playdock ALIAS playdock_shared)
 # The dependencies of the two static libraries, as shared libraries: Debian's static
 # archives of protobuf and pugixml are not position-independent.
 target_link_libraries(playdock_shared PRIVATE fmt::fmt PNG::PNG pugixml::pugixml
-  protobuf::libprotobuf simdjson::simdjson Threads::Threads ${CMAKE_DL_LIBS})
+  protobuf::libprotobuf simdjson::simdjson PkgConfig::LUA Threads::Threads ${CMAKE_DL_LIBS})
 target_link_libraries(playdock_shared INTERFACE nlohmann_json::nlohmann_json)
 target_link_options(playdock_shared PRIVATE "LINKER:--version-script=${PLAYDOCK_MAP}")
 # Calls inside the library to its own exported functions bind at link time, not through

@@ -1,8 +1,9 @@
 // Soak run of the host interface: DemoIP launched as an Android and as an iOS host, then a
 // million mixed host commands (life-cycle notices, rtc_phonemes, valid and malformed typed
 // envelopes, unknown commands, memory answers), a frame every 100 commands and a relaunch
-// every 100,000. Every 100,000 commands it prints the heap in use and the resident size,
-// which must stay flat after warm-up. Each malformed envelope carries a sequence number
+// every 100,000. Every 100,000 commands it prints the heap in use (mmapped blocks included)
+// and the resident size, which must stay flat after warm-up, and the log and telemetry
+// records the host received. Each malformed envelope carries a sequence number
 // that comes back in its "cocos_clog" record: the run checks that every one reached the
 // host exactly once and in order, and exits nonzero when one did not.
 // Usage: playdock_soak [commands per platform] (default 1000000).
@@ -50,9 +51,11 @@ void noteHostText(std::string_view text) {
     journal.nextSequence = sequence + 1;
 }
 
-int javaCall(void*, const char*, const char*, const char*, const char* const* args,
+// Every Java call counts with its method, since on Android the method is the record kind
+// ("sensor_log").
+int javaCall(void*, const char*, const char* method, const char*, const char* const* args,
              std::size_t count, playdock_host_result*) {
-    std::string text;
+    std::string text = std::string(method != nullptr ? method : "") + "\n";
     for (std::size_t index = 0; index < count; ++index) {
         text.append(args[index] != nullptr ? args[index] : "").push_back('\n');
     }
@@ -149,6 +152,13 @@ void sendMixed(bool android, long long step, long long& sequence) {
     }
 }
 
+// The heap in use in kilobytes: the arena's blocks and the mmapped ones (the frame buffer,
+// large pictures), which the arena count leaves out.
+std::size_t heapKilobytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return (info.uordblks + info.hblkhd) / 1024;
+}
+
 // The resident size of the process in kilobytes.
 long residentKilobytes() {
     std::ifstream statm("/proc/self/statm");
@@ -183,7 +193,7 @@ bool soak(int platform, const char* name, long long commands) {
             playdock_run_frame(1.0 / 30);
         }
         if (step % 100000 == 99999) {
-            std::printf("%10lld %12zu %10ld %10lld %12lld\n", step + 1, mallinfo2().uordblks / 1024,
+            std::printf("%10lld %12zu %10ld %10lld %12lld\n", step + 1, heapKilobytes(),
                         residentKilobytes(), journal.logRecords, journal.telemetryRecords);
             std::fflush(stdout);
         }

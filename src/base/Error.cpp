@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <typeinfo>
 #include <unordered_map>
 #include <utility>
@@ -104,9 +105,13 @@ std::vector<std::uintptr_t> framesFrom(const Frames& frames, int first) {
 
 Error::Error(const std::string& message) : std::runtime_error(message) {}
 
+Error::Error(const std::string& message, std::string leadingFrames)
+    : std::runtime_error(message), leadingFrames_(std::move(leadingFrames)) {}
+
 const std::string& Error::getStack() const {
     if (stack_.empty()) {
         stack_ = stackText(frames_);
+        stack_.insert(std::string_view("stack traceback:").size(), leadingFrames_);
     }
     return stack_;
 }

@@ -21,6 +21,9 @@ class PLAYDOCK_API Error : public std::runtime_error {
 public:
     // An error with a message; its stack is recorded when it is thrown.
     explicit Error(const std::string& message);
+    // An error whose stack text starts with frames from outside the native stack (a
+    // script's): `leadingFrames` holds "\n\t<frame>" lines, shown before the throw site's.
+    Error(const std::string& message, std::string leadingFrames);
 
     // The stack text of the throw site: "stack traceback:" and one "\n\t" line per frame,
     // innermost first; no frame lines for an error that was never thrown.
@@ -31,6 +34,7 @@ public:
 
 private:
     std::vector<std::uintptr_t> frames_;  // return addresses of the throw site, innermost first
+    std::string leadingFrames_;           // frame lines shown before the throw site's
     mutable std::string stack_;           // their text, once asked for
 };
 

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <utility>
 
+#include "engine/TextExcerpt.h"
+
 namespace playdock {
 
 namespace {
@@ -130,6 +132,18 @@ void removeMember(TelemetryBody& body, std::string_view name) {
     body.erase(name);
 }
 
+// Puts the main script name into the body, shortened when it is very long (a held-apart
+// body refers to the value, so the shortened text is put as a text of its own).
+template <typename Body>
+void putMainScript(Body& body, const Value& mainScript) {
+    if (mainScript.is_string() &&
+        mainScript.get_ref<const std::string&>().size() > engine::kQuotedNameBytes) {
+        putText(body, "mainScript", engine::nameExcerpt(mainScript.get_ref<const std::string&>()));
+    } else {
+        putValue(body, "mainScript", mainScript);
+    }
+}
+
 // Puts the launch members and, when asked, the default parameters into the body.
 template <typename Body>
 void fillBody(Body& body, const TelemetryLaunchState& state, bool useDefaultParams) {
@@ -140,7 +154,7 @@ void fillBody(Body& body, const TelemetryLaunchState& state, bool useDefaultPara
         return;
     }
     if (const Value* mainScript = member(state.configJson, "mainScript")) {
-        putValue(body, "mainScript", *mainScript);
+        putMainScript(body, *mainScript);
     } else {
         removeMember(body, "mainScript");
     }

@@ -10,6 +10,7 @@
 
 #include "base/Error.h"
 #include "core/CrashHandler.h"
+#include "engine/TextExcerpt.h"
 #include "util/internal/HostText.h"
 
 namespace playdock::capi {
@@ -179,6 +180,9 @@ const char* playdock_status_text(int status) {
 
 const char* playdock_last_error(void) {
     try {
+        if (lastError().size() > engine::kLongestMessageBytes) {
+            lastError() = engine::textExcerpt(lastError(), engine::kLongestMessageBytes);
+        }
         if (!playdock::isValidUtf8(lastError())) {
             lastError() = playdock::validUtf8(lastError());
         }

@@ -6,6 +6,7 @@
 #include "base/Clock.h"
 #include "capi/internal/EntryState.h"
 #include "engine/AudioEngine.h"
+#include "engine/TextExcerpt.h"
 #include "proto/internal/MessageInspector.h"
 #include "scene/internal/ScenePreview.h"
 #include "util/Value.h"
@@ -182,7 +183,7 @@ playdock_status playdock_audio_play(const char* path, int loop, int* audio_id) {
         }
     });
     if (status == PLAYDOCK_OK && played == engine::AudioEngine::INVALID_AUDIO_ID) {
-        return fail(PLAYDOCK_ERROR, "cannot play the sound " + file);
+        return fail(PLAYDOCK_ERROR, "cannot play the sound " + engine::nameExcerpt(file));
     }
     *audio_id = played;
     return status;
@@ -205,7 +206,7 @@ playdock_status playdock_audio_file_duration(const char* path, double* seconds) 
         engine::AudioEngine::stop(probe);
     });
     if (status == PLAYDOCK_OK && length < 0) {
-        return fail(PLAYDOCK_ERROR, "cannot decode the sound " + file);
+        return fail(PLAYDOCK_ERROR, "cannot decode the sound " + engine::nameExcerpt(file));
     }
     *seconds = length;
     return status;

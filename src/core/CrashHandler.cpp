@@ -9,6 +9,7 @@
 #include "base/Error.h"
 #include "base/internal/ThrowSite.h"
 #include "core/internal/HostSide.h"
+#include "engine/TextExcerpt.h"
 
 namespace playdock {
 
@@ -70,10 +71,11 @@ __attribute__((noinline)) void handleCrash(std::string_view message) {
 }
 
 void handleCrash(std::string_view message, std::string_view stack) {
+    const std::string shortened = engine::textExcerpt(message, engine::kLongestMessageBytes);
     HostSide& host = hostSide();
     host.consoleLine("lua_trackback");
-    host.consoleLine(message);
-    host.reportException(stack, message);
+    host.consoleLine(shortened);
+    host.reportException(stack, shortened);
 }
 
 __attribute__((noinline)) void handleCrash(const std::exception_ptr& error) {

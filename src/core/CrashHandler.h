@@ -4,7 +4,7 @@
 // "AIvideoPage_CocosTraceback_Message". The stack text is the throw site's, for the
 // framework's Error and for any other exception thrown while the wrapped throw entry was in
 // place; only an exception without a recorded throw site gets the catch site's (said so in
-// the text).
+// the text). A message longer than 4 KiB is printed and reported shortened.
 #pragma once
 
 #include "engine/Export.h"

@@ -79,7 +79,7 @@ void BaseScene::onEnter() {
 void BaseScene::sendCachedTextureInfo() {
     Value report = Utils::getCachedTextureInfo();
     if (const Value* mainScript = member(_configJson.get(), "mainScript")) {
-        report["mainScript"] = *mainScript;
+        report["mainScript"] = quotedName(*mainScript);
     }
     newSensorLog(Value("monitor_cocos_texture_ram"), &report);
 }

@@ -12,6 +12,7 @@
 
 #include "base/Error.h"
 #include "engine/FileUtils.h"
+#include "engine/TextExcerpt.h"
 
 namespace playdock {
 
@@ -47,7 +48,8 @@ engine::SearchResult searchLinkedPackages(const std::string& name) {
     if (const engine::ModuleLoader* loader = linkedModules().find(name)) {
         return engine::SearchResult::found(*loader);
     }
-    return engine::SearchResult::notFound({"no linked game module '" + name + "'"});
+    return engine::SearchResult::notFound(
+        {"no linked game module '" + engine::nameExcerpt(name) + "'"});
 }
 
 // The canonical path of a file that lies inside the folder (both with every symbolic link
@@ -117,7 +119,8 @@ const Plugin* pluginAt(const fs::path& file, std::string& reason) {
 engine::SearchResult searchPlugins(const std::string& name) {
     const std::optional<std::string> relative = engine::ModuleRegistry::modulePathFromName(name);
     if (!relative || relative->find('/') == std::string::npos) {
-        return engine::SearchResult::notFound({"no game package holds '" + name + "'"});
+        return engine::SearchResult::notFound(
+            {"no game package holds '" + engine::nameExcerpt(name) + "'"});
     }
     const std::string candidateFile = pluginFileName(relative->substr(0, relative->find('/')));
     const std::vector<std::string> folders = engine::FileUtils::getInstance()->getSearchPaths();
@@ -134,7 +137,8 @@ engine::SearchResult searchPlugins(const std::string& name) {
         } else if (const engine::ModuleLoader* loader = plugin->package.find(name)) {
             return engine::SearchResult::found(*loader);
         } else {
-            places.push_back("no module '" + name + "' in game package '" + candidate + "'");
+            places.push_back("no module '" + engine::nameExcerpt(name) + "' in game package '" +
+                             candidate + "'");
         }
     }
     return engine::SearchResult::notFound(std::move(places));

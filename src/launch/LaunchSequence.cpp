@@ -4,6 +4,7 @@
 // manager. A failure ends the launch where it happens; what was done stays done.
 #include "launch/LaunchSequence.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "engine/Director.h"
 #include "engine/FileUtils.h"
 #include "engine/ModuleRegistry.h"
+#include "engine/TextExcerpt.h"
 #include "game/GameManager.h"
 #include "launch/LaunchOutcome.h"
 #include "proto/ProtoManager.h"
@@ -27,16 +29,36 @@ namespace {
 
 // The message of the launch summary record.
 constexpr const char* kSummaryMessage = "Cocos启动配置解析完成";
+// The members of a launch configuration that name modules and folders.
+constexpr const char* kNameMembers[] = {"mainScript", "path",     "common",
+                                        "template",   "resource", "public"};
+// The longest launch configuration text the console line quotes.
+constexpr std::size_t kQuotedConfigBytes = 4096;
 
 // The game manager class a module holds; throws when it holds none.
 GameManagerClass gameManagerClassOf(const std::string& moduleName) {
     const engine::ModuleValue module = engine::ModuleRegistry::getInstance()->require(moduleName);
     const auto* gameManagerClass = std::any_cast<GameManagerClass>(&module);
     if (gameManagerClass == nullptr || !*gameManagerClass) {
-        throw Error("CocosManager:load() - module \"" + moduleName +
+        throw Error("CocosManager:load() - module \"" + engine::nameExcerpt(moduleName) +
                     "\" holds no game manager class");
     }
     return *gameManagerClass;
+}
+
+// Throws when a name of the configuration holds a NUL byte: no module or folder has one,
+// and the C texts a host reads would end at it.
+void refuseNamesWithNul(const Value& record) {
+    for (const char* name : kNameMembers) {
+        const Value* text = member(record, name);
+        if (text != nullptr && text->is_string() &&
+            text->get_ref<const std::string&>().find('\0') != std::string::npos) {
+            std::string shown = engine::nameExcerpt(text->get_ref<const std::string&>());
+            std::replace(shown.begin(), shown.end(), '\0', '?');
+            throw Error(std::string("CocosManager:load() - the launch configuration's \"") + name +
+                        "\" holds a NUL byte: \"" + shown + "\"");
+        }
+    }
 }
 
 // Tells the host and the console about the launch: the template line, the launch summary,
@@ -47,8 +69,8 @@ void announceLaunch(const Value& record, const GameFolders& folders) {
     }
     cclogInfo(Value(kSummaryMessage), launchSummary(record, folders, config().CC_SCHEME_VERSION,
                                                     bridge::summaryPlatformName()));
-    ccprint("rootPath    %s", folders.root);
-    ccprint("gamePath    %s", folders.game);
+    ccprint("rootPath    %s", engine::nameExcerpt(folders.root));
+    ccprint("gamePath    %s", engine::nameExcerpt(folders.game));
     ccSensorLog(Value("cocos_load_mainScript"));
 }
 
@@ -98,7 +120,8 @@ void startGameManager(CocosManager& manager, const GameFolders& folders) {
     enterLaunchStage(LaunchStage::GameManager);
     std::shared_ptr<GameManager> gameManager = gameManagerClass(manager.getConfigJson());
     if (!gameManager) {
-        throw Error("CocosManager:load() - module \"" + moduleName + "\" created no game manager");
+        throw Error("CocosManager:load() - module \"" + engine::nameExcerpt(moduleName) +
+                    "\" created no game manager");
     }
     manager.setGameManager(std::move(gameManager));
     manager.setCocosState(CocosState::GMLOADED);
@@ -111,9 +134,10 @@ void launchGameModule(CocosManager& manager, std::string_view configText) {
     requireModule(kNativeInterFaceModule);
     enterLaunchStage(LaunchStage::Configuration);
     manager.decodeConfigJson(configText);
+    refuseNamesWithNul(*manager.getConfigJson());
     enterLaunchStage(LaunchStage::Setup);
     newSensorLog(Value("monitor_cocos_lua_load"));
-    ccprint("configJson:  %s", configText);
+    ccprint("configJson:  %s", engine::textExcerpt(configText, kQuotedConfigBytes));
     manager.readLaunchRecord(bridge::platformTraits().readsPixelDensity);
     const GameFolders folders = gameFoldersOf(manager.getPath(), manager.getTemplateDir());
     announceLaunch(*manager.getConfigJson(), folders);

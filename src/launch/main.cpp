@@ -30,6 +30,7 @@
 #include "launch/LaunchSequence.h"
 #include "proto/ProtoManager.h"
 #include "scene/SceneDescription.h"
+#include "script/internal/ScriptModules.h"
 
 namespace playdock {
 
@@ -41,6 +42,9 @@ const engine::Size kDefaultFrameSize(750, 1334);
 // The collector tuning against memory growth: collect continuously and aggressively.
 constexpr int kCollectorPause = 100;
 constexpr int kCollectorStepMultiplier = 5000;
+
+// The largest launch configuration file the desktop debug launch reads.
+constexpr std::uintmax_t kLongestLaunchFile = std::uintmax_t{4} << 20;
 
 // Where the IDE debugger client would attach on the desktop build.
 constexpr const char* kDebuggerAddress = "127.0.0.1:7003";
@@ -99,6 +103,7 @@ void registerFrameworkModules() {
     addFrameworkModule(kEntryScriptModule, loadEntryScript);
     installGamePackageSearchers();
     installSceneDescriptionSearcher();
+    installScriptSearcher();
     MessageCenter::setLaunchEntry([](const std::string& configText) { load(configText); });
 }
 
@@ -150,8 +155,14 @@ void desktopDebugLaunch() {
         engine::Director::getInstance()->setDisplayStats(true);
     }
     const std::string file = "../" + config().LUMBA_COCOS_MODULE_NAME + "/config.json";
-    const std::optional<std::string> text =
-        engine::FileUtils::getInstance()->getStringFromFile(file);
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    const std::optional<std::uintmax_t> size = files->getFileSize(file);
+    if (size && *size > kLongestLaunchFile) {
+        cclog("%s holds %s bytes, more than the %s MiB a launch configuration may have", file,
+              std::to_string(*size), std::to_string(kLongestLaunchFile >> 20));
+        return;
+    }
+    const std::optional<std::string> text = files->getStringFromFile(file, kLongestLaunchFile);
     if (!text) {
         return;
     }

@@ -1,8 +1,13 @@
-// The JSON description searcher and the typed loading of description modules.
+// The JSON description searcher and the typed loading of description modules. A
+// description file of more than 16 MiB is refused before it is read.
 #include "scene/SceneDescription.h"
+
+#include <cstdint>
+#include <string>
 
 #include "base/Error.h"
 #include "engine/FileUtils.h"
+#include "engine/TextExcerpt.h"
 
 namespace playdock {
 
@@ -10,12 +15,15 @@ namespace {
 
 constexpr const char* kSearcherId = "playdock.scene-descriptions";
 constexpr const char* kExtension = ".json";
+// The largest description file read: editor exports stay far below it.
+constexpr std::uintmax_t kLongestDescription = std::uintmax_t{16} << 20;
 
 // The searcher: the name's relative path with ".json", resolved through the search paths.
 engine::SearchResult searchDescriptions(const std::string& name) {
     const std::optional<std::string> relative = engine::ModuleRegistry::modulePathFromName(name);
     if (!relative) {
-        return engine::SearchResult::notFound({"no scene description can be named '" + name + "'"});
+        return engine::SearchResult::notFound(
+            {"no scene description can be named '" + engine::nameExcerpt(name) + "'"});
     }
     const std::string file = *relative + kExtension;
     engine::FileUtils* fileUtils = engine::FileUtils::getInstance();
@@ -28,8 +36,15 @@ engine::SearchResult searchDescriptions(const std::string& name) {
         return engine::SearchResult::notFound(std::move(places));
     }
     return engine::SearchResult::found([path](const std::string& moduleName) {
-        const std::optional<std::string> text =
-            engine::FileUtils::getInstance()->getStringFromFile(path);
+        engine::FileUtils* files = engine::FileUtils::getInstance();
+        const std::optional<std::uintmax_t> size = files->getFileSize(path);
+        if (size && *size > kLongestDescription) {
+            throw Error("scene description '" + moduleName + "': '" + path + "' holds " +
+                        std::to_string(*size) + " bytes, more than the " +
+                        std::to_string(kLongestDescription >> 20) +
+                        " MiB a scene description may have");
+        }
+        const std::optional<std::string> text = files->getStringFromFile(path, kLongestDescription);
         if (!text) {
             throw Error("scene description '" + moduleName + "': cannot read '" + path + "'");
         }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/Error.h"
+#include "engine/TextExcerpt.h"
 #include "util/internal/HostText.h"
 
 namespace playdock {
@@ -434,6 +435,13 @@ std::string writeJsonStrict(const Value& value) {
             "finite, or binary data");
     }
     return writeJson(value);
+}
+
+Value quotedName(const Value& name) {
+    if (name.is_string() && name.get_ref<const std::string&>().size() > engine::kQuotedNameBytes) {
+        return engine::nameExcerpt(name.get_ref<const std::string&>());
+    }
+    return name;
 }
 
 }  // namespace playdock

@@ -34,6 +34,10 @@ PLAYDOCK_API std::string textOf(const Value& value);
 // A number with at most 14 significant digits, whole numbers without a fraction part.
 PLAYDOCK_API std::string numberText(double number);
 
+// A name from the launch configuration as records and messages quote it: a text of more
+// than 200 bytes is shortened (engine::nameExcerpt); any other value is itself.
+Value quotedName(const Value& name);
+
 // JSON text of a value where every empty list or map is written "{}". Never throws:
 // invalid UTF-8 in texts is replaced rather than rejected.
 PLAYDOCK_API std::string writeJson(const Value& value);

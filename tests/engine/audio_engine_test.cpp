@@ -189,6 +189,34 @@ TEST_F(AudioEngineTest, BadFilesFailWithoutPlaying) {
     EXPECT_EQ(AudioEngine::getPlayingAudioCount(), 0);
 }
 
+// OGG files whose last page states more frames than they hold (the 800-frame tone of the
+// fuzz seeds with its stated end changed, by scripts/fuzz-seeds): one claiming more than its
+// bytes could hold at all is refused; one that is merely long enough to stream plays, and
+// ends, with its length, where its data ends.
+TEST_F(AudioEngineTest, HeadersStatingFramesThatAreNotThereDoNotCount) {
+    const std::string folder = std::string(PLAYDOCK_TEST_DATA_DIR) + "/audio/";
+    std::vector<std::string> problems;
+    AudioEngine::setErrorHandler(
+        [&problems](const std::string& message) { problems.push_back(message); });
+    bool ok = true;
+    AudioEngine::preload(folder + "frames_int64_max.ogg", [&ok](bool result) { ok = result; });
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("more than the data holds"), std::string::npos) << problems[0];
+
+    const int id = AudioEngine::play2d(folder + "frames_beyond_data.ogg");
+    ASSERT_NE(id, AudioEngine::INVALID_AUDIO_ID);
+    EXPECT_GT(AudioEngine::getDuration(id), 1000.0f) << "the header's length until the end shows";
+    int finished = 0;
+    AudioEngine::setFinishCallback(id, [&finished](int, const std::string&) { ++finished; });
+    for (int step = 0; step < 20 && finished == 0; ++step) {
+        mix(kRate / 10);
+        AudioEngine::update(0.1f);
+    }
+    EXPECT_EQ(finished, 1) << "it ends within two seconds, where its data ends";
+    AudioEngine::setErrorHandler(nullptr);
+}
+
 // The length comes from the frames actually decoded, not from what the header claims, and
 // stereo files keep their length.
 TEST_F(AudioEngineTest, DurationCountsDecodedFrames) {
@@ -714,6 +742,24 @@ TEST_F(AudioEngineTest, DeviceOutputKeepsTheSameTiming) {
     EXPECT_TRUE(AudioEngine::isOutputActive());
     AudioEngine::end();
     EXPECT_FALSE(AudioEngine::isOutputActive());
+}
+
+// An output that cannot open (no such driver, or no SDL2) is a problem of its own, told to
+// the error handler once, not a line on stderr only; sounds go on without it.
+TEST_F(AudioEngineTest, AnOutputThatCannotOpenIsReportedOnce) {
+    ::setenv("SDL_AUDIODRIVER", "playdock-no-such-driver", 1);
+    std::vector<std::string> messages;
+    AudioEngine::setErrorHandler(
+        [&messages](const std::string& message) { messages.push_back(message); });
+    AudioEngine::setOutputEnabled(true);
+    const int first = AudioEngine::play2d(kSounds + "tone.wav");
+    AudioEngine::play2d(kSounds + "tone.ogg");
+    ::unsetenv("SDL_AUDIODRIVER");
+    EXPECT_NE(first, AudioEngine::INVALID_AUDIO_ID);
+    EXPECT_FALSE(AudioEngine::isOutputActive());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages[0], ::testing::StartsWith("no audio "));
+    AudioEngine::setErrorHandler(nullptr);
 }
 
 }  // namespace

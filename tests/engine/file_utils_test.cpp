@@ -1,7 +1,19 @@
 // File utilities: search path list, resolution and its cache, reads, writes, the writable
-// folder, and names no file can have.
+// folder, and names no file can have; writes that run out of room leave the earlier file.
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -10,6 +22,7 @@
 
 #include "TempDir.h"
 #include "engine/FileUtils.h"
+#include "engine/Image.h"
 
 namespace {
 
@@ -140,6 +153,109 @@ TEST_F(FileUtilsTest, ReadsTextAndBytes) {
     EXPECT_EQ(files.getDataFromFile("folder"), std::nullopt);
     EXPECT_TRUE(files.isDirectoryExist(first.folder() + "folder"));
     EXPECT_FALSE(files.isDirectoryExist(first.folder() + "data.bin"));
+}
+
+TEST_F(FileUtilsTest, LimitedReadsRefuseLongerFiles) {
+    const std::string text(200000, 'x');
+    first.write("text.txt", text);
+    files.setSearchPaths({first.folder()});
+    EXPECT_EQ(files.getFileSize("text.txt"), 200000u);
+    EXPECT_EQ(files.getFileSize("missing.txt"), std::nullopt);
+    for (const std::size_t limit : {std::size_t{200000}, std::size_t{1} << 30, SIZE_MAX}) {
+        EXPECT_EQ(files.getStringFromFile("text.txt", limit), text) << limit;
+    }
+    for (const std::size_t limit : {std::size_t{0}, std::size_t{65536}, std::size_t{199999}}) {
+        EXPECT_EQ(files.getStringFromFile("text.txt", limit), std::nullopt) << limit;
+    }
+    EXPECT_EQ(files.getStringFromFile("/proc/self/status", 1 << 20).value_or("").substr(0, 5),
+              "Name:")
+        << "files that state no size are read to their end";
+}
+
+// The whole file as text, or "(none)" when there is none.
+std::string contentOf(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return "(none)";
+    }
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Makes writes into the folder run out of room, for the rest of this (child) process: a
+// 64 KiB tmpfs mounted over it in a private mount namespace when the process may do that
+// (root), else a file size limit of 16 KiB. Returns the way it took.
+const char* runOutOfRoom(const std::string& folder) {
+    if (::unshare(CLONE_NEWNS) == 0 &&
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0) {
+        return "a full tmpfs";
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{16384, 16384};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    return "a file size limit";
+}
+
+// Checks, in the child, that writes too large for the room left fail and leave the earlier
+// files and no partial file; the exit status counts the checks that failed.
+int checkWritesOutOfRoom(const std::string& folder) {
+    const char* way = runOutOfRoom(folder);
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    const std::string text = folder + "text.txt";
+    const std::string picture = folder + "screenshot.png";
+    int failures = 0;
+    const auto expect = [&failures, way](bool holds, const char* what) {
+        if (!holds) {
+            std::fprintf(stderr, "with %s: %s\n", way, what);
+            ++failures;
+        }
+    };
+    expect(files->writeStringToFile("old text", text), "a small text is written");
+    engine::Image small;
+    expect(small.initWithSize(2, 2, engine::Color4B::WHITE) && small.saveToPNG(picture),
+           "a small picture is written");
+    const std::string oldPicture = contentOf(picture);
+
+    expect(!files->writeStringToFile(std::string(256 * 1024, 'x'), text), "a big text fails");
+    expect(contentOf(text) == "old text", "the old text stays");
+    engine::Image noise;
+    noise.initWithSize(256, 256);
+    std::uint32_t seed = 1;
+    for (std::uint8_t& byte : noise.getData()) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(seed >> 24);
+    }
+    expect(!noise.saveToPNG(picture), "a big picture fails");
+    expect(contentOf(picture) == oldPicture, "the old picture stays");
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        expect(entry.path().extension() != ".partial", "no partial file is left");
+    }
+    return failures;
+}
+
+TEST_F(FileUtilsTest, WritesThatRunOutOfRoomLeaveTheEarlierFile) {
+    const std::string folder = first.makeDirectory("room") + "/";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::_Exit(checkWritesOutOfRoom(folder));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed checks (their lines are on stderr)";
+}
+
+TEST_F(FileUtilsTest, WritesLeaveWhatIsNoRegularFileAlone) {
+    const std::string pipe = first.folder() + "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = first.makeDirectory("folder");
+    for (const std::string& path : {pipe, folder, std::string("/dev/null")}) {
+        const auto before = std::filesystem::status(path).type();
+        EXPECT_FALSE(files.writeStringToFile("text", path)) << path;
+        EXPECT_EQ(std::filesystem::status(path).type(), before) << path;
+        EXPECT_FALSE(std::filesystem::exists(path + ".partial")) << path;
+    }
 }
 
 TEST_F(FileUtilsTest, NamesNoFileCanHaveAreNotFound) {

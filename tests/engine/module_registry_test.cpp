@@ -99,6 +99,28 @@ TEST_F(ModuleRegistryTest, NotFoundListsEveryPlaceLooked) {
     EXPECT_FALSE(registry.isLoaded("Hello.src.Main"));
 }
 
+TEST_F(ModuleRegistryTest, LongNamesAreQuotedShortAndNotSearched) {
+    int searches = 0;
+    registry.addSearcher("counting", [&searches](const std::string&) {
+        ++searches;
+        return SearchResult::notFound({});
+    });
+    const std::string longest(1024, 'n');
+    const std::string tooLong(1025, 'n');
+    EXPECT_THROW(registry.require(longest), ModuleNotFound);
+    EXPECT_EQ(searches, 1) << "a name of 1024 bytes is looked for";
+    try {
+        registry.require(tooLong);
+        FAIL() << "expected ModuleNotFound";
+    } catch (const ModuleNotFound& error) {
+        EXPECT_EQ(std::string(error.what()), "module '" + std::string(200, 'n') +
+                                                 "\u2026 (1025 bytes)' not found:"
+                                                 "\n\ta module name is at most 1024 bytes long");
+        EXPECT_THAT(error.what(), HasSubstr(ModuleNotFound::notFoundText(tooLong)));
+    }
+    EXPECT_EQ(searches, 1) << "a longer one is not";
+}
+
 TEST_F(ModuleRegistryTest, FailingLoaderLeavesNothingCached) {
     bool fail = true;
     registry.setPreload("flaky", [&](const std::string&) -> engine::ModuleValue {

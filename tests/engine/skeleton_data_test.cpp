@@ -1,5 +1,9 @@
 // Skeleton data: names from JSON data in both skin layouts, binary headers of both
 // layouts, atlas checks, and clean failures on malformed or missing files.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "engine/MediaPaths.h"
@@ -232,6 +236,24 @@ TEST_F(SkeletonDataTest, MissingFilesAndAtlasesFail) {
     const auto resolved = SkeletonData::createWithJsonFile("hero.json", "hero.atlas");
     ASSERT_NE(resolved, nullptr);
     EXPECT_EQ(resolved->getAtlasPath(), atlas);
+}
+
+// Files over their kind's limit are refused unread, with the size in the message.
+TEST_F(SkeletonDataTest, FilesOverTheirLimitAreRefusedUnread) {
+    const std::string json = folder.write("hero.json", kJsonSkinList);
+    const std::string huge = folder.write("huge.skel", "");
+    std::filesystem::resize_file(huge, (std::uintmax_t{64} << 20) + 1);
+    std::string error;
+    EXPECT_EQ(SkeletonData::createWithBinaryFile(huge, atlas, 1, &error), nullptr);
+    EXPECT_NE(error.find("holds 67108865 bytes, more than the 67108864 bytes allowed"),
+              std::string::npos)
+        << error;
+    const std::string hugeAtlas = folder.write("huge.atlas", "");
+    std::filesystem::resize_file(hugeAtlas, (std::uintmax_t{16} << 20) + 1);
+    EXPECT_EQ(SkeletonData::createWithJsonFile(json, hugeAtlas, 1, &error), nullptr);
+    EXPECT_NE(error.find("holds 16777217 bytes, more than the 16777216 bytes allowed"),
+              std::string::npos)
+        << error;
 }
 
 }  // namespace

@@ -1,15 +1,22 @@
-// Faults injected one at a time: host calls that fail or throw, an Objective-C class that
-// is missing, a writable folder that cannot be written or is full, a missing resource, and
-// memory running out while a picture is decoded. No fault may let an exception out; each
-// one leaves exactly one line on the error stream or the console saying what failed; the
-// work that failed succeeds once the fault is gone; and the framework keeps working: the
-// next log record reaches a healthy host exactly once.
+// Faults injected one at a time: host calls that fail, a writable folder that cannot be written or
+// is full, a missing resource, and memory running out while a picture is decoded. No fault may let
+// an exception out; each one leaves exactly one line on the error stream or the console saying what
+// failed; the work that failed succeeds once the fault is gone; and the framework keeps working:
+// the next log record reaches a healthy host exactly once. Faults the fake host can only imitate
+// are tested where a real host makes them: a Java method that throws in the JVM host test
+// (android_java_host), an Objective-C class that is missing on the GNUstep runtime
+// (ios_missing_class_test).
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "CoreFixture.h"
@@ -30,8 +37,6 @@ namespace {
 
 using engine::TargetPlatform;
 using testsupport::FakeHost;
-using testsupport::HostAnswer;
-using testsupport::HostCall;
 using testsupport::TempDir;
 
 struct FaultCase {
@@ -153,26 +158,6 @@ TEST_F(FaultInjection, EachFaultIsReportedOnceAndTheNextCallWorks) {
          sendRecord,
          "CocosV2NativeInterface.receiveLuaMessage failed in the host",
          {}},
-        {"java call throws",
-         TargetPlatform::Android,
-         [](FakeHost& host) {
-             host.answer("receiveLuaMessage", [](const HostCall&) -> HostAnswer {
-                 throw std::runtime_error("java.lang.IllegalStateException");
-             });
-         },
-         sendRecord,
-         "receiveLuaMessage threw in the host: java.lang.IllegalStateException",
-         {}},
-        {"objc class missing",
-         TargetPlatform::IPhone,
-         [](FakeHost& host) {
-             host.answer("executeCommand", [](const HostCall& call) {
-                 return call.className == "CocosView" ? HostAnswer::failure() : HostAnswer{};
-             });
-         },
-         sendRecord,
-         "Objective-C call CocosView.executeCommand failed in the host",
-         {}},
         {"render texture into a folder that cannot be made", TargetPlatform::Android,
          [&unwritable](FakeHost&) {
              engine::FileUtils::getInstance()->setWritablePath(unwritable);
@@ -186,7 +171,7 @@ TEST_F(FaultInjection, EachFaultIsReportedOnceAndTheNextCallWorks) {
          },
          [](FakeHost&) { EXPECT_FALSE(saveTexture("CocosSnapshot/screenshot.png")); },
          "cannot create the folder", saveIntoHealthyFolder},
-        {"render texture onto a full disk", TargetPlatform::Android,
+        {"render texture over a device file", TargetPlatform::Android,
          [](FakeHost&) { engine::FileUtils::getInstance()->setWritablePath("/dev/"); },
          [](FakeHost&) { EXPECT_FALSE(saveTexture("full")); },
          "RenderTexture: cannot write /dev/full", saveIntoHealthyFolder},
@@ -245,6 +230,75 @@ TEST_F(FaultInjection, EachFaultIsReportedOnceAndTheNextCallWorks) {
         ASSERT_EQ(records.size(), 1u) << host.describe();
         EXPECT_NE(records[0].dump().find(std::string("after ") + fault.name), std::string::npos)
             << records[0].dump();
+    }
+}
+
+// The process's address space in use, in bytes.
+std::size_t addressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Runs one picture under a real address-space limit of `room` bytes above what is in use,
+// in this (child) process; a bit set for each check that failed.
+int pictureUnderALimit(FakeHost& host, std::size_t room, const std::string& expectedLine) {
+    rlimit original{};
+    ::getrlimit(RLIMIT_AS, &original);
+    testing::internal::CaptureStderr();
+    rlimit limited = original;
+    limited.rlim_cur = addressSpaceInUse() + room;
+    ::setrlimit(RLIMIT_AS, &limited);
+    const bool missing = engine::Sprite::create("big.png") == nullptr;
+    ::setrlimit(RLIMIT_AS, &original);
+    const std::string lines = testing::internal::GetCapturedStderr();
+    int failed = missing ? 0 : 1;
+    failed |= linesHolding(lines, expectedLine) == 1 ? 0 : 2;
+    const auto big = engine::Sprite::create("big.png");
+    failed |= big != nullptr && big->getContentSize().width == 4096 ? 0 : 4;
+    host.clear();
+    cclogInfo("after the limit");
+    failed |= host.payloadsOf("cocos_clog").size() == 1 ? 0 : 8;
+    return failed;
+}
+
+// Under a real address-space limit (not the decoding limit the table above sets), memory
+// that runs out while a 4096 x 4096 picture is decoded, or while its texture is made, fails
+// that picture only. Each limit runs in a child process; sanitizer builds reserve too much
+// address space for a limit.
+TEST_F(FaultInjection, ARealAddressSpaceLimitFailsOnlyThePicture) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than a limit leaves";
+#endif
+    engine::Image big;
+    ASSERT_TRUE(big.initWithSize(4096, 4096, engine::Color4B(200, 10, 10, 255)));
+    ASSERT_TRUE(big.saveToPNG(resources.folder() + "big.png"));
+    big = engine::Image();
+    host.setPlatform(TargetPlatform::Android);
+    struct Limit {
+        std::size_t room;
+        const char* line;
+    };
+    const Limit limits[] = {
+        {std::size_t{32} << 20, "Image: out of memory for the pixels of a 4096 x 4096 picture"},
+        {std::size_t{100} << 20, "Texture2D: out of memory for a 4096 x 4096 texture"},
+    };
+    for (const Limit& limit : limits) {
+        SCOPED_TRACE(limit.line);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::_Exit(pictureUnderALimit(host, limit.room, limit.line));
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the child ended by a signal";
+        const int failed = WEXITSTATUS(status);
+        EXPECT_EQ(failed & 1, 0) << "the picture is missing under the limit";
+        EXPECT_EQ(failed & 2, 0) << "one line says so";
+        EXPECT_EQ(failed & 4, 0) << "it loads once the limit is gone";
+        EXPECT_EQ(failed & 8, 0) << "the next log record reaches the host once";
     }
 }
 

@@ -137,6 +137,36 @@ TEST_F(HostInterfaceTest, LaunchFailuresOfTheGameModuleAreToldApart) {
     }
 }
 
+TEST_F(HostInterfaceTest, LongAndNulNamesGiveShortWholeMessages) {
+    struct Launch {
+        std::string mainScript;
+        std::string path;
+        playdock_status status;
+        std::string message;
+    };
+    const std::string huge(1 << 20, 'a');
+    const std::vector<Launch> launches = {
+        {huge, "sdcard/KeyGame", PLAYDOCK_GAME_MODULE_MISSING,
+         "\u2026 (" + std::to_string(huge.size() + 12) + " bytes)' not found"},
+        {std::string("Key\0Manager", 11), "sdcard/KeyGame", PLAYDOCK_MALFORMED_CONFIGURATION,
+         "\"mainScript\" holds a NUL byte: \"Key?Manager\""},
+        {"KeyManager", std::string("sdcard/\0KeyGame", 15), PLAYDOCK_MALFORMED_CONFIGURATION,
+         "\"path\" holds a NUL byte: \"sdcard/?KeyGame\""},
+    };
+    for (const Launch& launch : launches) {
+        consoleLines().clear();
+        const std::string config =
+            Value{{"mainScript", launch.mainScript}, {"path", launch.path}}.dump();
+        EXPECT_EQ(playdock_load(config.c_str()), launch.status);
+        const std::string error = playdock_last_error();
+        EXPECT_NE(error.find(launch.message), std::string::npos) << error.substr(0, 400);
+        EXPECT_LE(error.size(), 4096u);
+        for (const std::string& line : consoleLines()) {
+            EXPECT_LE(line.size(), 8192u) << line.substr(0, 200);
+        }
+    }
+}
+
 TEST_F(HostInterfaceTest, ShutdownLeavesNothingBehind) {
     const std::weak_ptr<engine::Scene> scene = engine::Director::getInstance()->getRunningScene();
     ASSERT_FALSE(scene.expired());

@@ -1,6 +1,8 @@
 // Building trees from scene descriptions: type selection over the components, the common
 // properties, children and named access, the root's screen adaption, the description as
 // a cached module, and the loader's hold on the latest tree.
+#include <filesystem>
+
 #include <gmock/gmock.h>
 
 #include "SceneFixture.h"
@@ -262,6 +264,17 @@ TEST_F(SceneTreeTest, AMissingDescriptionNamesThePlacesLooked) {
     } catch (const engine::ModuleNotFound& error) {
         EXPECT_THAT(error.what(),
                     HasSubstr("no file '" + resources.folder() + "Game/res/Absent.json'"));
+    }
+}
+
+TEST_F(SceneTreeTest, ADescriptionFileOverTheLimitIsRefusedUnread) {
+    resources.write("Game/res/Huge.json", "");
+    std::filesystem::resize_file(resources.folder() + "Game/res/Huge.json", (16 << 20) + 1);
+    try {
+        CreatorManager::createScene("Game/res", "Game.res.Huge");
+        ADD_FAILURE() << "a description over the limit raises";
+    } catch (const Error& error) {
+        EXPECT_THAT(error.what(), HasSubstr("holds 16777217 bytes, more than the 16 MiB"));
     }
 }
 

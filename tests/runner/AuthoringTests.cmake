@@ -33,7 +33,7 @@ set(AUTHOR_CASES
   "keep-going|${FAILING} --seconds 1 --quiet --keep-going|0|the ball fell off the table"
   "unknown-key|${FAILING} --seconds 0 --keep-going|0|unknown key \"ai_entry_visibel\" (did you mean 'ai_entry_visible'?)"
   "key-type|${FAILING} --seconds 0 --keep-going|0|\"width\" should be a number, not \"640\""
-  "module-hint|${P} run --module DemoI --seconds 0|3|has the packages DemoIP, HelloMessages, HelloNetwork, HelloSound (did you mean 'DemoIP'?)"
+  "module-hint|${P} run --module DemoI --seconds 0|3|has the packages CountingGame, DemoIP, HelloMessages, HelloNetwork, HelloSound (did you mean 'DemoIP'?)"
   "frame-summary|${P} run --seconds 1|0|30 frames, mean "
   "game-warning|${P} run --seconds 0.1 --quiet|0|playdock: WARN: ProtoManager:initData:protoCodec not exist"
   "screenshot-at|rm -f ${SHOT_AT} && ${P} run --seconds 1 --quiet --screenshot-at 0.5:${SHOT_AT} && test -s ${SHOT_AT} && echo saved|0|saved")

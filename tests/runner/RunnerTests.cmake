@@ -14,7 +14,24 @@ set(TRANSCRIPT_CASES
   "pause-resume|${CMAKE_BINARY_DIR}/tests/runner/ai-entry.json|android|8|pause-resume.jsonl"
   "report-in-time|-|ios|2|report-in-time.jsonl"
   "report-late|-|android|4|report-late.jsonl"
-  "memory|-|android|3|memory.jsonl")
+  "memory|-|android|3|memory.jsonl"
+  "relaunch-back|-|android|3.5|relaunch-back.jsonl")
+# The same cases run a second time in a workspace whose DemoIP is its Lua twin
+# (tests/scripted/DemoIP: the same scenes and calls as scripts): the native and the script
+# package must give the same transcripts, host call for host call. The feature examples
+# HelloMessages and HelloSound have twins there too (see the example cases below).
+set(SCRIPTED_WORKSPACE ${CMAKE_BINARY_DIR}/tests/scripted-workspace)
+file(MAKE_DIRECTORY ${SCRIPTED_WORKSPACE}/src)
+file(CREATE_LINK ${PLAYDOCK_RESOURCE_DIR} ${SCRIPTED_WORKSPACE}/res SYMBOLIC)
+file(GLOB_RECURSE SCRIPTED_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/scripted/*)
+foreach(script_file ${SCRIPTED_SOURCES})
+  file(RELATIVE_PATH relative ${CMAKE_CURRENT_SOURCE_DIR}/scripted ${script_file})
+  configure_file(${script_file} ${SCRIPTED_WORKSPACE}/${relative} COPYONLY)
+endforeach()
+foreach(package DemoIP HelloSound)
+  file(CREATE_LINK ${CMAKE_BINARY_DIR}/examples/${package}/res ${SCRIPTED_WORKSPACE}/${package}/res
+    SYMBOLIC)
+endforeach()
 foreach(transcript_case ${TRANSCRIPT_CASES})
   playdock_case_fields("${transcript_case}" name config host seconds script)
   set(arguments "--host ${host} --seconds ${seconds}")
@@ -29,6 +46,10 @@ foreach(transcript_case ${TRANSCRIPT_CASES})
   set(data ${TRANSCRIPT_WORKSPACE}/.transcript-${name})
   add_test(NAME playdock_transcript_${name}
     COMMAND sh -c "rm -rf ${data} && XDG_DATA_HOME=${data} PLAYDOCK_AUDIO=off ${PLAYDOCK_TARGET_RUN}$<TARGET_FILE:playdock> run ${arguments} --expect ${TRANSCRIPT_DIR}/${name}.jsonl >/dev/null"
+    WORKING_DIRECTORY /)
+  set(data ${SCRIPTED_WORKSPACE}/.transcript-${name})
+  add_test(NAME playdock_transcript_script_${name}
+    COMMAND sh -c "rm -rf ${data} && XDG_DATA_HOME=${data} PLAYDOCK_WORKSPACE=${SCRIPTED_WORKSPACE} PLAYDOCK_AUDIO=off $<TARGET_FILE:playdock> run ${arguments} --expect ${TRANSCRIPT_DIR}/${name}.jsonl >/dev/null"
     WORKING_DIRECTORY /)
 endforeach()
 
@@ -112,12 +133,21 @@ add_test(NAME playdock_window_no_display
 # The feature examples, each run by its golden transcript (examples/<name>/transcript.jsonl)
 # with its host script (examples/<name>/host.jsonl).
 # Case fields: name | host | seconds
-set(EXAMPLE_CASES "HelloMessages|ios|2" "HelloNetwork|android|2" "HelloSound|desktop|3")
+set(EXAMPLE_CASES "HelloMessages|ios|2" "HelloNetwork|android|2" "HelloSound|desktop|3"
+  "CountingGame|android|10")
 foreach(example_case ${EXAMPLE_CASES})
   playdock_case_fields("${example_case}" name host seconds)
   set(example ${PROJECT_SOURCE_DIR}/examples/${name})
   add_test(NAME playdock_example_${name}
     COMMAND sh -c "PLAYDOCK_AUDIO=off ${PLAYDOCK_TARGET_RUN}$<TARGET_FILE:playdock> run --module ${name} --host ${host} --seconds ${seconds} --host-script ${example}/host.jsonl --expect ${example}/transcript.jsonl >/dev/null"
+    WORKING_DIRECTORY /)
+endforeach()
+# The Lua twins of two examples give the examples' own golden transcripts.
+foreach(example_case "HelloMessages|ios|2" "HelloSound|desktop|3")
+  playdock_case_fields("${example_case}" name host seconds)
+  set(example ${PROJECT_SOURCE_DIR}/examples/${name})
+  add_test(NAME playdock_example_script_${name}
+    COMMAND sh -c "PLAYDOCK_WORKSPACE=${SCRIPTED_WORKSPACE} PLAYDOCK_AUDIO=off $<TARGET_FILE:playdock> run --module ${name} --host ${host} --seconds ${seconds} --host-script ${example}/host.jsonl --expect ${example}/transcript.jsonl >/dev/null"
     WORKING_DIRECTORY /)
 endforeach()
 

@@ -22,7 +22,7 @@ ENGINE_AREAS = ["base", "platform", "runtime", "media", "audio", "scene", "event
                 "actions", "skeleton", "visuals", "app"]
 # The framework's areas, bottom to top.
 FRAMEWORK_AREAS = ["base", "util", "core", "bridge", "proto", "audio", "scene", "game",
-                   "launch", "capi"]
+                   "script", "launch", "capi"]
 # Public engine headers with no source file of their own name, and their area.
 ENGINE_HEADER_AREAS = {
     "Event.h": "events",

@@ -8,6 +8,7 @@
 
 #include "engine/Export.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -49,6 +50,12 @@ public:
 
     // The whole file as text; nullopt when it cannot be found or read.
     std::optional<std::string> getStringFromFile(const std::string& filename);
+    // The whole file as text when it holds at most maxBytes bytes; nullopt when it cannot
+    // be found or read, or is longer (no more than maxBytes + 1 bytes are read, even from a
+    // file that grows meanwhile).
+    std::optional<std::string> getStringFromFile(const std::string& filename, std::size_t maxBytes);
+    // The size in bytes of the regular file a name resolves to; nullopt when none is found.
+    std::optional<std::uintmax_t> getFileSize(const std::string& filename);
     // The whole file as bytes; nullopt when it cannot be found or read.
     std::optional<std::vector<std::uint8_t>> getDataFromFile(const std::string& filename);
 
@@ -62,7 +69,10 @@ public:
     // Creates a directory and its missing parents; true when it exists afterwards.
     bool createDirectory(const std::string& path) const;
     // Writes text or bytes to a path (used as given, not searched), replacing the file; the
-    // folder must exist. True when every byte was written.
+    // folder must exist. True when every byte was written. The bytes go to a file beside
+    // the path that is then renamed over it, so a failed write (a full disk) leaves the
+    // earlier file and no partial one; a path that holds something other than a regular
+    // file (a device, a pipe, a folder) is refused.
     bool writeStringToFile(const std::string& text, const std::string& path) const;
     bool writeDataToFile(const std::vector<std::uint8_t>& data, const std::string& path) const;
 

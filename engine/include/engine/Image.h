@@ -65,7 +65,9 @@ public:
 
     // Encodes the image as an RGBA PNG; nullopt when it is empty or encoding fails.
     std::optional<std::vector<std::uint8_t>> encodePNG() const;
-    // Writes the image as an RGBA PNG with alpha to a path; true on success.
+    // Writes the image as an RGBA PNG with alpha to a path; true on success. The file is
+    // written beside the path and renamed over it, so a failed write (a full disk) leaves
+    // whatever was there before and no partial file.
     bool saveToPNG(const std::string& path) const;
 
 private:

@@ -45,12 +45,14 @@ public:
 };
 
 // No loader was found. The message is "module '<name>' not found:" followed by one line
-// "\n\t<place>" per place looked, the preload table first.
+// "\n\t<place>" per place looked, the preload table first; a name of more than 200 bytes
+// is quoted shortened (engine/TextExcerpt.h).
 class PLAYDOCK_API ModuleNotFound : public ModuleError {
 public:
     ModuleNotFound(const std::string& name, const std::vector<std::string>& placesLooked);
 
-    // The text every not-found message for this name contains: "'<name>' not found:".
+    // The text every not-found message for this name contains: "'<name>' not found:", the
+    // name quoted as nameExcerpt() gives it.
     static std::string notFoundText(std::string_view name);
 };
 
@@ -62,7 +64,8 @@ public:
     static void destroyInstance();
 
     // The module's value: cached, else loaded by its preloaded loader or the first
-    // searcher that finds it, then cached. Throws ModuleNotFound when nothing finds it,
+    // searcher that finds it, then cached (a name of more than 1024 bytes is not given to
+    // the searchers: no file can hold it). Throws ModuleNotFound when nothing finds it,
     // ModuleError when the module is already loading (a loop); a loader's own exception
     // passes through and leaves nothing cached.
     ModuleValue require(const std::string& name);

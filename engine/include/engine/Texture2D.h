@@ -46,7 +46,8 @@ public:
     Texture2D& operator=(const Texture2D&) = delete;
 
     // A texture holding the image's pixels (premultiplied on the way in); the path
-    // records where the image came from, if anywhere.
+    // records where the image came from, if anywhere. nullptr, with a warning line, when
+    // memory runs out for its pixels.
     static std::shared_ptr<Texture2D> createWithImage(const Image& image,
                                                       const std::string& path = "");
     // A texture holding a copy of a frame buffer's pixels, upright.

@@ -26,7 +26,7 @@ public:
     static void destroyInstance();
 
     // The texture of a PNG file, loading it at the first request; nullptr when the name
-    // does not resolve or the file cannot be decoded.
+    // does not resolve, the file cannot be decoded, or memory runs out for its pixels.
     std::shared_ptr<Texture2D> addImage(const std::string& path);
     // Makes a texture from an image and caches it under a key, replacing any texture
     // there; nullptr for an empty image or key.

@@ -23,6 +23,9 @@ struct MemoryReader {
 namespace {
 
 constexpr std::int64_t kBlockFrames = 4096;
+// No codec libsndfile reads packs more frames than this into one byte (the most compact,
+// long silent blocks, stay near 4,096): a header claiming more is corrupt.
+constexpr std::int64_t kMaxFramesPerByte = 65536;
 
 // The libsndfile functions the decoder needs, found in the library opened at run time.
 struct SndfileApi {
@@ -69,6 +72,15 @@ std::int16_t toPcm16(float value) {
 bool isRegularFile(const std::string& path) {
     std::error_code code;
     return std::filesystem::is_regular_file(path, code);
+}
+
+// The size of a file in bytes; 0 when it cannot be read.
+std::int64_t fileSize(const std::string& path) {
+    std::error_code code;
+    const std::uintmax_t size = std::filesystem::file_size(path, code);
+    return code ? 0
+                : static_cast<std::int64_t>(
+                      std::min<std::uintmax_t>(size, std::numeric_limits<std::int64_t>::max()));
 }
 
 // The reader behind a virtual I/O callback.
@@ -142,7 +154,7 @@ std::unique_ptr<SoundFile> SoundFile::open(const std::string& path, std::string&
     }
     SF_INFO info{};
     SNDFILE* handle = api->open(path.c_str(), SFM_READ, &info);
-    return checked(handle, info, nullptr, error);
+    return checked(handle, info, nullptr, fileSize(path), error);
 }
 
 std::unique_ptr<SoundFile> SoundFile::openMemory(
@@ -156,16 +168,17 @@ std::unique_ptr<SoundFile> SoundFile::openMemory(
         error = "no data";
         return nullptr;
     }
+    const auto byteCount = static_cast<std::int64_t>(bytes->size());
     auto memory = std::make_unique<MemoryReader>(MemoryReader{std::move(bytes), 0});
     static SF_VIRTUAL_IO io{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
     SF_INFO info{};
     SNDFILE* handle = api->openVirtual(&io, SFM_READ, &info, memory.get());
-    return checked(handle, info, std::move(memory), error);
+    return checked(handle, info, std::move(memory), byteCount, error);
 }
 
 std::unique_ptr<SoundFile> SoundFile::checked(SNDFILE* handle, const SF_INFO& info,
                                               std::unique_ptr<MemoryReader> memory,
-                                              std::string& error) {
+                                              std::int64_t byteCount, std::string& error) {
     if (handle == nullptr) {
         error = sndfile()->strerror(nullptr);
         return nullptr;
@@ -177,6 +190,11 @@ std::unique_ptr<SoundFile> SoundFile::checked(SNDFILE* handle, const SF_INFO& in
     }
     if (info.frames <= 0) {
         error = "no audio frames";
+        return nullptr;
+    }
+    if (info.frames / kMaxFramesPerByte >= byteCount) {
+        error = "the header states " + std::to_string(info.frames) +
+                " frames, more than the data holds";
         return nullptr;
     }
     return file;

@@ -36,7 +36,7 @@ class SoundFile {
 public:
     // Opens a file and reads its header. Returns nullptr and sets error when the file is
     // missing, not a regular file (never blocks on a pipe), not a sound libsndfile reads,
-    // or says it holds no frames.
+    // says it holds no frames, or claims more frames than its bytes can hold.
     static std::unique_ptr<SoundFile> open(const std::string& path, std::string& error);
     // Opens the bytes of a sound file held in memory, kept alive as long as the SoundFile,
     // and reads its header. Returns nullptr and sets error as open() does.
@@ -67,7 +67,7 @@ private:
     // Takes an opened handle and checks its header; nullptr (error set) when it is unusable.
     static std::unique_ptr<SoundFile> checked(SNDFILE* handle, const SF_INFO& info,
                                               std::unique_ptr<MemoryReader> memory,
-                                              std::string& error);
+                                              std::int64_t byteCount, std::string& error);
 
     std::unique_ptr<MemoryReader> memory_;
     SNDFILE* handle_;

@@ -8,6 +8,7 @@
 // speaker follows the engine's clock without clicking at every frame.
 #include "engine/AudioEngine.h"
 #include "engine/MediaPaths.h"
+#include "engine/TextExcerpt.h"
 
 #include <fmt/core.h>
 
@@ -182,7 +183,7 @@ void forget(SoundCache& cache, const std::string& fullPath) {
 // stream over a long one. Empty (logged) when the file cannot be used.
 Source openSource(State& s, const std::string& filePath, const std::string& fullPath) {
     if (fullPath.empty()) {
-        logProblem(fmt::format("cannot find '{}'", filePath));
+        logProblem(fmt::format("cannot find '{}'", nameExcerpt(filePath)));
         return {};
     }
     if (auto cached = findCached(s.cache, fullPath)) {
@@ -203,7 +204,7 @@ Source openSource(State& s, const std::string& filePath, const std::string& full
         pcm = audio::decodeAll(*file, maxFrames, error);
     }
     if (!pcm) {
-        logProblem(fmt::format("cannot decode '{}': {}", fullPath, error));
+        logProblem(fmt::format("cannot decode '{}': {}", nameExcerpt(fullPath), error));
         return {};
     }
     remember(s.cache, fullPath, pcm);
@@ -216,7 +217,8 @@ bool environmentTurnsOutputOff() {
     return value != nullptr && std::string_view(value) == "off";
 }
 
-// Opens the device when output is allowed and no earlier attempt failed.
+// Opens the device when output is allowed and no earlier attempt failed; a failure is a
+// problem of its own, reported once until output is enabled again.
 void ensureOutput(State& s) {
     if (!s.outputEnabled || s.outputFailed || s.output.isOpen() || environmentTurnsOutputOff()) {
         return;
@@ -224,7 +226,11 @@ void ensureOutput(State& s) {
     auto render = [](float* out, int frames, int rate) {
         AudioEngine::mixOutput(out, frames, rate);
     };
-    s.outputFailed = !s.output.open(render);
+    std::string error;
+    s.outputFailed = !s.output.open(render, error);
+    if (s.outputFailed) {
+        logProblem(error);
+    }
 }
 
 // A fresh id that no live sound uses; the caller holds the mutex.
@@ -271,7 +277,9 @@ std::string takeStreamError(const Instance& instance) {
         return {};
     }
     const std::string error = instance.voice.stream->takeError();
-    return error.empty() ? error : fmt::format("cannot decode '{}': {}", instance.fullPath, error);
+    return error.empty()
+               ? error
+               : fmt::format("cannot decode '{}': {}", nameExcerpt(instance.fullPath), error);
 }
 
 // Decodes ahead in every unpaused stream, outside the engine's lock.
@@ -301,8 +309,8 @@ void eraseInstancesOf(State& s, const std::string& fullPath) {
 int AudioEngine::play2d(const std::string& filePath, bool loop, float volume) {
     State& s = state();
     if (getPlayingAudioCount() >= s.maxInstances) {
-        logProblem(
-            fmt::format("cannot play '{}': {} sounds already play", filePath, s.maxInstances));
+        logProblem(fmt::format("cannot play '{}': {} sounds already play", nameExcerpt(filePath),
+                               s.maxInstances));
         return INVALID_AUDIO_ID;
     }
     const std::string fullPath = resolvePath(s, filePath);

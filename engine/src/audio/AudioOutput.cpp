@@ -72,17 +72,17 @@ bool AudioOutput::isOpen() const {
 
 #ifdef PLAYDOCK_HAVE_SDL2
 
-bool AudioOutput::open(Render render) {
+bool AudioOutput::open(Render render, std::string& error) {
     if (isOpen()) {
         return true;
     }
     const SdlAudioApi* sdl = sdlAudio();
     if (sdl == nullptr) {
-        fmt::print(stderr, "AudioEngine: no audio output (SDL2 is not installed)\n");
+        error = "no audio output (SDL2 is not installed)";
         return false;
     }
     if (sdl->initSubSystem(SDL_INIT_AUDIO) != 0) {
-        fmt::print(stderr, "AudioEngine: no audio output ({})\n", sdl->getError());
+        error = fmt::format("no audio output ({})", sdl->getError());
         return false;
     }
     render_ = std::move(render);
@@ -96,7 +96,7 @@ bool AudioOutput::open(Render render) {
     SDL_AudioSpec obtained{};
     device_ = sdl->openAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device_ == 0) {
-        fmt::print(stderr, "AudioEngine: no audio device ({})\n", sdl->getError());
+        error = fmt::format("no audio device ({})", sdl->getError());
         sdl->quitSubSystem(SDL_INIT_AUDIO);
         render_ = nullptr;
         return false;
@@ -119,7 +119,8 @@ void AudioOutput::close() {
 
 #else
 
-bool AudioOutput::open(Render) {
+bool AudioOutput::open(Render, std::string& error) {
+    error = "no audio output (built without SDL2)";
     return false;
 }
 

@@ -1,9 +1,10 @@
 // The audio engine's speaker output: an SDL2 audio device that pulls interleaved stereo
 // floats from a render function on SDL's audio thread. Without SDL2 in the build, or when
-// no device opens, open() fails and nothing else happens.
+// no device opens, open() fails with the reason and nothing else happens.
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace engine::audio {
 
@@ -17,8 +18,9 @@ public:
     AudioOutput& operator=(const AudioOutput&) = delete;
     ~AudioOutput();
 
-    // Opens the default device and starts pulling from render; false when none opens.
-    bool open(Render render);
+    // Opens the default device and starts pulling from render; false, with the reason in
+    // error ("no audio device (...)", "no audio output (...)"), when none opens.
+    bool open(Render render, std::string& error);
     // Stops the device and waits until the audio thread has left render.
     void close();
     // True while a device is open.

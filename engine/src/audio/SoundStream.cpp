@@ -14,8 +14,17 @@ SoundStream::SoundStream(std::unique_ptr<SoundFile> file)
       frames_(file_->frames()),
       ring_(static_cast<std::size_t>(kRingFrames * channels_)) {}
 
+std::int64_t SoundStream::frames() const {
+    const std::int64_t end = dataEnd_.load();
+    return end > 0 ? end : frames_;
+}
+
 void SoundStream::requestSeek(std::int64_t frame) {
-    const std::int64_t target = ((frame % frames_) + frames_) % frames_;
+    const std::int64_t length = frames();
+    std::int64_t target = frame % length;
+    if (target < 0) {
+        target += length;
+    }
     seekTo_.store(target);
     cursor_.store(static_cast<double>(target));
 }
@@ -47,7 +56,7 @@ float SoundStream::sample(std::int64_t offset, int channel) const {
 void SoundStream::advance() {
     head_ = (head_ + 1) % kRingFrames;
     --count_;
-    frontFrame_ = (frontFrame_ + 1) % frames_;
+    frontFrame_ = (frontFrame_ + 1) % frames();
 }
 
 void SoundStream::publishCursor() {
@@ -74,8 +83,12 @@ bool SoundStream::decodeInto(std::int64_t count) {
     if (got == count && fileFrame_ < frames_) {
         return true;
     }
-    // The end of the data: a looping stream goes on from the start.
+    // The end of the data, early when the header stated more frames than there are: the
+    // length is then the frames decoded. A looping stream goes on from the start.
     const bool readSomething = fileFrame_ > 0;
+    if (readSomething && fileFrame_ < frames_ && dataEnd_.load() < 0) {
+        dataEnd_.store(fileFrame_);
+    }
     if (!loop_.load() || !readSomething || !file_->seek(0)) {
         exhausted_ = true;
         return false;

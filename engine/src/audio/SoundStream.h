@@ -28,10 +28,10 @@ public:
 
     int channels() const { return channels_; }
     int sampleRate() const { return sampleRate_; }
-    // The frame count of the file's header.
-    std::int64_t frames() const { return frames_; }
-    // The length in seconds.
-    double duration() const { return static_cast<double>(frames_) / sampleRate_; }
+    // The frame count: the header's, until decoding finds the data ending before it.
+    std::int64_t frames() const;
+    // The length in seconds, from frames().
+    double duration() const { return static_cast<double>(frames()) / sampleRate_; }
 
     // Engine thread: makes playback continue at the frame (taken modulo the length); the
     // output drops what it had decoded and decodes from there.
@@ -71,6 +71,9 @@ private:
     const int channels_;
     const int sampleRate_;
     const std::int64_t frames_;
+    // Where the data really ends, once decoding found it short of the header's count; -1
+    // before that.
+    std::atomic<std::int64_t> dataEnd_{-1};
 
     std::atomic<std::int64_t> seekTo_{-1};
     std::atomic<bool> loop_{false};

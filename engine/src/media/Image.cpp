@@ -11,12 +11,12 @@
 #include <atomic>
 #include <csetjmp>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <new>
 
 #include "FileReading.h"
 #include "base/EngineLog.h"
+#include "engine/FileUtils.h"
 
 namespace engine {
 
@@ -324,10 +324,7 @@ bool Image::saveToPNG(const std::string& path) const {
     if (!bytes) {
         return false;
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes->data()),
-               static_cast<std::streamsize>(bytes->size()));
-    return static_cast<bool>(file.flush());
+    return FileUtils::getInstance()->writeDataToFile(*bytes, path);
 }
 
 }  // namespace engine

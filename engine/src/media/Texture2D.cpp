@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
+#include <string>
 
 #include "PixelOps.h"
+#include "base/EngineLog.h"
 #include "engine/FrameBuffer.h"
 #include "engine/Image.h"
 
@@ -51,14 +54,20 @@ Color4B straightColor(std::uint32_t value) {
 }
 
 std::shared_ptr<Texture2D> Texture2D::createWithImage(const Image& image, const std::string& path) {
-    auto texture = std::make_shared<Texture2D>();
-    texture->width_ = image.getWidth();
-    texture->height_ = image.getHeight();
-    texture->path_ = path;
-    const std::vector<std::uint8_t>& bytes = image.getData();
-    texture->pixels_.resize(bytes.size() / 4);
-    pixel::premultiplyPixels(bytes.data(), texture->pixels_.data(), texture->pixels_.size());
-    return texture;
+    try {
+        auto texture = std::make_shared<Texture2D>();
+        texture->width_ = image.getWidth();
+        texture->height_ = image.getHeight();
+        texture->path_ = path;
+        const std::vector<std::uint8_t>& bytes = image.getData();
+        texture->pixels_.resize(bytes.size() / 4);
+        pixel::premultiplyPixels(bytes.data(), texture->pixels_.data(), texture->pixels_.size());
+        return texture;
+    } catch (const std::bad_alloc&) {
+        detail::warn("Texture2D: out of memory for a " + std::to_string(image.getWidth()) + " x " +
+                     std::to_string(image.getHeight()) + " texture");
+        return nullptr;
+    }
 }
 
 std::shared_ptr<Texture2D> Texture2D::createWithFrameBuffer(const FrameBuffer& buffer) {

@@ -66,7 +66,9 @@ std::shared_ptr<Texture2D> TextureCache::addImage(const std::string& path) {
         return nullptr;
     }
     auto texture = Texture2D::createWithImage(image, fullPath);
-    textures_[fullPath] = Entry{texture, nextId_++};
+    if (texture != nullptr) {
+        textures_[fullPath] = Entry{texture, nextId_++};
+    }
     return texture;
 }
 

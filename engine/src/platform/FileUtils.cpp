@@ -87,10 +87,40 @@ std::optional<Container> readWholeFile(const std::string& path) {
     return content;
 }
 
+// Reads a regular file of at most maxBytes bytes, a block at a time, stopping one byte
+// past the limit; nullopt when it cannot be read or is longer.
+std::optional<std::string> readLimitedFile(const std::string& path, std::size_t maxBytes) {
+    constexpr std::size_t kBlock = 64 * 1024;
+    if (!isRegularFile(path)) {
+        return std::nullopt;
+    }
+    std::ifstream stream(path, std::ios::binary);
+    std::string content;
+    while (stream && content.size() <= maxBytes) {
+        const std::size_t start = content.size();
+        const std::size_t wanted = maxBytes - start < kBlock ? maxBytes - start + 1 : kBlock;
+        content.resize(start + wanted);
+        stream.read(content.data() + start, static_cast<std::streamsize>(wanted));
+        content.resize(start + static_cast<std::size_t>(stream.gcount()));
+    }
+    if (stream.bad() || content.size() > maxBytes) {
+        return std::nullopt;
+    }
+    return content;
+}
+
+// True when something other than a regular file (a device, a pipe, a folder) is at the path:
+// renaming a written file over it would replace it rather than write into it.
+bool holdsSpecialFile(const std::string& path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    return fs::exists(status) && !fs::is_regular_file(status);
+}
+
 // Writes bytes to a sibling file, then renames it over the target, so a failed write never
-// leaves a half-written file behind.
+// leaves a half-written file behind. A target that is not a regular file is refused.
 bool writeWholeFile(const char* data, std::size_t size, const std::string& path) {
-    if (!isUsableName(path)) {
+    if (!isUsableName(path) || holdsSpecialFile(path)) {
         return false;
     }
     const std::string partial = path + ".partial";
@@ -197,6 +227,25 @@ std::optional<std::string> FileUtils::getStringFromFile(const std::string& filen
         return std::nullopt;
     }
     return readWholeFile<std::string>(path);
+}
+
+std::optional<std::string> FileUtils::getStringFromFile(const std::string& filename,
+                                                        std::size_t maxBytes) {
+    const std::string path = fullPathForFilename(filename);
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    return readLimitedFile(path, maxBytes);
+}
+
+std::optional<std::uintmax_t> FileUtils::getFileSize(const std::string& filename) {
+    const std::string path = fullPathForFilename(filename);
+    std::error_code error;
+    const std::uintmax_t size = path.empty() ? 0 : fs::file_size(path, error);
+    if (path.empty() || error) {
+        return std::nullopt;
+    }
+    return size;
 }
 
 std::optional<std::vector<std::uint8_t>> FileUtils::getDataFromFile(const std::string& filename) {

@@ -7,9 +7,14 @@
 
 #include <cassert>
 
+#include "engine/TextExcerpt.h"
+
 namespace engine {
 
 namespace {
+
+// The longest module name looked for: no search path can hold a file of a longer one.
+constexpr std::size_t kLongestModuleName = 1024;
 
 // The process-wide instance.
 std::unique_ptr<ModuleRegistry>& instanceSlot() {
@@ -72,7 +77,7 @@ ModuleNotFound::ModuleNotFound(const std::string& name,
     : ModuleError(notFoundMessage(name, placesLooked)) {}
 
 std::string ModuleNotFound::notFoundText(std::string_view name) {
-    return "'" + std::string(name) + "' not found:";
+    return "'" + nameExcerpt(name) + "' not found:";
 }
 
 ModuleRegistry* ModuleRegistry::getInstance() {
@@ -94,7 +99,7 @@ ModuleValue ModuleRegistry::require(const std::string& name) {
         return cached->second;
     }
     if (loading_.contains(name)) {
-        throw ModuleError("loop or previous error loading module '" + name + "'");
+        throw ModuleError("loop or previous error loading module '" + nameExcerpt(name) + "'");
     }
     const ModuleLoader loader = findLoader(name);
     ModuleValue value;
@@ -114,6 +119,10 @@ void ModuleRegistry::replaceLoaded(const std::string& name, ModuleValue value) {
 ModuleLoader ModuleRegistry::findLoader(const std::string& name) const {
     if (auto preloaded = preload_.find(name); preloaded != preload_.end() && preloaded->second) {
         return preloaded->second;
+    }
+    if (name.size() > kLongestModuleName) {
+        throw ModuleNotFound(name, {"a module name is at most " +
+                                    std::to_string(kLongestModuleName) + " bytes long"});
     }
     std::vector<std::string> places{"no field preload['" + name + "']"};
     const auto searchers = searchers_;

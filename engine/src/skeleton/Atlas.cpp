@@ -287,9 +287,10 @@ std::shared_ptr<Atlas> Atlas::parse(std::string_view text, std::string& error) {
 
 std::shared_ptr<Atlas> Atlas::load(const std::string& path, std::string& error) {
     const std::string fullPath = path.empty() ? std::string() : resolveMediaPath(path);
-    const auto text = media::readWholeFile(fullPath, kMaxAtlasFileSize);
+    std::string reason;
+    const auto text = media::readWholeFile(fullPath, kMaxAtlasFileSize, &reason);
     if (!text) {
-        error = "cannot read the atlas \"" + path + "\"";
+        error = "cannot read the atlas \"" + path + "\": " + reason;
         return nullptr;
     }
     auto atlas = parse(*text, error);

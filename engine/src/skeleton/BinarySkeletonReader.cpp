@@ -609,7 +609,9 @@ private:
         mesh.uvs = input_.numbers(count * 2, 1);
         mesh.triangles = readShorts();
         mesh.vertices = readVertices(count);
-        mesh.hullLength = input_.varint() * 2;
+        // A hull longer than the mesh becomes -1 before doubling, for the shape check to refuse.
+        const int hull = input_.varint();
+        mesh.hullLength = hull >= 0 && static_cast<std::size_t>(hull) <= count ? hull * 2 : -1;
         readSequence(mesh);
         if (nonessential_) {
             readShorts();

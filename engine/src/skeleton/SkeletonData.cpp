@@ -54,9 +54,11 @@ void keepRegionPart(skeleton::Attachment& attachment, const skeleton::AtlasRegio
 std::shared_ptr<SkeletonData> SkeletonData::createWithJsonFile(const std::string& jsonPath,
                                                                const std::string& atlasPath,
                                                                float scale, std::string* error) {
-    const auto text = media::readWholeFile(resolveMediaPath(jsonPath), kMaxSkeletonFileSize);
+    std::string reason;
+    const auto text =
+        media::readWholeFile(resolveMediaPath(jsonPath), kMaxSkeletonFileSize, &reason);
     if (!text) {
-        return failed(jsonPath, "cannot read the file", error);
+        return failed(jsonPath, reason, error);
     }
     return createWithJsonData(*text, atlasPath, scale, error);
 }
@@ -64,9 +66,11 @@ std::shared_ptr<SkeletonData> SkeletonData::createWithJsonFile(const std::string
 std::shared_ptr<SkeletonData> SkeletonData::createWithBinaryFile(const std::string& skelPath,
                                                                  const std::string& atlasPath,
                                                                  float scale, std::string* error) {
-    const auto bytes = media::readWholeFile(resolveMediaPath(skelPath), kMaxSkeletonFileSize);
+    std::string reason;
+    const auto bytes =
+        media::readWholeFile(resolveMediaPath(skelPath), kMaxSkeletonFileSize, &reason);
     if (!bytes) {
-        return failed(skelPath, "cannot read the file", error);
+        return failed(skelPath, reason, error);
     }
     return createWithBinaryData(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()), atlasPath,

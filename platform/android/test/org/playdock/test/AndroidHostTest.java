@@ -2,8 +2,8 @@
 // shipped interface class, starts the framework through PlaydockNative, launches DemoIP,
 // sends commands and life-cycle notices (directly, and posted from a second thread), runs
 // and reads frames (copied, and as direct buffers), presses the back key, shuts down and
-// starts again, and checks the calls the framework made on the host, in order. Run with -Xcheck:jni; exits
-// nonzero on a failure.
+// starts again, and checks the calls the framework made on the host, in order. Run with
+// -Xcheck:jni; exits nonzero on a failure.
 //
 // Arguments: the glue library's path, and the workspace folder that holds DemoIP and the
 // common package.
@@ -168,6 +168,45 @@ public final class AndroidHostTest {
             "the failure was reported: " + failedCalls);
         ok(PlaydockNative.commandJson("{\"keyStr\":\"frame_rate\"}"), "the next command");
         check(journal.lastIndexOf("receiveLuaMessage|frame_rate|30") > 0, "commands go on");
+        throwingLogRecord();
+    }
+
+    /** How many log records ("cocos_clog") in the journal hold a text. */
+    private static int logRecordsHolding(String text) {
+        int count = 0;
+        for (String entry : journal) {
+            count +=
+                entry.startsWith("receiveLuaMessage|cocos_clog|") && entry.contains(text) ? 1 : 0;
+        }
+        return count;
+    }
+
+    /** Sends a log record: the record of a malformed typed message, tagged. */
+    private static void sendLogRecord(String tag) {
+        ok(PlaydockNative.commandJson(
+               "{\"keyStr\":\"receive_message\",\"dataStr\":\"{bad " + tag + "\"}"),
+            "a malformed typed message " + tag);
+    }
+
+    /**
+     * A log record whose host method throws a Java exception (the fault a real host makes,
+     * where the fake host of the framework tests can only throw a C++ exception): the host
+     * was asked once, the failure is reported once, and the next record reaches the healthy
+     * host exactly once.
+     */
+    private static void throwingLogRecord() {
+        failedCalls.clear();
+        RecordingHost.throwOnKey = "cocos_clog";
+        sendLogRecord("java-fault-record");
+        RecordingHost.throwOnKey = null;
+        check(logRecordsHolding("java-fault-record") == 1, "the throwing host was asked once");
+        check(failedCalls.size() == 1
+                && failedCalls.get(0).equals("receiveLuaMessage:IllegalStateException"),
+            "the throw was reported once: " + failedCalls);
+        sendLogRecord("after-java-fault");
+        check(logRecordsHolding("after-java-fault") == 1,
+            "the next record reached the host exactly once");
+        check(failedCalls.size() == 1, "and failed no more");
     }
 
     /** Errors of a launch: a status for each, and the crash handler's report to the host. */
@@ -246,10 +285,12 @@ public final class AndroidHostTest {
             for (int channel = 0; channel < 4; ++channel) {
                 int value = pixels[at + channel] & 0xFF;
                 int expected = channel == 3 ? alpha : (value * alpha + 127) / 255;
-                worst = Math.max(worst, Math.abs((premultiplied.get(at + channel) & 0xFF) - expected));
+                worst =
+                    Math.max(worst, Math.abs((premultiplied.get(at + channel) & 0xFF) - expected));
             }
         }
-        check(worst <= 1, "premultiplied colours are the straight ones times alpha: off by " + worst);
+        check(
+            worst <= 1, "premultiplied colours are the straight ones times alpha: off by " + worst);
         check(PlaydockNative.frameBuffer(new long[1], false) == null, "a short info array");
     }
 
@@ -260,7 +301,8 @@ public final class AndroidHostTest {
             seen.add("load:" + PlaydockNative.load(config(workspace)));
             seen.add("runFrame:" + PlaydockNative.runFrame(0.1));
             seen.add("why:" + PlaydockNative.lastError().contains("thread"));
-            seen.add("post:" + PlaydockNative.postCommandJson("{\"keyStr\":\"frame_rate\",\"dataStr\":\"\"}"));
+            seen.add("post:"
+                + PlaydockNative.postCommandJson("{\"keyStr\":\"frame_rate\",\"dataStr\":\"\"}"));
             seen.add("touch:" + PlaydockNative.postTouch(PlaydockNative.TOUCH_BEGAN, 3, 1, 1));
             seen.add("touchEnd:" + PlaydockNative.postTouch(PlaydockNative.TOUCH_ENDED, 3, 1, 1));
             seen.add("key:" + PlaydockNative.postKey(PlaydockNative.KEY_SPACE, false));
@@ -271,11 +313,12 @@ public final class AndroidHostTest {
         journal.clear();
         ui.start();
         ui.join();
-        check(seen.equals(List.of("load:" + PlaydockNative.WRONG_THREAD,
-                  "runFrame:" + PlaydockNative.WRONG_THREAD, "why:true", "post:" + PlaydockNative.OK,
-                  "touch:" + PlaydockNative.OK, "touchEnd:" + PlaydockNative.OK,
-                  "key:" + PlaydockNative.OK, "pause:" + PlaydockNative.OK,
-                  "resume:" + PlaydockNative.OK, "bad:" + PlaydockNative.INVALID_ARGUMENT)),
+        check(
+            seen.equals(List.of("load:" + PlaydockNative.WRONG_THREAD,
+                "runFrame:" + PlaydockNative.WRONG_THREAD, "why:true", "post:" + PlaydockNative.OK,
+                "touch:" + PlaydockNative.OK, "touchEnd:" + PlaydockNative.OK,
+                "key:" + PlaydockNative.OK, "pause:" + PlaydockNative.OK,
+                "resume:" + PlaydockNative.OK, "bad:" + PlaydockNative.INVALID_ARGUMENT)),
             "the UI thread's calls: " + seen);
         check(!journal.contains("receiveLuaMessage|frame_rate|30"), "a post waits for the frame");
         ok(PlaydockNative.runFrame(1.0 / 30), "the frame that runs the posts");

@@ -1,0 +1,1 @@
+local n = engine.Node.new() n:setPosition(1, 2) n:runAction(engine.action.sequence(engine.action.moveBy(0.1, 5, 5), engine.action.call(function() print(n:getPosition()) end)))

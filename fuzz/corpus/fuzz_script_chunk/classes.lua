@@ -1,0 +1,1 @@
+local M = class("M") function M:ctor(x) self.x = x end local m = M.new(3) print(m.x, string.format("%5.2f", m.x), ("abc"):rep(3), string.find("hello", "l+"))

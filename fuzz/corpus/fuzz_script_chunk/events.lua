@@ -1,0 +1,1 @@
+EventManager.registerEvent("e", function(v) ccprint(v.x) end) EventManager.sendEvent("e", {x = 1, y = {1, 2, 3}}) engine.scheduler.after(0, function() ccSensorLog("tick", {1, "a"}) end)

@@ -1,0 +1,1 @@
+local w = require("Game.src.Words") engine.files.writeStringToFile(w[1], "notes/a.txt") print(engine.files.getStringFromFile(engine.files.getWritablePath() .. "notes/a.txt"))

@@ -1,0 +1,1 @@
+local t = setmetatable({}, {__gc = function() error("gc") end}) t = nil collectgarbage() local co = coroutine.wrap(function() coroutine.yield(1) end) co() pcall(load, "return 1")
