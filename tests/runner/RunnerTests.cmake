@@ -49,7 +49,7 @@ foreach(transcript_case ${TRANSCRIPT_CASES})
     WORKING_DIRECTORY /)
   set(data ${SCRIPTED_WORKSPACE}/.transcript-${name})
   add_test(NAME playdock_transcript_script_${name}
-    COMMAND sh -c "rm -rf ${data} && XDG_DATA_HOME=${data} PLAYDOCK_WORKSPACE=${SCRIPTED_WORKSPACE} PLAYDOCK_AUDIO=off $<TARGET_FILE:playdock> run ${arguments} --expect ${TRANSCRIPT_DIR}/${name}.jsonl >/dev/null"
+    COMMAND sh -c "rm -rf ${data} && XDG_DATA_HOME=${data} PLAYDOCK_WORKSPACE=${SCRIPTED_WORKSPACE} PLAYDOCK_AUDIO=off ${PLAYDOCK_TARGET_RUN}$<TARGET_FILE:playdock> run ${arguments} --expect ${TRANSCRIPT_DIR}/${name}.jsonl >/dev/null"
     WORKING_DIRECTORY /)
 endforeach()
 
@@ -147,7 +147,7 @@ foreach(example_case "HelloMessages|ios|2" "HelloSound|desktop|3")
   playdock_case_fields("${example_case}" name host seconds)
   set(example ${PROJECT_SOURCE_DIR}/examples/${name})
   add_test(NAME playdock_example_script_${name}
-    COMMAND sh -c "PLAYDOCK_WORKSPACE=${SCRIPTED_WORKSPACE} PLAYDOCK_AUDIO=off $<TARGET_FILE:playdock> run --module ${name} --host ${host} --seconds ${seconds} --host-script ${example}/host.jsonl --expect ${example}/transcript.jsonl >/dev/null"
+    COMMAND sh -c "PLAYDOCK_WORKSPACE=${SCRIPTED_WORKSPACE} PLAYDOCK_AUDIO=off ${PLAYDOCK_TARGET_RUN}$<TARGET_FILE:playdock> run --module ${name} --host ${host} --seconds ${seconds} --host-script ${example}/host.jsonl --expect ${example}/transcript.jsonl >/dev/null"
     WORKING_DIRECTORY /)
 endforeach()
 
