@@ -14,7 +14,9 @@ pkg_check_modules(SDL2 IMPORTED_TARGET sdl2)
 # an exception, so destructors of the bindings' locals run.
 pkg_check_modules(LUA REQUIRED IMPORTED_TARGET lua5.4-c++)
 find_package(GTest REQUIRED)
-find_package(benchmark REQUIRED)
+if(PLAYDOCK_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
 find_package(Threads REQUIRED)
 
 # protobuf and pugixml are linked statically when Debian's archives are there: as shared

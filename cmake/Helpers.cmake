@@ -1,6 +1,15 @@
 # Small helpers so that each folder lists its sources by globbing, and new files need no
 # CMake edits.
 
+# PLAYDOCK_TARGET_RUN: what a shell command puts before a program of the build to run it
+# here: the cross-compiling emulator and a space, or nothing in a native build. (Tests and
+# custom commands that name a target directly get the emulator from CMake itself.)
+set(PLAYDOCK_TARGET_RUN "")
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " PLAYDOCK_TARGET_RUN)
+  string(APPEND PLAYDOCK_TARGET_RUN " ")
+endif()
+
 # playdock_sources(<var> <dir>...): every .cpp below the given folders.
 function(playdock_sources out)
   set(found)

@@ -433,6 +433,42 @@ PLAYDOCK_API playdock_status playdock_audio_set_output(int enabled);
  * playdock_shutdown(). PLAYDOCK_INVALID_ARGUMENT (and no change) outside 1 to 16. */
 PLAYDOCK_API playdock_status playdock_set_render_threads(int count);
 
+/* ---- Drawing through OpenGL ES ---------------------------------------------------------- */
+
+/* Who draws the frames (playdock_set_drawing_backend). */
+typedef enum playdock_drawing_backend {
+    /* The software renderer; the host reads each frame with playdock_frame() (the
+     * default, kept for headless runs, screenshots and tests). */
+    PLAYDOCK_DRAWING_SOFTWARE = 0,
+    /* OpenGL ES 2.0: playdock_run_frame() draws into the framebuffer bound in the GL
+     * context that the host made current on the calling thread, over the view's visible
+     * area (glViewport); playdock_frame() keeps the last software frame. */
+    PLAYDOCK_DRAWING_GLES = 1
+} playdock_drawing_backend;
+
+/* What the last frame drawn through OpenGL ES cost (playdock_gl_frame_stats). */
+typedef struct playdock_gl_stats {
+    /* Draw calls: commands with the same texture, blend and shader share one. */
+    size_t draw_calls;
+    /* Textures uploaded (each once, and again only when its pixels changed). */
+    size_t texture_uploads;
+    /* Textures that have a GL copy now. */
+    size_t textures;
+} playdock_gl_stats;
+
+/* Chooses the drawing backend (a playdock_drawing_backend value). Like the drawing switch,
+ * it is back to the software renderer after playdock_shutdown(). */
+PLAYDOCK_API playdock_status playdock_set_drawing_backend(int backend);
+/* The host's GL context is gone (Android drops its EGL context on pause): every GL object
+ * the framework made is forgotten, not deleted, and the scene is left alone; the next
+ * frame drawn through OpenGL ES, in whatever context is then current, makes and uploads
+ * again what it needs. The GL objects outlive playdock_shutdown(): a host that destroys
+ * its context calls this too. */
+PLAYDOCK_API playdock_status playdock_gl_context_lost(void);
+/* Writes the costs of the last frame drawn through OpenGL ES to *stats (zeros before the
+ * first one). */
+PLAYDOCK_API playdock_status playdock_gl_frame_stats(playdock_gl_stats* stats);
+
 #ifdef __cplusplus
 }
 #endif

@@ -58,8 +58,9 @@ std::optional<engine::KeyCode> engineKey(int key) {
 void noteDrawnFrame() {
     const engine::Director* director = engine::Director::getInstance();
     const engine::GLView* view = director->getOpenGLView();
-    if (director->isRenderingEnabled() && view != nullptr && view->getFrameBuffer() != nullptr &&
-        !view->getFrameBuffer()->isEmpty()) {
+    if (director->isRenderingEnabled() &&
+        director->getDrawingBackend() == engine::DrawingBackend::Software && view != nullptr &&
+        view->getFrameBuffer() != nullptr && !view->getFrameBuffer()->isEmpty()) {
         state().frame.drawn = director->getTotalFrames();
     }
 }

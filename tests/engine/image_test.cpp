@@ -439,6 +439,17 @@ TEST(ImageDecodeTest, BadInputTouchesNoMoreMemoryThanItsDecodedRows) {
         {"a file cut after an eighth of its rows",
          Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 8))},
     };
+    // The same faults at a size that needs no memory to speak of run the decoder's code
+    // once first, so the pages of that code (and, under an emulator, its translation) are
+    // not counted as memory the input made us touch.
+    const Bytes small = PngWriter::write({64, 64, 8, 6}, [](int x, int y) {
+        return std::vector<std::uint32_t>{std::uint32_t(x), std::uint32_t(y), 0, 255};
+    });
+    for (const Bytes& warmUp :
+         {pngClaimingSize(16, 16), Bytes(small.begin(), small.begin() + small.size() / 8)}) {
+        Image image;
+        EXPECT_FALSE(image.initWithImageData(warmUp));
+    }
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         Image image;

@@ -2,7 +2,9 @@
 # the tiny host and the tiny game package against it with their own CMake projects, a host
 # that links its game package (the iOS way) and a parent project that finds the package,
 # and runs a launch with each and with the installed runner. Arguments: -DBUILD_DIR=
-# -DWORK_DIR= -DSOURCE_DIR= [-DEXTRA_FLAGS=] [-DHOST_GLUE=<targets the build made>].
+# -DWORK_DIR= -DSOURCE_DIR= [-DEXTRA_FLAGS=] [-DHOST_GLUE=<targets the build made>]
+# [-DTOOLCHAIN_FILE= -DEMULATOR=] (a cross build: the projects use its toolchain and their
+# programs run through the emulator).
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
@@ -29,32 +31,36 @@ foreach(file din-bold.ttf din-bold.LICENSE)
     message(FATAL_ERROR "share/playdock/res/coin/${file} is not installed")
   endif()
 endforeach()
+set(cross_options)
+if(TOOLCHAIN_FILE)
+  set(cross_options -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
+endif()
 foreach(project host game linked parent)
   set(expected)
   if(project STREQUAL "parent")
     set(expected "-DPLAYDOCK_EXPECTED_TARGETS=${HOST_GLUE}")
   endif()
   step(${CMAKE_COMMAND} -S ${SOURCE_DIR}/${project} -B ${WORK_DIR}/${project} -G Ninja
-    -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_C_FLAGS=${EXTRA_FLAGS}"
+    ${cross_options} -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_C_FLAGS=${EXTRA_FLAGS}"
     "-DCMAKE_CXX_FLAGS=${EXTRA_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${EXTRA_FLAGS}"
     "-DCMAKE_MODULE_LINKER_FLAGS=${EXTRA_FLAGS}" ${expected})
   step(${CMAKE_COMMAND} --build ${WORK_DIR}/${project})
 endforeach()
-step(${WORK_DIR}/host/tiny_host ${WORK_DIR}/game ${prefix}/share/playdock)
+step(${EMULATOR} ${WORK_DIR}/host/tiny_host ${WORK_DIR}/game ${prefix}/share/playdock)
 # The GNU Objective-C runtime keeps its class tables for the life of the process; the
 # leak checker of a sanitizer build leaves them out, as the iOS glue's own tests do.
 file(MAKE_DIRECTORY ${WORK_DIR}/no-plugins)
 file(WRITE ${WORK_DIR}/objc-runtime.supp "leak:libobjc.so\n")
 step(${CMAKE_COMMAND} -E env "LSAN_OPTIONS=suppressions=${WORK_DIR}/objc-runtime.supp"
-  ${WORK_DIR}/linked/linked_host ${WORK_DIR}/no-plugins)
-step(${WORK_DIR}/parent/parent_host ${prefix}/share/playdock/DemoIP)
+  ${EMULATOR} ${WORK_DIR}/linked/linked_host ${WORK_DIR}/no-plugins)
+step(${EMULATOR} ${WORK_DIR}/parent/parent_host ${prefix}/share/playdock/DemoIP)
 
 # The installed runner: the launcher prints its usage alone and finds the runner module in
 # <prefix>/lib, whose run of the tiny game from the installed workspace enters its scene.
-step(${prefix}/bin/playdock --help)
+step(${EMULATOR} ${prefix}/bin/playdock --help)
 file(WRITE ${WORK_DIR}/tiny.json
   "{\"mainScript\": \"TinyManager\", \"path\": \"${WORK_DIR}/game/TinyGame\"}")
-execute_process(COMMAND ${prefix}/bin/playdock run --config ${WORK_DIR}/tiny.json --seconds 0.1
+execute_process(COMMAND ${EMULATOR} ${prefix}/bin/playdock run --config ${WORK_DIR}/tiny.json --seconds 0.1
   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT result EQUAL 0 OR NOT out MATCHES "\"cmd\":\"load_success\"")
   message(FATAL_ERROR "the installed runner failed (${result}):\n${out}")
@@ -63,12 +69,12 @@ endif()
 # A first game from `playdock new`: written by the installed runner, built against the
 # installed package with its own CMakeLists.txt, and run from its config.json: its scene
 # enters the stage, and no warning about the package's own files or configuration shows.
-step(${prefix}/bin/playdock new FirstGame --dir ${WORK_DIR})
+step(${EMULATOR} ${prefix}/bin/playdock new FirstGame --dir ${WORK_DIR})
 step(${CMAKE_COMMAND} -S ${WORK_DIR}/FirstGame -B ${WORK_DIR}/FirstGame/build -G Ninja
-  -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_CXX_FLAGS=${EXTRA_FLAGS}"
+  ${cross_options} -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_CXX_FLAGS=${EXTRA_FLAGS}"
   "-DCMAKE_MODULE_LINKER_FLAGS=${EXTRA_FLAGS}")
 step(${CMAKE_COMMAND} --build ${WORK_DIR}/FirstGame/build)
-execute_process(COMMAND ${prefix}/bin/playdock run --config ${WORK_DIR}/FirstGame/config.json
+execute_process(COMMAND ${EMULATOR} ${prefix}/bin/playdock run --config ${WORK_DIR}/FirstGame/config.json
   --seconds 0.5 --screenshot ${WORK_DIR}/FirstGame/shot.png
   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT result EQUAL 0 OR NOT out MATCHES "\"cmd\":\"load_success\"" OR

@@ -14,7 +14,7 @@ configure_file(data/runner/FailingGame.json ${AUTHOR_WORKSPACE}/FailingGame/conf
 add_dependencies(playdock FailingGame)
 
 # Case fields: name | arguments | exit status | text expected on stdout or stderr
-set(P $<TARGET_FILE:playdock>)
+set(P "${PLAYDOCK_TARGET_RUN}$<TARGET_FILE:playdock>")
 set(FAILING "env PLAYDOCK_WORKSPACE=${AUTHOR_WORKSPACE} ${P} run --module FailingGame")
 set(SHOT_AT ${RUNNER_DATA}/shot-at.png)
 set(AUTHOR_CASES
@@ -58,7 +58,7 @@ add_test(NAME playdock_author_watch_reload
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/runner/watch-reload.sh ${RUNNER_DATA}/watch
   WORKING_DIRECTORY /)
 set_tests_properties(playdock_author_watch_reload PROPERTIES TIMEOUT 60 ENVIRONMENT
-  "PLAYDOCK=$<TARGET_FILE:playdock>;PLAYDOCK_RESOURCES=${PLAYDOCK_RESOURCE_DIR};PLAYDOCK_EXAMPLES=${PROJECT_BINARY_DIR}/examples")
+  "PLAYDOCK=$<TARGET_FILE:playdock>;PLAYDOCK_TARGET_RUN=${PLAYDOCK_TARGET_RUN};PLAYDOCK_RESOURCES=${PLAYDOCK_RESOURCE_DIR};PLAYDOCK_EXAMPLES=${PROJECT_BINARY_DIR}/examples")
 
 # `playdock scene` takes the visible size of the canvas the loader keeps: of two canvases
 # before the camera node, the second (1000 x 500, read from the PNG's header), not the
@@ -72,6 +72,6 @@ add_test(NAME playdock_author_scene_loader_canvas
 # relaunches the game by hand (tests/runner/window-keys.sh).
 set(KEYS_FOLDER ${RUNNER_DATA}/window-keys)
 add_test(NAME playdock_author_window_keys
-  COMMAND sh -c "PLAYDOCK=${P} PLAYDOCK_AUDIO=off ${XVFB} ${CMAKE_CURRENT_SOURCE_DIR}/runner/window-keys.sh ${KEYS_FOLDER} && test -s ${KEYS_FOLDER}/playdock-1.png && grep -q 'the relaunch key: relaunching' ${KEYS_FOLDER}/out")
+  COMMAND sh -c "PLAYDOCK=$<TARGET_FILE:playdock> PLAYDOCK_TARGET_RUN='${PLAYDOCK_TARGET_RUN}' PLAYDOCK_AUDIO=off ${XVFB} ${CMAKE_CURRENT_SOURCE_DIR}/runner/window-keys.sh ${KEYS_FOLDER} && test -s ${KEYS_FOLDER}/playdock-1.png && grep -q 'the relaunch key: relaunching' ${KEYS_FOLDER}/out")
 set_tests_properties(playdock_author_window_keys PROPERTIES
   RESOURCE_LOCK xvfb TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")

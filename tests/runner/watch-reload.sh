@@ -10,7 +10,7 @@ ln -s "$PLAYDOCK_RESOURCES" "$work/res"
 cp -r "$PLAYDOCK_EXAMPLES/DemoIP" "$work/DemoIP"
 description=$work/DemoIP/res/MainScene.json
 cp "$description" "$work/good.json"
-PLAYDOCK_WORKSPACE=$work PLAYDOCK_AUDIO=off "$PLAYDOCK" run --watch --quiet 2>"$work/err" &
+PLAYDOCK_WORKSPACE=$work PLAYDOCK_AUDIO=off $PLAYDOCK_TARGET_RUN "$PLAYDOCK" run --watch --quiet 2>"$work/err" &
 runner=$!
 trap 'kill $runner 2>/dev/null || true' EXIT
 # Waits until the runner's stderr holds a line, failing after 10 s.

@@ -4,7 +4,7 @@
 # relaunch by hand). The runner's output goes to $1/out. Run under an X server (xvfb-run).
 set -e
 rm -rf "$1" && mkdir -p "$1" && cd "$1"
-"$PLAYDOCK" run --window --zoom 0.5 --seconds 4 >out 2>&1 &
+$PLAYDOCK_TARGET_RUN "$PLAYDOCK" run --window --zoom 0.5 --seconds 4 >out 2>&1 &
 runner=$!
 window=$(xdotool search --sync --onlyvisible --name '^playdock$' | head -1)
 sleep 1

@@ -180,6 +180,10 @@ void addOutputOptions(CLI::App& run, RunOptions& options) {
                    return zoom && *zoom >= 0.1 && *zoom <= 8;
                })
         ->needs(window);
+    run.add_flag("--gles", options.gles,
+                 "draw the window through OpenGL ES 2.0, as on a device (the view takes the "
+                 "window's size)")
+        ->needs(window);
     run.add_flag("--quiet,-q", options.quiet, "print no host calls on stdout and no frame summary");
     addChecked(run, "--log-level",
                "the least severe of the game's log records shown on stderr (default WARN)",

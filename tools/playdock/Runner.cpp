@@ -109,13 +109,18 @@ int sizeMember(const nlohmann::json& record, const char* key, int fallback) {
     return size > 0 && size < 16384 ? static_cast<int>(std::ceil(size)) : fallback;
 }
 
+// The frame size the engine was started with.
+int startedWidth = kDefaultWidth;
+int startedHeight = kDefaultHeight;
+
 // Starts the engine with the configuration's frame size, the defaults where it gives none
 // or is no JSON object (the launch then reports it); the host's route and callbacks are
 // installed before. False, reported, when it does not start.
 bool startEngine(const std::string& text) {
     const nlohmann::json record = nlohmann::json::parse(text, nullptr, false);
-    const playdock_status status = playdock_start(sizeMember(record, "width", kDefaultWidth),
-                                                  sizeMember(record, "height", kDefaultHeight));
+    startedWidth = sizeMember(record, "width", kDefaultWidth);
+    startedHeight = sizeMember(record, "height", kDefaultHeight);
+    const playdock_status status = playdock_start(startedWidth, startedHeight);
     if (status != PLAYDOCK_OK) {
         complain(std::string("the engine did not start: ") + playdock_last_error());
         return false;
@@ -316,6 +321,10 @@ void windowKeys(Session& session, Window& window) {
 // Shows a drawn frame in the window, opening it at the first one; false, reported, when
 // it cannot be opened.
 bool showFrame(Session& session, std::unique_ptr<Window>& window) {
+    if (session.options.gles) {
+        window->present(true);
+        return true;
+    }
     playdock_frame_info frame{};
     if (session.broken || playdock_frame(&frame) != PLAYDOCK_OK) {
         return true;
@@ -333,9 +342,27 @@ bool showFrame(Session& session, std::unique_ptr<Window>& window) {
     return true;
 }
 
+// Opens the window of --gles, its context current, and has the engine draw into it through
+// GL ES at the window's size; nullptr, reported, when it cannot open.
+std::unique_ptr<Window> openGlesWindow(const RunOptions& options) {
+    std::string reason;
+    auto window = Window::openGles(startedWidth, startedHeight, options.zoom.value_or(1.0), reason);
+    if (!window) {
+        complain("cannot open the window: " + reason);
+        return nullptr;
+    }
+    int width = 0;
+    int height = 0;
+    window->drawableSize(width, height);
+    playdock_resize(width, height);
+    playdock_set_drawing_backend(PLAYDOCK_DRAWING_GLES);
+    return window;
+}
+
 // Runs frames of the animation interval in real time, each shown in the window, until the
 // window closes, the game exits, the run is interrupted or the seconds (when given) are
-// over; the exit status. The window opens at the first drawn frame, in its size.
+// over; the exit status. The window opens at the first drawn frame, in its size. With --gles it
+// opens first, and the engine draws into its GL context.
 int runWindow(Session& session) {
     const RunOptions& options = session.options;
     const long long frames = options.seconds ? std::llround(*options.seconds / kFrameInterval) : -1;
@@ -345,6 +372,9 @@ int runWindow(Session& session) {
     std::unique_ptr<Window> window;
     std::vector<HostAction> input;
     playdock_set_drawing(1);
+    if (options.gles && !(window = openGlesWindow(options))) {
+        return kNoWindow;
+    }
     for (long long count = 0;
          count != frames && (options.watch || !session.host->gameExited()) && !interrupted;
          ++count) {

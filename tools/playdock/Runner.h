@@ -28,6 +28,8 @@ struct RunOptions {
     std::optional<std::filesystem::path> transcript;
     std::optional<std::filesystem::path> expect;
     bool window = false;
+    // The window draws through GL ES (--gles).
+    bool gles = false;
     std::optional<double> zoom;
     // The timed lines of --tap and --command, in the order given.
     std::vector<TimedAction> shorthands;

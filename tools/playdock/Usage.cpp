@@ -9,7 +9,7 @@ const char* const kRunUsageText =
     R"(usage: playdock run [--module NAME | --config FILE] [--seconds S] [--screenshot FILE.png]
                     [--screenshot-at T:FILE.png]... [--host android|ios|desktop]
                     [--host-script FILE] [--transcript FILE] [--expect FILE]
-                    [--window [--zoom F]] [--tap T:X,Y]... [--command T:KEY[:PARAM]]...
+                    [--window [--zoom F] [--gles]] [--tap T:X,Y]... [--command T:KEY[:PARAM]]...
                     [--watch] [--quiet] [--log-level LEVEL] [--keep-going]
 
 Launches a game package on the desktop build, as a host would, and runs its frames.
@@ -53,6 +53,8 @@ Launches a game package on the desktop build, as a host would, and runs its fram
   --zoom F             the window's size as a multiple of the frame size (default 1);
                        in the window F5 relaunches the game and F12 saves what it shows
                        as playdock-N.png in the working folder
+  --gles               draw the window through OpenGL ES 2.0, as on a device (the view
+                       takes the window's size)
   --watch              relaunch the game (the launch's clean step, then the load)
                        whenever a file of its package or of the common package changes;
                        a changed plugin (.so) restarts the runner. A relaunch that fails

@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -38,7 +39,18 @@ struct SdlVideoApi {
     decltype(&SDL_GetRendererOutputSize) getOutputSize = nullptr;
     decltype(&SDL_PollEvent) pollEvent = nullptr;
     decltype(&SDL_GetCurrentVideoDriver) currentVideoDriver = nullptr;
+    decltype(&SDL_GL_SetAttribute) glSetAttribute = nullptr;
+    decltype(&SDL_GL_CreateContext) glCreateContext = nullptr;
+    decltype(&SDL_GL_DeleteContext) glDeleteContext = nullptr;
+    decltype(&SDL_GL_SwapWindow) glSwapWindow = nullptr;
+    decltype(&SDL_GL_GetProcAddress) glGetProcAddress = nullptr;
+    decltype(&SDL_GL_GetDrawableSize) glGetDrawableSize = nullptr;
 };
+
+// glReadPixels, as SDL's GL library gives it.
+using ReadPixelsFunction = void (*)(int, int, int, int, unsigned, unsigned, void*);
+constexpr unsigned kGlRgba = 0x1908;
+constexpr unsigned kGlUnsignedByte = 0x1401;
 
 // Points `function` at the library's symbol; false when it is missing.
 template <typename Function>
@@ -73,7 +85,13 @@ SdlVideoApi loadSdlVideo() {
         bind(library, "SDL_RenderReadPixels", api.renderReadPixels) &&
         bind(library, "SDL_GetRendererOutputSize", api.getOutputSize) &&
         bind(library, "SDL_PollEvent", api.pollEvent) &&
-        bind(library, "SDL_GetCurrentVideoDriver", api.currentVideoDriver);
+        bind(library, "SDL_GetCurrentVideoDriver", api.currentVideoDriver) &&
+        bind(library, "SDL_GL_SetAttribute", api.glSetAttribute) &&
+        bind(library, "SDL_GL_CreateContext", api.glCreateContext) &&
+        bind(library, "SDL_GL_DeleteContext", api.glDeleteContext) &&
+        bind(library, "SDL_GL_SwapWindow", api.glSwapWindow) &&
+        bind(library, "SDL_GL_GetProcAddress", api.glGetProcAddress) &&
+        bind(library, "SDL_GL_GetDrawableSize", api.glGetDrawableSize);
     return complete ? api : SdlVideoApi{};
 }
 
@@ -98,10 +116,19 @@ struct Window::Handles {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    SDL_GLContext context = nullptr;
+    ReadPixelsFunction readPixels = nullptr;
+    // The GL frame kept by present(), rows top first.
+    std::vector<unsigned char> kept;
+    int keptWidth = 0;
+    int keptHeight = 0;
     int width = 0;
     int height = 0;
 
     ~Handles() {
+        if (context != nullptr) {
+            sdl()->glDeleteContext(context);
+        }
         if (texture != nullptr) {
             sdl()->destroyTexture(texture);
         }
@@ -120,21 +147,34 @@ Window::Window(std::unique_ptr<Handles> handles, double zoom)
 
 Window::~Window() = default;
 
-std::unique_ptr<Window> Window::open(int width, int height, double zoom, std::string& error) {
+namespace {
+
+// Starts SDL's video on a display; false, with the reason, when it cannot.
+bool startVideo(std::string& error) {
     const SdlVideoApi* api = sdl();
     if (api == nullptr) {
         error = "SDL2 (libSDL2-2.0.so.0) is not installed";
-        return nullptr;
+        return false;
     }
     if (api->init(SDL_INIT_VIDEO) != 0) {
         error = std::string("no display: ") + api->getError();
-        return nullptr;
+        return false;
     }
     if (!onDisplay(*api)) {
         api->quit();
         error = "no display (set DISPLAY, or run under Xvfb)";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::open(int width, int height, double zoom, std::string& error) {
+    if (!startVideo(error)) {
         return nullptr;
     }
+    const SdlVideoApi* api = sdl();
     auto handles = std::make_unique<Handles>();
     handles->width = width;
     handles->height = height;
@@ -155,6 +195,65 @@ std::unique_ptr<Window> Window::open(int width, int height, double zoom, std::st
         return nullptr;
     }
     return std::unique_ptr<Window>(new Window(std::move(handles), zoom));
+}
+
+std::unique_ptr<Window> Window::openGles(int width, int height, double zoom, std::string& error) {
+    if (!startVideo(error)) {
+        return nullptr;
+    }
+    const SdlVideoApi* api = sdl();
+    auto handles = std::make_unique<Handles>();
+    handles->width = static_cast<int>(std::lround(width * zoom));
+    handles->height = static_cast<int>(std::lround(height * zoom));
+    api->glSetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    api->glSetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    api->glSetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    api->glSetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    handles->window = api->createWindow("playdock", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        handles->width, handles->height, SDL_WINDOW_OPENGL);
+    if (handles->window != nullptr) {
+        handles->context = api->glCreateContext(handles->window);
+    }
+    if (handles->context != nullptr) {
+        handles->readPixels =
+            reinterpret_cast<ReadPixelsFunction>(api->glGetProcAddress("glReadPixels"));
+    }
+    if (handles->readPixels == nullptr) {
+        error = std::string("cannot open a GL ES 2.0 window: ") + api->getError();
+        return nullptr;
+    }
+    return std::unique_ptr<Window>(new Window(std::move(handles), 1.0));
+}
+
+void Window::present(bool keep) {
+    if (handles_->context == nullptr) {
+        return;
+    }
+    if (keep) {
+        int width = 0;
+        int height = 0;
+        drawableSize(width, height);
+        std::vector<unsigned char> rows(static_cast<std::size_t>(width) * height * 4);
+        handles_->readPixels(0, 0, width, height, kGlRgba, kGlUnsignedByte, rows.data());
+        // GL's rows go bottom up.
+        handles_->kept.resize(rows.size());
+        const std::size_t stride = static_cast<std::size_t>(width) * 4;
+        for (int y = 0; y < height; ++y) {
+            std::copy_n(rows.data() + static_cast<std::size_t>(height - 1 - y) * stride, stride,
+                        handles_->kept.data() + static_cast<std::size_t>(y) * stride);
+        }
+        handles_->keptWidth = width;
+        handles_->keptHeight = height;
+    }
+    sdl()->glSwapWindow(handles_->window);
+}
+
+void Window::drawableSize(int& width, int& height) const {
+    width = 0;
+    height = 0;
+    if (handles_->context != nullptr) {
+        sdl()->glGetDrawableSize(handles_->window, &width, &height);
+    }
 }
 
 bool Window::takeInput(std::vector<HostAction>& actions) {
@@ -213,6 +312,11 @@ void Window::show(const playdock_frame_info& frame) {
 std::vector<unsigned char> Window::readPixels(int& width, int& height) const {
     width = 0;
     height = 0;
+    if (handles_->context != nullptr) {
+        width = handles_->keptWidth;
+        height = handles_->keptHeight;
+        return handles_->kept;
+    }
     int shownWidth = 0;
     int shownHeight = 0;
     if (sdl()->getOutputSize(handles_->renderer, &shownWidth, &shownHeight) != 0) {
@@ -246,7 +350,19 @@ bool Window::takeInput(std::vector<HostAction>&) {
     return false;
 }
 
+std::unique_ptr<Window> Window::openGles(int, int, double, std::string& error) {
+    error = "this build has no window (SDL2 was missing when it was built)";
+    return nullptr;
+}
+
 void Window::show(const playdock_frame_info&) {}
+
+void Window::present(bool) {}
+
+void Window::drawableSize(int& width, int& height) const {
+    width = 0;
+    height = 0;
+}
 
 std::vector<unsigned char> Window::readPixels(int& width, int& height) const {
     width = 0;

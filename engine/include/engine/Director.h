@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/DrawList.h"
 #include "engine/Geometry.h"
 
 namespace engine {
@@ -30,6 +31,9 @@ class BandedFrame;
 
 // The handle of a frame callback; 0 is never issued.
 using FrameCallbackId = std::uint64_t;
+
+// The backends that draw the frames (see Director::setDrawingBackend).
+enum class DrawingBackend { Software, OpenGLES };
 
 class PLAYDOCK_API Director {
 public:
@@ -95,15 +99,22 @@ public:
     // opaque black).
     void setClearColor(const Color4B& color) { clearColor_ = color; }
     const Color4B& getClearColor() const { return clearColor_; }
-    // Draws the running scene into the view's frame buffer now, whatever the rendering
-    // setting; false (nothing drawn) without a view or with an empty visible area.
+    // Draws the running scene now, whatever the rendering setting, through the drawing
+    // backend; false (nothing drawn) without a view, with an empty visible area, or when
+    // OpenGL ES cannot draw.
     bool drawScene();
-    // The threads a frame is drawn with (default 1, clamped to [1, 16]). With more than
-    // one, the frame's draws are recorded during the scene's visit and then drawn in bands
-    // by that many threads (the pixels are the same); the scene itself is still visited
-    // on the calling thread alone.
+    // The threads a software frame is drawn with (default 1, clamped to [1, 16]). With
+    // more than one, the frame's draw list is drawn in bands by that many threads (the
+    // pixels are the same); the scene itself is still visited on the calling thread alone.
     void setRenderThreads(int threads);
     int getRenderThreads() const;
+    // Which backend draws the frames: the software renderer into the view's frame buffer
+    // (the default), or OpenGL ES into the framebuffer of the GL context current on the
+    // engine's thread (the view's frame buffer then keeps the last software frame).
+    void setDrawingBackend(DrawingBackend backend) { drawingBackend_ = backend; }
+    DrawingBackend getDrawingBackend() const { return drawingBackend_; }
+    // The draw list of the last frame drawn.
+    const DrawList& getDrawList() const { return drawList_; }
 
     void setDisplayStats(bool display) { displayStats_ = display; }
     bool isDisplayStats() const { return displayStats_; }
@@ -124,6 +135,8 @@ public:
 private:
     Director();
     void purge();
+    // Records the running scene into the draw list for a buffer of the given size.
+    void recordScene(const PixelRect& buffer);
     void switchToNextScene();
     void runFrameCallbacks(double dt);
 
@@ -139,6 +152,8 @@ private:
     bool paused_ = false;
     bool displayStats_ = false;
     bool renderingEnabled_ = true;
+    DrawingBackend drawingBackend_ = DrawingBackend::Software;
+    DrawList drawList_;
     Color4B clearColor_ = Color4B::BLACK;
     bool inMainLoop_ = false;
     double animationInterval_ = 1.0 / 60;

@@ -80,6 +80,12 @@ public:
     // The frame buffer sized to the visible area, made anew when that size changed;
     // nullptr when the visible area is empty or too large to hold.
     FrameBuffer* prepareFrameBuffer();
+    // The size prepareFrameBuffer gives its buffer, as a rectangle at the origin; empty
+    // when such a buffer could not be held.
+    PixelRect getFrameBufferRect() const;
+    // Where the visible area lies in the frame, in frame pixels counted from the frame's
+    // bottom-left corner: the viewport a GPU backend stretches the buffer's pixels over.
+    PixelRect getVisibleViewport() const;
     // Maps scene coordinates to frame buffer pixels: the visible origin goes to the
     // buffer's lower-left corner.
     AffineTransform getSceneToFrameBufferTransform() const;

@@ -77,6 +77,18 @@ void drawNineSlice(FrameBuffer& target, const Texture2D& texture, const Rect& te
                    bool rotated, const Rect& capInsets, const Size& quadSize,
                    const AffineTransform& toBuffer, const DrawOptions& options = {});
 
+// One of the textured quads a nine-slice quad is drawn as: its texture region (stored as
+// the whole region is), its size and its bottom-left corner in the nine-slice quad's space.
+struct NineSlicePart {
+    Rect region;
+    Size size;
+    Vec2 offset;
+};
+// The parts drawNineSlice draws, in its order (bottom-left origin for the offsets); none
+// for an empty region or quad.
+std::vector<NineSlicePart> nineSliceParts(const Rect& textureRect, bool rotated,
+                                          const Rect& capInsets, const Size& quadSize);
+
 // Whether textured quads draw the interior of each run through vector loops (the
 // default) or every pixel through the clamped scalar loop. Both give the same pixels;
 // switching lets tests and benchmarks compare the two.

@@ -1,6 +1,7 @@
-// The software scene renderer: draws a node tree into an RGBA8 frame buffer. A renderer
-// is a short-lived object made for one pass over one target (the view's frame buffer or a
-// render texture's). Nodes hand it their world transform (node content space to scene
+// The scene renderer: a short-lived object made for one pass over a node tree. It either
+// records the pass into a draw list (the view's frame, which a backend then draws) or
+// draws each primitive at once into a frame buffer with the software backend (render
+// textures). Nodes hand it their world transform (node content space to scene
 // coordinates); the renderer's view transform then maps scene coordinates to buffer
 // pixels. The scene is drawn in design units: the view's buffer has the visible size, so
 // one design unit is one pixel and the view transform only moves the visible origin to
@@ -15,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/DrawList.h"
 #include "engine/FrameBuffer.h"
 #include "engine/Geometry.h"
 #include "engine/Raster.h"
@@ -24,23 +26,21 @@ namespace engine {
 
 class Node;
 
-namespace raster {
-class BandedFrame;
-}
-
 class PLAYDOCK_API Renderer {
 public:
     // A renderer drawing into the target; viewTransform maps scene coordinates to pixels.
-    // Given a banded frame, it records its primitives there (with the clip of the moment)
-    // instead of drawing them; the frame's draw() then draws them into the target.
     explicit Renderer(FrameBuffer& target,
-                      const AffineTransform& viewTransform = AffineTransform::identity(),
-                      raster::BandedFrame* frame = nullptr);
+                      const AffineTransform& viewTransform = AffineTransform::identity());
+    // A renderer recording into the list (which it does not clear) for a buffer of the
+    // given size in pixels.
+    Renderer(DrawList& list, int width, int height,
+             const AffineTransform& viewTransform = AffineTransform::identity());
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    FrameBuffer& getTarget() { return target_; }
+    // The frame buffer drawn into; nullptr for a recording renderer.
+    FrameBuffer* getTarget() { return target_; }
     const AffineTransform& getViewTransform() const { return viewTransform_; }
 
     // Draws a node and its subtree, the node placed by its own transform alone.
@@ -89,11 +89,22 @@ public:
 private:
     // The transform from a world space to buffer pixels.
     AffineTransform toBuffer(const AffineTransform& world) const { return viewTransform_ * world; }
+    // The pixels drawing may touch now: the clip, or the whole buffer.
+    PixelRect drawable() const { return clip_.value_or(bounds_); }
+    // Records a command; a drawing renderer draws it at once.
+    void submit(DrawCommand command);
+    // Records a clip change to the current clip.
+    void submitClip();
 
-    FrameBuffer& target_;
+    FrameBuffer* target_ = nullptr;
+    // The list recorded into: the caller's, or for a drawing renderer its own one-command
+    // list.
+    DrawList ownList_;
+    DrawList& list_;
     AffineTransform viewTransform_;
-    raster::BandedFrame* frame_;
+    PixelRect bounds_;
     std::optional<PixelRect> initialScissor_;
+    std::optional<PixelRect> clip_;
     std::vector<std::optional<PixelRect>> clipStack_;
     std::size_t drawCount_ = 0;
     // Triangle corners in buffer pixels, reused from one triangle draw to the next.

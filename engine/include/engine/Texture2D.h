@@ -33,9 +33,17 @@ PLAYDOCK_API std::uint32_t premultipliedPixel(Color4B color);
 // Unpacks a premultiplied pixel back to a straight-alpha colour.
 PLAYDOCK_API Color4B straightColor(std::uint32_t pixel);
 
-class PLAYDOCK_API Texture2D {
+class PLAYDOCK_API Texture2D : public std::enable_shared_from_this<Texture2D> {
 public:
     enum class PixelFormat { RGBA8888 };
+
+    // Told the id of every texture that is destroyed (a GPU backend drops its copy).
+    using ReleaseListener = void (*)(std::uint64_t id);
+
+    Texture2D();
+    ~Texture2D();
+    Texture2D(const Texture2D&) = delete;
+    Texture2D& operator=(const Texture2D&) = delete;
 
     // A texture holding the image's pixels (premultiplied on the way in); the path
     // records where the image came from, if anywhere. nullptr, with a warning line, when
@@ -76,12 +84,21 @@ public:
     // Bilinear sampling.
     void setAntiAliasTexParameters() { sampling_ = Sampling::Bilinear; }
 
+    // A number that no other texture of the process has had.
+    std::uint64_t getId() const { return id_; }
+    // Goes up whenever the pixels are replaced, so a copy of them knows it is stale.
+    std::uint64_t getVersion() const { return version_; }
+    // Sets the one release listener (nullptr: none); called on the engine's thread.
+    static void setReleaseListener(ReleaseListener listener);
+
 private:
     int width_ = 0;
     int height_ = 0;
     std::vector<std::uint32_t> pixels_;
     std::string path_;
     Sampling sampling_ = Sampling::Bilinear;
+    std::uint64_t id_ = 0;
+    std::uint64_t version_ = 0;
 };
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include "engine/EventDispatcher.h"
 #include "engine/FrameBuffer.h"
 #include "engine/GLView.h"
+#include "engine/GlesRenderer.h"
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/Scheduler.h"
@@ -80,6 +81,7 @@ Director::Director()
 Director::~Director() = default;
 
 void Director::purge() {
+    drawList_.clear();
     nextScene_.reset();
     if (const std::shared_ptr<Scene> scene = runningScene_) {
         discardScene(*scene);
@@ -253,28 +255,41 @@ void Director::setOpenGLView(const std::shared_ptr<GLView>& view) {
     view_ = view;
 }
 
+void Director::recordScene(const PixelRect& buffer) {
+    drawList_.clear();
+    if (const std::shared_ptr<Scene> scene = runningScene_) {
+        Renderer renderer(drawList_, buffer.width, buffer.height,
+                          view_->getSceneToFrameBufferTransform());
+        renderer.render(*scene);
+    }
+}
+
 bool Director::drawScene() {
     if (!view_) {
         return false;
+    }
+    if (drawingBackend_ == DrawingBackend::OpenGLES) {
+        const PixelRect buffer = view_->getFrameBufferRect();
+        if (buffer.width == 0 || buffer.height == 0) {
+            return false;
+        }
+        recordScene(buffer);
+        return GlesRenderer::getInstance().draw(drawList_, buffer.width, buffer.height, clearColor_,
+                                                view_->getVisibleViewport());
     }
     FrameBuffer* buffer = view_->prepareFrameBuffer();
     if (buffer == nullptr) {
         return false;
     }
+    recordScene({0, 0, buffer->getWidth(), buffer->getHeight()});
     if (bandedFrame_) {
         bandedFrame_->addClear(clearColor_);
-        if (const std::shared_ptr<Scene> scene = runningScene_) {
-            Renderer renderer(*buffer, view_->getSceneToFrameBufferTransform(), bandedFrame_.get());
-            renderer.render(*scene);
-        }
+        drawList(*bandedFrame_, drawList_, {0, 0, buffer->getWidth(), buffer->getHeight()});
         bandedFrame_->draw(*buffer);
         return true;
     }
     buffer->clear(clearColor_);
-    if (const std::shared_ptr<Scene> scene = runningScene_) {
-        Renderer renderer(*buffer, view_->getSceneToFrameBufferTransform());
-        renderer.render(*scene);
-    }
+    drawList(*buffer, drawList_);
     return true;
 }
 

@@ -129,18 +129,38 @@ Vec2 GLView::convertToScene(const Vec2& viewPoint) const {
                 (viewPort_.origin.y + viewPort_.size.height - viewPoint.y) / scaleY_);
 }
 
-FrameBuffer* GLView::prepareFrameBuffer() {
+PixelRect GLView::getFrameBufferRect() const {
     const Size visible = getVisibleSize();
     const double width = std::ceil(double{visible.width} - 1e-4);
     const double height = std::ceil(double{visible.height} - 1e-4);
     if (!Image::isAcceptedSize(static_cast<long long>(width), static_cast<long long>(height))) {
+        return {};
+    }
+    return {0, 0, static_cast<int>(width), static_cast<int>(height)};
+}
+
+PixelRect GLView::getVisibleViewport() const {
+    const auto pixels = [](double value) {
+        return static_cast<int>(std::clamp<double>(std::lround(value), -(1 << 24), 1 << 24));
+    };
+    if (policy_ == ResolutionPolicy::NO_BORDER) {
+        return {0, 0, pixels(frameSize_.width), pixels(frameSize_.height)};
+    }
+    const Rect& area = viewPort_;
+    return {pixels(area.origin.x),
+            pixels(double{frameSize_.height} - area.origin.y - area.size.height),
+            pixels(area.size.width), pixels(area.size.height)};
+}
+
+FrameBuffer* GLView::prepareFrameBuffer() {
+    const PixelRect size = getFrameBufferRect();
+    if (size.width == 0 || size.height == 0) {
         frameBuffer_.reset();
         return nullptr;
     }
-    if (!frameBuffer_ || frameBuffer_->getWidth() != static_cast<int>(width) ||
-        frameBuffer_->getHeight() != static_cast<int>(height)) {
-        frameBuffer_ =
-            std::make_unique<FrameBuffer>(static_cast<int>(width), static_cast<int>(height));
+    if (!frameBuffer_ || frameBuffer_->getWidth() != size.width ||
+        frameBuffer_->getHeight() != size.height) {
+        frameBuffer_ = std::make_unique<FrameBuffer>(size.width, size.height);
     }
     return frameBuffer_.get();
 }

@@ -58,6 +58,16 @@ AffineTransform AffineTransform::scale(float sx, float sy) {
 }
 
 AffineTransform AffineTransform::rotationClockwise(float degrees) {
+    // Whole quarter turns (editors write a full turn as 360) are exact, so that their
+    // edges stay level: the sine of a float full turn is not 0 but 5e-7.
+    const float quarters = std::isfinite(degrees) ? std::fmod(degrees, 360.0f) / 90.0f : 0.5f;
+    if (quarters == std::floor(quarters)) {
+        constexpr float kCosines[] = {1, 0, -1, 0};
+        const int quarter = (static_cast<int>(quarters) + 4) % 4;
+        const float cosine = kCosines[quarter];
+        const float sine = kCosines[(quarter + 3) % 4];
+        return {cosine, -sine, sine, cosine, 0, 0};
+    }
     const float radians = degrees * std::numbers::pi_v<float> / 180.0f;
     const float cosine = std::cos(radians);
     const float sine = std::sin(radians);

@@ -1115,12 +1115,12 @@ Rect defaultCapInsets(const Size& contentSize) {
             contentSize.height / 3};
 }
 
-void drawNineSlice(FrameBuffer& target, const Texture2D& texture, const Rect& textureRect,
-                   bool rotated, const Rect& capInsets, const Size& quadSize,
-                   const AffineTransform& toBuffer, const DrawOptions& options) {
+std::vector<NineSlicePart> nineSliceParts(const Rect& textureRect, bool rotated,
+                                          const Rect& capInsets, const Size& quadSize) {
+    std::vector<NineSlicePart> parts;
     const Size content = textureRect.size;
     if (!(content.width > 0 && content.height > 0 && quadSize.width > 0 && quadSize.height > 0)) {
-        return;
+        return parts;
     }
     const Rect insets = capInsets == Rect() ? defaultCapInsets(content) : capInsets;
     const AxisSlices columns = sliceAxis(content.width, insets.getMinX(),
@@ -1138,11 +1138,20 @@ void drawNineSlice(FrameBuffer& target, const Texture2D& texture, const Rect& te
             if (part.size.width <= 0 || part.size.height <= 0 || width <= 0 || height <= 0) {
                 continue;
             }
-            const AffineTransform placement =
-                toBuffer * AffineTransform::translation(columns.destination[column], top - height);
-            drawTexturedQuad(target, texture, subRegion(textureRect, rotated, part), rotated,
-                             Size(width, height), placement, options);
+            parts.push_back({subRegion(textureRect, rotated, part), Size(width, height),
+                             Vec2(columns.destination[column], top - height)});
         }
+    }
+    return parts;
+}
+
+void drawNineSlice(FrameBuffer& target, const Texture2D& texture, const Rect& textureRect,
+                   bool rotated, const Rect& capInsets, const Size& quadSize,
+                   const AffineTransform& toBuffer, const DrawOptions& options) {
+    for (const NineSlicePart& part : nineSliceParts(textureRect, rotated, capInsets, quadSize)) {
+        const AffineTransform placement =
+            toBuffer * AffineTransform::translation(part.offset.x, part.offset.y);
+        drawTexturedQuad(target, texture, part.region, rotated, part.size, placement, options);
     }
 }
 

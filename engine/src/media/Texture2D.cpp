@@ -2,6 +2,7 @@
 #include "engine/Texture2D.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <string>
 
@@ -11,6 +12,27 @@
 #include "engine/Image.h"
 
 namespace engine {
+
+namespace {
+
+// The id the next texture gets.
+std::atomic<std::uint64_t> nextTextureId{1};
+// Whom a texture's destruction is told.
+std::atomic<Texture2D::ReleaseListener> releaseListener{nullptr};
+
+}  // namespace
+
+Texture2D::Texture2D() : id_(nextTextureId.fetch_add(1, std::memory_order_relaxed)) {}
+
+Texture2D::~Texture2D() {
+    if (const ReleaseListener listener = releaseListener.load(std::memory_order_acquire)) {
+        listener(id_);
+    }
+}
+
+void Texture2D::setReleaseListener(ReleaseListener listener) {
+    releaseListener.store(listener, std::memory_order_release);
+}
 
 std::uint32_t premultipliedPixel(Color4B color) {
     return packPixel(pixel::divideBy255(std::uint32_t{color.r} * color.a),
@@ -58,6 +80,7 @@ void Texture2D::updateWithFrameBuffer(const FrameBuffer& buffer) {
     width_ = buffer.getWidth();
     height_ = buffer.getHeight();
     pixels_ = buffer.getPixels();
+    ++version_;
 }
 
 std::size_t Texture2D::getMemorySize() const {

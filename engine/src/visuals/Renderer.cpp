@@ -1,11 +1,11 @@
-// The scene renderer: primitives placed by world transforms, the clip stack, and the
-// stack of current renderers that bare node visits draw into.
+// The scene renderer: primitives placed by world transforms and recorded as draw commands
+// (drawn at once by a drawing renderer), the clip stack, and the stack of current
+// renderers that bare node visits draw into.
 #include "engine/Renderer.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/BandedFrame.h"
 #include "engine/Node.h"
 
 namespace engine {
@@ -32,21 +32,61 @@ PixelRect pixelsInside(const Rect& box, const PixelRect& limit) {
     return {left, bottom, std::max(0, right - left), std::max(0, top - bottom)};
 }
 
+// A shared pointer to the texture that keeps it alive when something owns it, and only
+// points at it when nothing does (a texture that is not held by a shared pointer).
+std::shared_ptr<const Texture2D> holdTexture(const Texture2D& texture) {
+    if (std::shared_ptr<const Texture2D> held = texture.weak_from_this().lock()) {
+        return held;
+    }
+    return std::shared_ptr<const Texture2D>(std::shared_ptr<const Texture2D>(), &texture);
+}
+
 }  // namespace
 
-Renderer::Renderer(FrameBuffer& target, const AffineTransform& viewTransform,
-                   raster::BandedFrame* frame)
-    : target_(target), viewTransform_(viewTransform), frame_(frame) {
+Renderer::Renderer(FrameBuffer& target, const AffineTransform& viewTransform)
+    : target_(&target),
+      list_(ownList_),
+      viewTransform_(viewTransform),
+      bounds_{0, 0, target.getWidth(), target.getHeight()} {
     const PixelRect drawable = target.getDrawableRect();
-    if (drawable != PixelRect{0, 0, target.getWidth(), target.getHeight()}) {
+    if (drawable != bounds_) {
         initialScissor_ = drawable;
+        clip_ = drawable;
     }
 }
 
+Renderer::Renderer(DrawList& list, int width, int height, const AffineTransform& viewTransform)
+    : list_(list), viewTransform_(viewTransform), bounds_{0, 0, width, height} {}
+
 Renderer::~Renderer() {
-    target_.setScissor(initialScissor_);
+    if (target_ != nullptr) {
+        target_->setScissor(initialScissor_);
+    } else if (clip_) {
+        clip_.reset();
+        submitClip();
+    }
     auto& renderers = currentRenderers();
     std::erase(renderers, this);
+}
+
+void Renderer::submit(DrawCommand command) {
+    ++drawCount_;
+    list_.add(std::move(command));
+    if (target_ != nullptr) {
+        drawCommand(*target_, list_, list_.getCommands().back());
+        list_.clear();
+    }
+}
+
+void Renderer::submitClip() {
+    DrawCommand command;
+    command.kind = DrawKind::Clip;
+    command.clip = clip_;
+    list_.add(std::move(command));
+    if (target_ != nullptr) {
+        drawCommand(*target_, list_, list_.getCommands().back());
+        list_.clear();
+    }
 }
 
 void Renderer::render(Node& root) {
@@ -72,38 +112,41 @@ void Renderer::popCurrent() {
 void Renderer::drawTextureRegion(const Texture2D& texture, const Rect& region, bool rotated,
                                  const Size& quadSize, const AffineTransform& world,
                                  const raster::DrawOptions& options) {
-    ++drawCount_;
-    if (frame_ != nullptr) {
-        frame_->addTexturedQuad(texture, region, rotated, quadSize, toBuffer(world), options,
-                                target_.getDrawableRect());
-        return;
-    }
-    raster::drawTexturedQuad(target_, texture, region, rotated, quadSize, toBuffer(world), options);
+    DrawCommand command;
+    command.kind = DrawKind::TexturedQuad;
+    command.texture = holdTexture(texture);
+    command.region = region;
+    command.rotated = rotated;
+    command.quadSize = quadSize;
+    command.toBuffer = toBuffer(world);
+    command.options = options;
+    submit(std::move(command));
 }
 
 void Renderer::drawNineSlice(const Texture2D& texture, const Rect& region, bool rotated,
                              const Rect& capInsets, const Size& quadSize,
                              const AffineTransform& world, const raster::DrawOptions& options) {
-    ++drawCount_;
-    if (frame_ != nullptr) {
-        frame_->addNineSlice(texture, region, rotated, capInsets, quadSize, toBuffer(world),
-                             options, target_.getDrawableRect());
-        return;
-    }
-    raster::drawNineSlice(target_, texture, region, rotated, capInsets, quadSize, toBuffer(world),
-                          options);
+    DrawCommand command;
+    command.kind = DrawKind::NineSlice;
+    command.texture = holdTexture(texture);
+    command.region = region;
+    command.rotated = rotated;
+    command.capInsets = capInsets;
+    command.quadSize = quadSize;
+    command.toBuffer = toBuffer(world);
+    command.options = options;
+    submit(std::move(command));
 }
 
 void Renderer::drawSolidRect(const Rect& rect, const AffineTransform& world, Color4B color,
                              std::uint8_t opacity) {
-    ++drawCount_;
-    const AffineTransform placement =
-        toBuffer(world) * AffineTransform::translation(rect.origin.x, rect.origin.y);
-    if (frame_ != nullptr) {
-        frame_->addSolidQuad(rect.size, placement, color, opacity, target_.getDrawableRect());
-        return;
-    }
-    raster::drawSolidQuad(target_, rect.size, placement, color, opacity);
+    DrawCommand command;
+    command.kind = DrawKind::SolidQuad;
+    command.quadSize = rect.size;
+    command.toBuffer = toBuffer(world) * AffineTransform::translation(rect.origin.x, rect.origin.y);
+    command.color = color;
+    command.opacity = opacity;
+    submit(std::move(command));
 }
 
 void Renderer::drawRectOutline(const Rect& rect, const AffineTransform& world, Color4B color,
@@ -128,22 +171,23 @@ void Renderer::drawRectOutline(const Rect& rect, const AffineTransform& world, C
 }
 
 void Renderer::pushClip(const Rect& rect, const AffineTransform& world) {
-    const PixelRect current = target_.getDrawableRect();
-    clipStack_.push_back(current);
-    target_.setScissor(pixelsInside(toBuffer(world).apply(rect), current));
+    clipStack_.push_back(clip_);
+    clip_ = pixelsInside(toBuffer(world).apply(rect), drawable());
+    submitClip();
 }
 
 void Renderer::popClip() {
     if (clipStack_.empty()) {
         return;
     }
-    target_.setScissor(clipStack_.back());
+    clip_ = clipStack_.back();
     clipStack_.pop_back();
+    submitClip();
 }
 
 bool Renderer::isClippedAway() const {
-    const PixelRect drawable = target_.getDrawableRect();
-    return drawable.width == 0 || drawable.height == 0;
+    const PixelRect current = drawable();
+    return current.width == 0 || current.height == 0;
 }
 
 void Renderer::drawTexturedTriangles(const Texture2D& texture,
@@ -158,12 +202,15 @@ void Renderer::drawTexturedTriangles(const Texture2D& texture,
         const Vec2 position = placement.apply(Vec2(vertices[i].x, vertices[i].y));
         bufferVertices_[i] = {position.x, position.y, vertices[i].u, vertices[i].v};
     }
-    if (frame_ != nullptr) {
-        frame_->addTexturedTriangles(texture, bufferVertices_, indices, options,
-                                     target_.getDrawableRect());
-        return;
+    DrawCommand command;
+    command.kind = DrawKind::Triangles;
+    command.texture = holdTexture(texture);
+    command.triangleOptions = options;
+    list_.addTriangles(std::move(command), bufferVertices_, indices);
+    if (target_ != nullptr) {
+        drawCommand(*target_, list_, list_.getCommands().back());
+        list_.clear();
     }
-    raster::drawTexturedTriangles(target_, texture, bufferVertices_, indices, options);
 }
 
 }  // namespace engine

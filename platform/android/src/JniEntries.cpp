@@ -82,6 +82,16 @@ jint setDrawing(JNIEnv*, jclass, jboolean enabled) {
     return guarded([&] { return playdock_set_drawing(enabled ? 1 : 0); });
 }
 
+// PlaydockNative.setDrawingBackend: playdock_set_drawing_backend.
+jint setDrawingBackend(JNIEnv*, jclass, jint backend) {
+    return guarded([&] { return playdock_set_drawing_backend(backend); });
+}
+
+// PlaydockNative.glContextLost: playdock_gl_context_lost.
+jint glContextLost(JNIEnv*, jclass) {
+    return guarded([] { return playdock_gl_context_lost(); });
+}
+
 jint start(JNIEnv*, jclass, jint width, jint height) {
     return guarded([&] {
         if (const int status = playdock_set_target_platform(PLAYDOCK_PLATFORM_ANDROID);
@@ -265,6 +275,8 @@ jint registerNativeMethods(JNIEnv* env, jclass nativeClass) {
         nativeMethod("setWritablePath", "(Ljava/lang/String;)I",
                      reinterpret_cast<void*>(setWritablePath)),
         nativeMethod("setDrawing", "(Z)I", reinterpret_cast<void*>(setDrawing)),
+        nativeMethod("setDrawingBackend", "(I)I", reinterpret_cast<void*>(setDrawingBackend)),
+        nativeMethod("glContextLost", "()I", reinterpret_cast<void*>(glContextLost)),
         nativeMethod("start", "(II)I", reinterpret_cast<void*>(start)),
         nativeMethod("shutdown", "()I", reinterpret_cast<void*>(shutdown)),
         nativeMethod("resize", "(II)I", reinterpret_cast<void*>(resize)),

@@ -85,6 +85,11 @@ public final class PlaydockNative {
     /** The host leaves the game view (as exit()). */
     public static final int NOTICE_EXIT = 2;
 
+    /** Draws in software; frames are read with frame() (setDrawingBackend, the default). */
+    public static final int DRAWING_SOFTWARE = 0;
+    /** Draws with OpenGL ES 2.0 into the current EGL context (setDrawingBackend). */
+    public static final int DRAWING_GLES = 1;
+
     /** The entry of the long[] of frame() and frameBuffer() that receives the width. */
     public static final int FRAME_WIDTH = 0;
     /** The entry that receives the height. */
@@ -150,6 +155,24 @@ public final class PlaydockNative {
      * @return a status code
      */
     public static native int setDrawing(boolean enabled);
+
+    /**
+     * Who draws the frames: DRAWING_SOFTWARE (the default; read them with frame()) or
+     * DRAWING_GLES, which draws each runFrame() into the framebuffer of the EGL context
+     * the view made current on the engine's thread (a GLSurfaceView's renderer thread).
+     *
+     * @param backend DRAWING_SOFTWARE or DRAWING_GLES
+     * @return a status code; INVALID_ARGUMENT for any other number
+     */
+    public static native int setDrawingBackend(int backend);
+
+    /**
+     * The EGL context is gone (the GLSurfaceView was paused): the framework forgets its GL
+     * objects, and the next frame in the new context makes and uploads them again.
+     *
+     * @return a status code
+     */
+    public static native int glContextLost();
 
     /**
      * Starts the engine with a view of the frame size in device pixels, on the Android

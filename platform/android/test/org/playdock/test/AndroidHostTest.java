@@ -247,6 +247,10 @@ public final class AndroidHostTest {
         ok(PlaydockNative.frame(info, null), "the last drawn frame while drawing is off");
         check(info[PlaydockNative.FRAME_NUMBER] == number + 1, "no frame drawn while off");
         ok(PlaydockNative.setDrawing(true), "drawing on");
+        check(PlaydockNative.setDrawingBackend(7) == PlaydockNative.INVALID_ARGUMENT,
+            "an unknown drawing backend is refused");
+        ok(PlaydockNative.setDrawingBackend(PlaydockNative.DRAWING_SOFTWARE), "software drawing");
+        ok(PlaydockNative.glContextLost(), "a lost GL context, with nothing of GL made yet");
         check(PlaydockNative.frame(info, new byte[16]) == PlaydockNative.INVALID_ARGUMENT,
             "a pixel array too small is refused");
         check(PlaydockNative.lastError().contains("bytes"), "and says why");

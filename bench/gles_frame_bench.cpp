@@ -1,0 +1,95 @@
+// A frame drawn through OpenGL ES next to the same frame drawn in software: the director
+// draws a 750 x 1334 view of 200 sprite nodes of 64 x 64 discs (scattered, a third
+// turned, a third scaled, a quarter faded), either of three textures in turn (no two
+// neighbours share a draw call) or all of one texture (one draw call), into a pbuffer of
+// Mesa's EGL. The GL frame waits for glFinish, so its time includes llvmpipe's
+// rasterising, which is CPU work here: both are process CPU time (llvmpipe draws on
+// threads of its own). The floor (FrameBench.h) is copying one frame buffer's bytes.
+#include <benchmark/benchmark.h>
+
+#include "../tests/gles/EglContext.h"
+#include "FrameBench.h"
+
+#include <memory>
+#include <random>
+
+#include "engine/Director.h"
+#include "engine/GLView.h"
+#include "engine/GlesRenderer.h"
+#include "engine/Scene.h"
+#include "engine/Sprite.h"
+#include "engine/Texture2D.h"
+
+namespace {
+
+using namespace engine;
+using namespace framebench;
+
+// Runs a scene of 200 sprites of `textureCount` textures, taken in turn.
+void buildScene(int textureCount) {
+    Director* director = Director::getInstance();
+    director->setOpenGLView(GLView::create("bench", Size(kWidth, kHeight)));
+    const std::shared_ptr<Texture2D> textures[] = {
+        discTexture({230, 80, 40}), discTexture({40, 180, 90}), discTexture({50, 90, 220})};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> across(0, kWidth);
+    std::uniform_real_distribution<float> down(0, kHeight);
+    std::uniform_real_distribution<float> angle(0, 360);
+    std::uniform_real_distribution<float> scale(0.5f, 2.0f);
+    auto scene = Scene::create();
+    for (int i = 0; i < kSprites; ++i) {
+        auto sprite = Sprite::createWithTexture(textures[i % textureCount]);
+        sprite->setPosition(across(random), down(random));
+        if (i % 3 == 1) {
+            sprite->setRotation(angle(random));
+        } else if (i % 3 == 2) {
+            sprite->setScale(scale(random));
+        }
+        sprite->setOpacity(i % 4 == 0 ? 160 : 255);
+        scene->addChild(sprite);
+    }
+    director->setClearColor(Color4B(30, 30, 60, 255));
+    director->runWithScene(scene);
+    director->mainLoop(0);
+}
+
+// Draws the scene of state.range(0) textures with a backend, one frame per iteration.
+void drawFrames(benchmark::State& state, DrawingBackend backend) {
+    gles_test::EglContext context(kWidth, kHeight);
+    if (!context.isOpen()) {
+        state.SkipWithError("no EGL display with GL ES 2.0");
+        return;
+    }
+    buildScene(static_cast<int>(state.range(0)));
+    Director* director = Director::getInstance();
+    director->setDrawingBackend(backend);
+    for (auto _ : state) {
+        director->drawScene();
+        if (backend == DrawingBackend::OpenGLES) {
+            glFinish();
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["drawCalls"] =
+        backend == DrawingBackend::OpenGLES
+            ? static_cast<double>(GlesRenderer::getInstance().getLastFrameStats().drawCalls)
+            : 0;
+    Director::destroyInstance();
+    GlesRenderer::getInstance().contextLost();
+}
+
+void BM_SoftwareFrame(benchmark::State& state) {
+    drawFrames(state, DrawingBackend::Software);
+}
+BENCHMARK(BM_SoftwareFrame)->Arg(3)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+void BM_GlesFrameOnLlvmpipe(benchmark::State& state) {
+    drawFrames(state, DrawingBackend::OpenGLES);
+}
+BENCHMARK(BM_GlesFrameOnLlvmpipe)
+    ->Arg(3)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,579 @@
+// The OpenGL ES 2.0 backend: turns draw commands into batched triangles in buffer pixels,
+// with the software rasteriser's sampling (texels clamped to a region's edge texel
+// centres), premultiplied colours and blend equations.
+#include "engine/GlesRenderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "GlesFunctions.h"
+#include "base/EngineLog.h"
+
+namespace engine {
+
+namespace {
+
+// One corner as the shaders take it: its position in buffer pixels, the texel it shows
+// (top-left origin), the rectangle sampling stays in, and premultiplied colour factors.
+struct Vertex {
+    float x, y;
+    float u, v;
+    float minU, minV, maxU, maxV;
+    float r, g, b, a;
+};
+
+// The attribute slots of the vertex fields.
+enum Attribute : GLuint { kPosition, kTexel, kBounds, kColor };
+
+enum class Shader { Textured, Solid };
+
+// The state one draw call shares.
+struct BatchKey {
+    Shader shader = Shader::Solid;
+    const Texture2D* texture = nullptr;
+    Sampling sampling = Sampling::Bilinear;
+    raster::Blend blend = raster::Blend::Normal;
+    bool operator==(const BatchKey&) const = default;
+};
+
+constexpr char kVertexShader[] = R"(
+attribute vec2 a_position;
+attribute vec2 a_texel;
+attribute vec4 a_bounds;
+attribute vec4 a_color;
+uniform vec2 u_toClip;
+varying vec2 v_texel;
+varying vec4 v_bounds;
+varying vec4 v_color;
+void main() {
+    v_texel = a_texel;
+    v_bounds = a_bounds;
+    v_color = a_color;
+    gl_Position = vec4(a_position * u_toClip - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr char kTexturedFragmentShader[] = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+uniform sampler2D u_texture;
+uniform vec2 u_texelSize;
+varying vec2 v_texel;
+varying vec4 v_bounds;
+varying vec4 v_color;
+void main() {
+    vec2 texel = clamp(v_texel, v_bounds.xy, v_bounds.zw);
+    gl_FragColor = texture2D(u_texture, texel * u_texelSize) * v_color;
+}
+)";
+
+constexpr char kSolidFragmentShader[] = R"(
+precision mediump float;
+varying vec4 v_color;
+void main() {
+    gl_FragColor = v_color;
+}
+)";
+
+// The most vertices one draw call can index with 16-bit indices.
+constexpr std::size_t kMaxBatchVertices = 65536;
+
+// A linked program and the places of its uniforms.
+struct Program {
+    GLuint name = 0;
+    GLint toClip = -1;
+    GLint texelSize = -1;
+    GLint texture = -1;
+};
+
+// A texture's GL copy: its name, the version of the pixels it holds and its filter.
+struct TextureCopy {
+    GLuint name = 0;
+    std::uint64_t version = 0;
+    Sampling sampling = Sampling::Bilinear;
+};
+
+// The premultiplied colour factors of a straight-alpha colour times an opacity.
+std::array<float, 4> premultiplied(Color4B color, std::uint8_t opacity) {
+    const float alpha = color.a / 255.0f * (opacity / 255.0f);
+    return {color.r / 255.0f * alpha, color.g / 255.0f * alpha, color.b / 255.0f * alpha, alpha};
+}
+
+// The sampling bounds of a texel rectangle: the centres of its edge texels (its middle when
+// it is less than a texel wide); nullopt when it holds no texel.
+std::optional<std::array<float, 4>> samplingBounds(double left, double top, double right,
+                                                   double bottom) {
+    if (!(right > left && bottom > top)) {
+        return std::nullopt;
+    }
+    const auto inset = [](double low, double high) {
+        if (high - low < 1) {
+            const auto middle = static_cast<float>((low + high) / 2);
+            return std::array<float, 2>{middle, middle};
+        }
+        return std::array<float, 2>{static_cast<float>(low + 0.5), static_cast<float>(high - 0.5)};
+    };
+    const auto [minU, maxU] = inset(left, right);
+    const auto [minV, maxV] = inset(top, bottom);
+    return std::array<float, 4>{minU, minV, maxU, maxV};
+}
+
+// The GL blend factors of a blend mode over premultiplied colours.
+std::array<GLenum, 2> blendFactors(raster::Blend blend) {
+    switch (blend) {
+        case raster::Blend::Additive:
+            return {GL_ONE, GL_ONE};
+        case raster::Blend::Multiply:
+            return {GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA};
+        case raster::Blend::Screen:
+            return {GL_ONE, GL_ONE_MINUS_SRC_COLOR};
+        case raster::Blend::Normal:
+            break;
+    }
+    return {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+}
+
+}  // namespace
+
+struct GlesRenderer::State {
+    const gles::Functions* gl = nullptr;
+    Program textured;
+    Program solid;
+    GLuint vertexBuffer = 0;
+    GLuint indexBuffer = 0;
+    // The widest and highest texture the context takes.
+    GLint maxTextureSize = 0;
+    // The programs failed to build in this context: it draws nothing until it is lost.
+    bool failed = false;
+    std::unordered_map<std::uint64_t, TextureCopy> textures;
+    // Ids of textures with a GL copy, and those of them destroyed since the last frame;
+    // guarded, as a texture may be destroyed on any thread.
+    std::mutex releaseMutex;
+    std::unordered_set<std::uint64_t> copied;
+    std::vector<std::uint64_t> released;
+    // Textures too large for the context, warned about once.
+    std::unordered_set<std::uint64_t> oversized;
+    // The batch being gathered.
+    std::vector<Vertex> vertices;
+    std::vector<std::uint16_t> indices;
+    BatchKey key;
+    // The frame being drawn: buffer size and viewport.
+    int width = 0;
+    int height = 0;
+    PixelRect viewport;
+    GlesFrameStats stats;
+
+    bool prepare();
+    bool buildProgram(Program& program, const char* fragmentSource);
+    GLuint compile(GLenum type, const char* source);
+    void deleteReleased();
+    void begin(Color4B clearColor);
+    void add(const DrawList& list, const DrawCommand& command);
+    void addQuad(const Texture2D& texture, const Rect& region, bool rotated, const Size& quadSize,
+                 const AffineTransform& toBuffer, const raster::DrawOptions& options);
+    void addSolid(const Size& quadSize, const AffineTransform& toBuffer,
+                  std::array<float, 4> color);
+    void addTriangles(const DrawList& list, const DrawCommand& command);
+    void useKey(const BatchKey& next, std::size_t vertexCount);
+    bool fits(const Texture2D& texture);
+    void setClip(const std::optional<PixelRect>& clip);
+    void flush();
+    void bindTexture(const Texture2D& texture, Sampling sampling);
+};
+
+GlesRenderer& GlesRenderer::getInstance() {
+    // Never destroyed: textures may still be released while the process exits.
+    static GlesRenderer* renderer = new GlesRenderer();
+    return *renderer;
+}
+
+GlesRenderer::GlesRenderer() : state_(new State()) {
+    Texture2D::setReleaseListener(&GlesRenderer::textureReleased);
+}
+
+void GlesRenderer::textureReleased(std::uint64_t id) {
+    State& state = *getInstance().state_;
+    const std::lock_guard lock(state.releaseMutex);
+    if (state.copied.erase(id) > 0) {
+        state.released.push_back(id);
+    }
+}
+
+std::size_t GlesRenderer::getTextureCount() const {
+    return state_->textures.size();
+}
+
+void GlesRenderer::contextLost() {
+    State& state = *state_;
+    state.textured = {};
+    state.solid = {};
+    state.vertexBuffer = 0;
+    state.indexBuffer = 0;
+    state.textures.clear();
+    state.oversized.clear();
+    state.failed = false;
+    const std::lock_guard lock(state.releaseMutex);
+    state.copied.clear();
+    state.released.clear();
+}
+
+bool GlesRenderer::draw(const DrawList& list, int width, int height, Color4B clearColor,
+                        const PixelRect& viewport) {
+    State& state = *state_;
+    state.stats = {};
+    if (width <= 0 || height <= 0 || viewport.width <= 0 || viewport.height <= 0) {
+        return false;
+    }
+    if (!state.prepare()) {
+        return false;
+    }
+    state.width = width;
+    state.height = height;
+    state.viewport = viewport;
+    state.deleteReleased();
+    state.begin(clearColor);
+    for (const DrawCommand& command : list.getCommands()) {
+        state.add(list, command);
+    }
+    state.flush();
+    state.gl->glDisable(GL_SCISSOR_TEST);
+    stats_ = state.stats;
+    return true;
+}
+
+bool GlesRenderer::State::prepare() {
+    if (gl == nullptr) {
+        gl = gles::functions();
+        if (gl == nullptr) {
+            return false;
+        }
+    }
+    if (failed) {
+        return false;
+    }
+    if ((textured.name == 0 && !buildProgram(textured, kTexturedFragmentShader)) ||
+        (solid.name == 0 && !buildProgram(solid, kSolidFragmentShader))) {
+        failed = true;
+        return false;
+    }
+    if (vertexBuffer == 0) {
+        gl->glGenBuffers(1, &vertexBuffer);
+        gl->glGenBuffers(1, &indexBuffer);
+        gl->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    }
+    return vertexBuffer != 0 && indexBuffer != 0;
+}
+
+GLuint GlesRenderer::State::compile(GLenum type, const char* source) {
+    const GLuint shader = gl->glCreateShader(type);
+    gl->glShaderSource(shader, 1, &source, nullptr);
+    gl->glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    gl->glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled != GL_TRUE) {
+        std::array<char, 512> log{};
+        gl->glGetShaderInfoLog(shader, log.size(), nullptr, log.data());
+        detail::warn(std::string("OpenGL ES: a shader does not compile: ") + log.data());
+        gl->glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+bool GlesRenderer::State::buildProgram(Program& program, const char* fragmentSource) {
+    const GLuint vertex = compile(GL_VERTEX_SHADER, kVertexShader);
+    const GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentSource);
+    if (vertex == 0 || fragment == 0) {
+        gl->glDeleteShader(vertex);
+        gl->glDeleteShader(fragment);
+        return false;
+    }
+    const GLuint name = gl->glCreateProgram();
+    gl->glAttachShader(name, vertex);
+    gl->glAttachShader(name, fragment);
+    gl->glBindAttribLocation(name, kPosition, "a_position");
+    gl->glBindAttribLocation(name, kTexel, "a_texel");
+    gl->glBindAttribLocation(name, kBounds, "a_bounds");
+    gl->glBindAttribLocation(name, kColor, "a_color");
+    gl->glLinkProgram(name);
+    gl->glDeleteShader(vertex);
+    gl->glDeleteShader(fragment);
+    GLint linked = GL_FALSE;
+    gl->glGetProgramiv(name, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        std::array<char, 512> log{};
+        gl->glGetProgramInfoLog(name, log.size(), nullptr, log.data());
+        detail::warn(std::string("OpenGL ES: a program does not link: ") + log.data());
+        gl->glDeleteProgram(name);
+        return false;
+    }
+    program.name = name;
+    program.toClip = gl->glGetUniformLocation(name, "u_toClip");
+    program.texelSize = gl->glGetUniformLocation(name, "u_texelSize");
+    program.texture = gl->glGetUniformLocation(name, "u_texture");
+    return true;
+}
+
+void GlesRenderer::State::deleteReleased() {
+    std::vector<std::uint64_t> ids;
+    {
+        const std::lock_guard lock(releaseMutex);
+        ids.swap(released);
+    }
+    for (const std::uint64_t id : ids) {
+        const auto found = textures.find(id);
+        if (found != textures.end()) {
+            gl->glDeleteTextures(1, &found->second.name);
+            textures.erase(found);
+        }
+    }
+}
+
+void GlesRenderer::State::begin(Color4B clearColor) {
+    gl->glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
+    gl->glDisable(GL_SCISSOR_TEST);
+    const std::array<float, 4> clear = premultiplied(clearColor, 255);
+    gl->glClearColor(clear[0], clear[1], clear[2], clear[3]);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    gl->glEnable(GL_BLEND);
+    vertices.clear();
+    indices.clear();
+    key = {};
+}
+
+void GlesRenderer::State::add(const DrawList& list, const DrawCommand& command) {
+    switch (command.kind) {
+        case DrawKind::TexturedQuad:
+            addQuad(*command.texture, command.region, command.rotated, command.quadSize,
+                    command.toBuffer, command.options);
+            break;
+        case DrawKind::NineSlice:
+            for (const raster::NineSlicePart& part : raster::nineSliceParts(
+                     command.region, command.rotated, command.capInsets, command.quadSize)) {
+                addQuad(
+                    *command.texture, part.region, command.rotated, part.size,
+                    command.toBuffer * AffineTransform::translation(part.offset.x, part.offset.y),
+                    command.options);
+            }
+            break;
+        case DrawKind::SolidQuad:
+            addSolid(command.quadSize, command.toBuffer,
+                     premultiplied(command.color, command.opacity));
+            break;
+        case DrawKind::Triangles:
+            addTriangles(list, command);
+            break;
+        case DrawKind::Clip:
+            flush();
+            setClip(command.clip);
+            break;
+    }
+}
+
+void GlesRenderer::State::addQuad(const Texture2D& texture, const Rect& region, bool rotated,
+                                  const Size& quadSize, const AffineTransform& toBuffer,
+                                  const raster::DrawOptions& options) {
+    const float width = quadSize.width;
+    const float height = quadSize.height;
+    if (!(width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height))) {
+        return;
+    }
+    const double storedWidth = rotated ? region.size.height : region.size.width;
+    const double storedHeight = rotated ? region.size.width : region.size.height;
+    const auto bounds = samplingBounds(
+        std::max(0.0, double{region.origin.x}), std::max(0.0, double{region.origin.y}),
+        std::min<double>(texture.getPixelsWide(), region.origin.x + storedWidth),
+        std::min<double>(texture.getPixelsHigh(), region.origin.y + storedHeight));
+    if (!bounds || !fits(texture)) {
+        return;
+    }
+    useKey({Shader::Textured, &texture, options.sampling.value_or(texture.getSampling()),
+            raster::Blend::Normal},
+           4);
+    const Color4B tint(options.tint.r, options.tint.g, options.tint.b, 255);
+    const std::array<float, 4> color = premultiplied(tint, options.opacity);
+    const auto base = static_cast<std::uint16_t>(vertices.size());
+    const std::array<Vec2, 4> corners = {Vec2(0, 0), Vec2(width, 0), Vec2(width, height),
+                                         Vec2(0, height)};
+    for (const Vec2& corner : corners) {
+        const Vec2 position = toBuffer.apply(corner);
+        const float u = rotated ? region.origin.x + corner.y * (region.size.height / height)
+                                : region.origin.x + corner.x * (region.size.width / width);
+        const float v = rotated ? region.origin.y + corner.x * (region.size.width / width)
+                                : region.origin.y + region.size.height -
+                                      corner.y * (region.size.height / height);
+        vertices.push_back({position.x, position.y, u, v, (*bounds)[0], (*bounds)[1], (*bounds)[2],
+                            (*bounds)[3], color[0], color[1], color[2], color[3]});
+    }
+    for (const int corner : {0, 1, 2, 0, 2, 3}) {
+        indices.push_back(static_cast<std::uint16_t>(base + corner));
+    }
+}
+
+void GlesRenderer::State::addSolid(const Size& quadSize, const AffineTransform& toBuffer,
+                                   std::array<float, 4> color) {
+    const float width = quadSize.width;
+    const float height = quadSize.height;
+    if (!(width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height))) {
+        return;
+    }
+    useKey({Shader::Solid, nullptr, Sampling::Bilinear, raster::Blend::Normal}, 4);
+    const auto base = static_cast<std::uint16_t>(vertices.size());
+    for (const Vec2& corner : {Vec2(0, 0), Vec2(width, 0), Vec2(width, height), Vec2(0, height)}) {
+        const Vec2 position = toBuffer.apply(corner);
+        vertices.push_back(
+            {position.x, position.y, 0, 0, 0, 0, 0, 0, color[0], color[1], color[2], color[3]});
+    }
+    for (const int corner : {0, 1, 2, 0, 2, 3}) {
+        indices.push_back(static_cast<std::uint16_t>(base + corner));
+    }
+}
+
+void GlesRenderer::State::addTriangles(const DrawList& list, const DrawCommand& command) {
+    const Texture2D& texture = *command.texture;
+    const raster::TriangleOptions& options = command.triangleOptions;
+    const Rect allowed =
+        options.texels.size.width > 0 && options.texels.size.height > 0
+            ? options.texels
+            : Rect(0, 0, texture.getContentSize().width, texture.getContentSize().height);
+    const auto bounds = samplingBounds(
+        std::max(0.0, double{allowed.getMinX()}), std::max(0.0, double{allowed.getMinY()}),
+        std::min<double>(texture.getPixelsWide(), allowed.getMaxX()),
+        std::min<double>(texture.getPixelsHigh(), allowed.getMaxY()));
+    const std::span<const raster::TexturedVertex> source = list.verticesOf(command);
+    const std::span<const std::uint16_t> corners = list.indicesOf(command);
+    if (!bounds || source.empty() || source.size() > kMaxBatchVertices || !fits(texture)) {
+        return;
+    }
+    useKey({Shader::Textured, &texture, options.sampling, options.blend}, source.size());
+    const std::array<float, 4> color = premultiplied(options.color, 255);
+    const std::size_t base = vertices.size();
+    for (const raster::TexturedVertex& corner : source) {
+        vertices.push_back({corner.x, corner.y, corner.u, corner.v, (*bounds)[0], (*bounds)[1],
+                            (*bounds)[2], (*bounds)[3], color[0], color[1], color[2], color[3]});
+    }
+    for (std::size_t i = 0; i + 3 <= corners.size(); i += 3) {
+        if (corners[i] >= source.size() || corners[i + 1] >= source.size() ||
+            corners[i + 2] >= source.size()) {
+            continue;
+        }
+        for (std::size_t k = 0; k < 3; ++k) {
+            indices.push_back(static_cast<std::uint16_t>(base + corners[i + k]));
+        }
+    }
+}
+
+// Whether the context takes a texture of this size; a texture it does not take is left out
+// of the frame, with a warning the first time.
+bool GlesRenderer::State::fits(const Texture2D& texture) {
+    if (texture.getPixelsWide() <= maxTextureSize && texture.getPixelsHigh() <= maxTextureSize) {
+        return true;
+    }
+    if (oversized.insert(texture.getId()).second) {
+        detail::warn("OpenGL ES: a texture of " + std::to_string(texture.getPixelsWide()) + " x " +
+                     std::to_string(texture.getPixelsHigh()) + " exceeds the context's " +
+                     std::to_string(maxTextureSize) + " pixels and is not drawn");
+    }
+    return false;
+}
+
+void GlesRenderer::State::useKey(const BatchKey& next, std::size_t vertexCount) {
+    if (!(next == key) || vertices.size() + vertexCount > kMaxBatchVertices) {
+        flush();
+    }
+    key = next;
+}
+
+void GlesRenderer::State::setClip(const std::optional<PixelRect>& clip) {
+    if (!clip) {
+        gl->glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    const double scaleX = static_cast<double>(viewport.width) / width;
+    const double scaleY = static_cast<double>(viewport.height) / height;
+    const auto left = std::lround(clip->x * scaleX);
+    const auto bottom = std::lround(clip->y * scaleY);
+    const auto right = std::lround((clip->x + clip->width) * scaleX);
+    const auto top = std::lround((clip->y + clip->height) * scaleY);
+    gl->glEnable(GL_SCISSOR_TEST);
+    gl->glScissor(viewport.x + static_cast<GLint>(left), viewport.y + static_cast<GLint>(bottom),
+                  static_cast<GLsizei>(right - left), static_cast<GLsizei>(top - bottom));
+}
+
+void GlesRenderer::State::bindTexture(const Texture2D& texture, Sampling sampling) {
+    auto [found, created] = textures.try_emplace(texture.getId());
+    TextureCopy& copy = found->second;
+    gl->glActiveTexture(GL_TEXTURE0);
+    if (created) {
+        gl->glGenTextures(1, &copy.name);
+        const std::lock_guard lock(releaseMutex);
+        copied.insert(texture.getId());
+    }
+    gl->glBindTexture(GL_TEXTURE_2D, copy.name);
+    if (created || copy.version != texture.getVersion()) {
+        gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture.getPixelsWide(),
+                         texture.getPixelsHigh(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         texture.getPixels().data());
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        copy.version = texture.getVersion();
+        ++stats.textureUploads;
+    }
+    if (created || copy.sampling != sampling) {
+        const GLint filter = sampling == Sampling::Nearest ? GL_NEAREST : GL_LINEAR;
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        copy.sampling = sampling;
+    }
+}
+
+void GlesRenderer::State::flush() {
+    if (indices.empty()) {
+        vertices.clear();
+        return;
+    }
+    const Program& program = key.shader == Shader::Textured ? textured : solid;
+    gl->glUseProgram(program.name);
+    gl->glUniform2f(program.toClip, 2.0f / width, 2.0f / height);
+    if (key.shader == Shader::Textured) {
+        bindTexture(*key.texture, key.sampling);
+        gl->glUniform1i(program.texture, 0);
+        gl->glUniform2f(program.texelSize, 1.0f / key.texture->getPixelsWide(),
+                        1.0f / key.texture->getPixelsHigh());
+    }
+    const std::array<GLenum, 2> factors = blendFactors(key.blend);
+    gl->glBlendFunc(factors[0], factors[1]);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
+                     vertices.data(), GL_STREAM_DRAW);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)),
+                     indices.data(), GL_STREAM_DRAW);
+    const auto attribute = [&](GLuint slot, GLint size, std::size_t offset) {
+        gl->glEnableVertexAttribArray(slot);
+        gl->glVertexAttribPointer(slot, size, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                                  reinterpret_cast<const void*>(offset));
+    };
+    attribute(kPosition, 2, offsetof(Vertex, x));
+    attribute(kTexel, 2, offsetof(Vertex, u));
+    attribute(kBounds, 4, offsetof(Vertex, minU));
+    attribute(kColor, 4, offsetof(Vertex, r));
+    gl->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT,
+                       nullptr);
+    ++stats.drawCalls;
+    vertices.clear();
+    indices.clear();
+}
+
+}  // namespace engine
