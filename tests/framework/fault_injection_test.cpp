@@ -271,6 +271,9 @@ TEST_F(FaultInjection, ARealAddressSpaceLimitFailsOnlyThePicture) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than a limit leaves";
 #endif
+#if defined(PLAYDOCK_TESTS_EMULATED)
+    GTEST_SKIP() << "under an emulator the limit also bounds the emulator's own memory";
+#endif
     engine::Image big;
     ASSERT_TRUE(big.initWithSize(4096, 4096, engine::Color4B(200, 10, 10, 255)));
     ASSERT_TRUE(big.saveToPNG(resources.folder() + "big.png"));
