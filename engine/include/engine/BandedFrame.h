@@ -74,6 +74,11 @@ private:
     void drawBand(FrameBuffer& target, int bottom, int top) const;
     // Appends a draw with the rows it may reach: [bottom, top) within the clip.
     void record(Draw draw, double bottom, double top);
+    // Records a textured quad, nine-sliced by the cap insets or plain, over the rows it covers.
+    void recordTextured(bool nineSlice, const Texture2D& texture, const Rect& textureRect,
+                        bool rotated, const Rect& capInsets, const Size& quadSize,
+                        const AffineTransform& toBuffer, const DrawOptions& options,
+                        const PixelRect& clip);
 
     int threads_ = 1;
     std::vector<Draw> draws_;

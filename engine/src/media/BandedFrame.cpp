@@ -185,25 +185,23 @@ void BandedFrame::addClear(Color4B color) {
 void BandedFrame::addTexturedQuad(const Texture2D& texture, const Rect& textureRect, bool rotated,
                                   const Size& quadSize, const AffineTransform& toBuffer,
                                   const DrawOptions& options, const PixelRect& clip) {
-    Draw draw;
-    draw.kind = Draw::Kind::TexturedQuad;
-    draw.texture = &texture;
-    draw.textureRect = textureRect;
-    draw.rotated = rotated;
-    draw.quadSize = quadSize;
-    draw.toBuffer = toBuffer;
-    draw.options = options;
-    draw.clip = clip;
-    const Rect box = toBuffer.apply(Rect(0, 0, quadSize.width, quadSize.height));
-    record(draw, box.getMinY(), box.getMaxY());
+    recordTextured(false, texture, textureRect, rotated, Rect(), quadSize, toBuffer, options, clip);
 }
 
 void BandedFrame::addNineSlice(const Texture2D& texture, const Rect& textureRect, bool rotated,
                                const Rect& capInsets, const Size& quadSize,
                                const AffineTransform& toBuffer, const DrawOptions& options,
                                const PixelRect& clip) {
+    recordTextured(true, texture, textureRect, rotated, capInsets, quadSize, toBuffer, options,
+                   clip);
+}
+
+void BandedFrame::recordTextured(bool nineSlice, const Texture2D& texture, const Rect& textureRect,
+                                 bool rotated, const Rect& capInsets, const Size& quadSize,
+                                 const AffineTransform& toBuffer, const DrawOptions& options,
+                                 const PixelRect& clip) {
     Draw draw;
-    draw.kind = Draw::Kind::NineSlice;
+    draw.kind = nineSlice ? Draw::Kind::NineSlice : Draw::Kind::TexturedQuad;
     draw.texture = &texture;
     draw.textureRect = textureRect;
     draw.rotated = rotated;
