@@ -17,6 +17,7 @@ add_dependencies(playdock FailingGame)
 set(P "${PLAYDOCK_TARGET_RUN}$<TARGET_FILE:playdock>")
 set(FAILING "env PLAYDOCK_WORKSPACE=${AUTHOR_WORKSPACE} ${P} run --module FailingGame")
 set(SHOT_AT ${RUNNER_DATA}/shot-at.png)
+set(NEW_SCRIPT ${RUNNER_DATA}/new-script)
 set(AUTHOR_CASES
   "run-help|${P} run --help|0|--screenshot-at"
   "decode-help|${P} decode --help|0|Usage: playdock decode"
@@ -36,7 +37,9 @@ set(AUTHOR_CASES
   "module-hint|${P} run --module DemoI --seconds 0|3|has the packages CountingGame, DemoIP, HelloMessages, HelloNetwork, HelloSound (did you mean 'DemoIP'?)"
   "frame-summary|${P} run --seconds 1|0|30 frames, mean "
   "game-warning|${P} run --seconds 0.1 --quiet|0|playdock: WARN: ProtoManager:initData:protoCodec not exist"
-  "screenshot-at|rm -f ${SHOT_AT} && ${P} run --seconds 1 --quiet --screenshot-at 0.5:${SHOT_AT} && test -s ${SHOT_AT} && echo saved|0|saved")
+  "screenshot-at|rm -f ${SHOT_AT} && ${P} run --seconds 1 --quiet --screenshot-at 0.5:${SHOT_AT} && test -s ${SHOT_AT} && echo saved|0|saved"
+  "new-script|rm -rf ${NEW_SCRIPT} && ${P} new Starry --script --dir ${NEW_SCRIPT} >/dev/null && ${P} run --config ${NEW_SCRIPT}/Starry/config.json --seconds 1|0|load_success"
+  "new-kinds|${P} new Starry --script --native|2|--native excludes --script")
 # The expected text is matched with its single quotes as any character, since the shell
 # line quotes it.
 foreach(author_case ${AUTHOR_CASES})

@@ -354,6 +354,10 @@ void addNew(CLI::App& app, Action& action) {
         ->required();
     create->add_flag("--native", options->native,
                      "a C++ game package with its CMakeLists.txt (the default)");
+    create
+        ->add_flag("--script", options->script,
+                   "a package of Lua scripts, run as they are, with no build")
+        ->excludes(create->get_option("--native"));
     addFile(*create, "--dir", options->folder, "the folder to write NAME/ into (default: here)");
     create->footer("Exit status: 0 written, 2 usage, 7 the files cannot be written.");
     create->callback(

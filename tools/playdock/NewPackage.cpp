@@ -1,5 +1,5 @@
-// `playdock new`: the files of a new native game package, written from templates in which
-// @NAME@ stands for the package's name. The launch configuration names the package folder
+// `playdock new`: the files of a new game package, native or scripts, written from templates
+// in which @NAME@ stands for the package's name. The launch configuration names the package folder
 // and the runner's common package by absolute path, so `playdock run --config
 // NAME/config.json` runs it from anywhere once its plugin is built.
 #include "NewPackage.h"
@@ -123,6 +123,45 @@ void MainScene::onKeyBack() {
 }
 
 }  // namespace @NAME@_game
+)";
+
+constexpr const char* kScriptManager =
+    R"(-- @NAME@'s game manager: a landscape screen of the design size, then the main scene.
+local @NAME@Manager = class("@NAME@Manager", GameManager)
+
+-- The design size the game is laid out for: the description's canvas.
+local DESIGN_WIDTH, DESIGN_HEIGHT = 1334, 750
+
+-- Sets up the screen and shows the main scene.
+function @NAME@Manager:onCreate()
+    -- The root of the game's modules: the clean-up at the game's end unloads them all.
+    self:setCleanPath("@NAME@")
+    local width, height = self:getFrameSize()
+    self:setScreen(width, height, DESIGN_WIDTH, DESIGN_HEIGHT, engine.ResolutionPolicy.FIXED_HEIGHT)
+    self:createAndShowScene("MainScene")
+end
+
+return @NAME@Manager
+)";
+
+constexpr const char* kScriptScene =
+    R"(-- @NAME@'s main scene, laid out by the scene description res/MainScene.json: a title
+-- that the code changes by name. The back key ends the game.
+local MainScene = class("MainScene", BaseScene)
+MainScene.RESOURCE_DIR = "@NAME@"
+MainScene.RESOURCE_FILENAME = "@NAME@.res.MainScene"
+
+-- Reaches the description's nodes by name.
+function MainScene:initUI()
+    self:getNode("Canvas", "title"):setString("Hello from @NAME@")
+end
+
+-- The back key ends the game.
+function MainScene:onKeyBack()
+    self:getApp():exitGame()
+end
+
+return MainScene
 )";
 
 // The description of the main scene: a scene, its canvas and a centred title label.
@@ -269,15 +308,25 @@ int runNewCommand(const NewOptions& options) {
     const std::string& name = options.name;
     fs::create_directories(package, error);
     const bool font = copyFont(*common, package);
-    const std::map<fs::path, std::string> files = {
-        {"CMakeLists.txt", filled(kCMakeLists, name)},
-        {fs::path("src") / (name + ".h"), filled(kHeader, name)},
-        {fs::path("src") / (name + "Manager.cpp"), filled(kManager, name)},
-        {fs::path("src") / "MainScene.cpp", filled(kScene, name)},
+    std::map<fs::path, std::string> files = {
         {fs::path("res") / "MainScene.json", sceneDescription(name, font).dump(2) + "\n"},
         {"config.json", launchConfiguration(name, package, *common).dump(2) + "\n"}};
+    if (options.script) {
+        files[fs::path("src") / (name + "Manager.lua")] = filled(kScriptManager, name);
+        files[fs::path("src") / "MainScene.lua"] = filled(kScriptScene, name);
+    } else {
+        files["CMakeLists.txt"] = filled(kCMakeLists, name);
+        files[fs::path("src") / (name + ".h")] = filled(kHeader, name);
+        files[fs::path("src") / (name + "Manager.cpp")] = filled(kManager, name);
+        files[fs::path("src") / "MainScene.cpp"] = filled(kScene, name);
+    }
     if (!writeFiles(package, files)) {
         return kScreenshotFailed;
+    }
+    if (options.script) {
+        std::printf("wrote %s: run it with\n  playdock run --config %s/config.json\n",
+                    package.c_str(), package.c_str());
+        return kDone;
     }
     std::printf(
         "wrote %s: build it with\n  cmake -S %s -B %s/build -DCMAKE_PREFIX_PATH=<playdock "

@@ -1,6 +1,7 @@
-// `playdock new NAME`: writes a runnable native game package to start from: a manager, one
-// scene laid out by a scene description, the launch configuration and a CMakeLists.txt
-// that builds the plugin with playdock_add_game_package().
+// `playdock new NAME`: writes a runnable game package to start from: a manager, one scene
+// laid out by a scene description and the launch configuration; native (the default), with
+// a CMakeLists.txt that builds the plugin with playdock_add_game_package(), or as Lua
+// scripts that run as they are.
 #pragma once
 
 #include <filesystem>
@@ -14,8 +15,10 @@ struct NewOptions {
     std::string name;
     // The folder that receives NAME/ (default: the working folder).
     std::optional<std::filesystem::path> folder;
-    // --native was given (the only kind there is, so also the default).
+    // --native was given (also the default).
     bool native = false;
+    // --script was given: a package of Lua scripts instead of C++.
+    bool script = false;
 };
 
 // Writes the package; the exit status (2 for a name that is no identifier or a folder

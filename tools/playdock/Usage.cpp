@@ -125,12 +125,14 @@ type name TYPE with the value JSON (--parameter: the whole parameter {"type", "p
 Exit status: 0 done, 1 no workspace, 2 usage, 8 the text or the value does not fit (the
 field and byte offset on stderr).
 
-       playdock new NAME [--native] [--dir FOLDER]
+       playdock new NAME [--native | --script] [--dir FOLDER]
 
-Writes a runnable native game package FOLDER/NAME (default: in the working folder): a
-game manager and a scene in src/, the scene's description res/MainScene.json, a
-config.json that names the package and the common package by absolute path, and a
-CMakeLists.txt that builds the plugin with playdock_add_game_package() beside it.
+Writes a runnable game package FOLDER/NAME (default: in the working folder): a game
+manager and a scene in src/, the scene's description res/MainScene.json and a
+config.json that names the package and the common package by absolute path. Native (the
+default): the manager and scene in C++ and a CMakeLists.txt that builds the plugin with
+playdock_add_game_package() beside it; --script: the manager and scene as Lua scripts,
+which run as they are.
 Exit status: 0 written, 1 no common package, 2 bad name or NAME exists, 7 not written.
 
 playdock COMMAND --help shows one command's options; playdock --version the versions
