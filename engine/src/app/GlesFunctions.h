@@ -7,19 +7,18 @@
 namespace engine::gles {
 
 // The GL ES 2.0 functions the renderer uses, each given to X by its name.
-#define PLAYDOCK_GLES_FUNCTIONS(X)                                                                 \
-    X(glActiveTexture)                                                                             \
-    X(glAttachShader)                                                                              \
-    X(glBindAttribLocation) X(glBindBuffer) X(glBindTexture) X(glBlendFunc) X(glBufferData)        \
-        X(glClear) X(glClearColor) X(glCompileShader) X(glCreateProgram) X(glCreateShader)         \
-            X(glDeleteBuffers) X(glDeleteProgram) X(glDeleteShader) X(glDeleteTextures)            \
-                X(glDisable) X(glDrawElements) X(glEnable) X(glEnableVertexAttribArray)            \
-                    X(glGenBuffers) X(glGenTextures) X(glGetIntegerv) X(glGetProgramInfoLog)       \
-                        X(glGetProgramiv) X(glGetShaderInfoLog) X(glGetShaderiv)                   \
-                            X(glGetUniformLocation) X(glLinkProgram) X(glPixelStorei) X(glScissor) \
-                                X(glShaderSource) X(glTexImage2D) X(glTexParameteri)               \
-                                    X(glUniform1i) X(glUniform2f) X(glUseProgram)                  \
-                                        X(glVertexAttribPointer) X(glViewport)
+// clang-format off
+#define PLAYDOCK_GLES_FUNCTIONS(X) \
+    X(glActiveTexture) X(glAttachShader) X(glBindAttribLocation) X(glBindBuffer) \
+    X(glBindTexture) X(glBlendFunc) X(glBufferData) X(glClear) X(glClearColor) \
+    X(glCompileShader) X(glCreateProgram) X(glCreateShader) X(glDeleteBuffers) \
+    X(glDeleteProgram) X(glDeleteShader) X(glDeleteTextures) X(glDisable) X(glDrawElements) \
+    X(glEnable) X(glEnableVertexAttribArray) X(glGenBuffers) X(glGenTextures) \
+    X(glGetIntegerv) X(glGetProgramInfoLog) X(glGetProgramiv) X(glGetShaderInfoLog) \
+    X(glGetShaderiv) X(glGetUniformLocation) X(glLinkProgram) X(glPixelStorei) X(glScissor) \
+    X(glShaderSource) X(glTexImage2D) X(glTexParameteri) X(glUniform1i) X(glUniform2f) \
+    X(glUseProgram) X(glVertexAttribPointer) X(glViewport)
+// clang-format on
 
 // Pointers to them, named as GL names them.
 struct Functions {
