@@ -11,7 +11,6 @@
 #include "FrameBench.h"
 
 #include <memory>
-#include <random>
 
 #include "engine/Director.h"
 #include "engine/GLView.h"
@@ -25,32 +24,10 @@ namespace {
 using namespace engine;
 using namespace framebench;
 
-// Runs a scene of 200 sprites of `textureCount` textures, taken in turn.
+// Runs the scene of `textureCount` textures and draws its first frame.
 void buildScene(int textureCount) {
-    Director* director = Director::getInstance();
-    director->setOpenGLView(GLView::create("bench", Size(kWidth, kHeight)));
-    const std::shared_ptr<Texture2D> textures[] = {
-        discTexture({230, 80, 40}), discTexture({40, 180, 90}), discTexture({50, 90, 220})};
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> across(0, kWidth);
-    std::uniform_real_distribution<float> down(0, kHeight);
-    std::uniform_real_distribution<float> angle(0, 360);
-    std::uniform_real_distribution<float> scale(0.5f, 2.0f);
-    auto scene = Scene::create();
-    for (int i = 0; i < kSprites; ++i) {
-        auto sprite = Sprite::createWithTexture(textures[i % textureCount]);
-        sprite->setPosition(across(random), down(random));
-        if (i % 3 == 1) {
-            sprite->setRotation(angle(random));
-        } else if (i % 3 == 2) {
-            sprite->setScale(scale(random));
-        }
-        sprite->setOpacity(i % 4 == 0 ? 160 : 255);
-        scene->addChild(sprite);
-    }
-    director->setClearColor(Color4B(30, 30, 60, 255));
-    director->runWithScene(scene);
-    director->mainLoop(0);
+    runSpriteScene(textureCount);
+    Director::getInstance()->mainLoop(0);
 }
 
 // Draws the scene of state.range(0) textures with a backend, one frame per iteration.

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "engine/Director.h"
@@ -27,35 +26,8 @@ using namespace engine;
 
 using namespace framebench;
 
-// The running scene: 200 sprites, a third upright, a third turned, a third scaled.
-void buildScene() {
-    Director* director = Director::getInstance();
-    director->setOpenGLView(GLView::create("bench", Size(kWidth, kHeight)));
-    const std::shared_ptr<Texture2D> textures[] = {
-        discTexture({230, 80, 40}), discTexture({40, 180, 90}), discTexture({50, 90, 220})};
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> across(0, kWidth);
-    std::uniform_real_distribution<float> down(0, kHeight);
-    std::uniform_real_distribution<float> angle(0, 360);
-    std::uniform_real_distribution<float> scale(0.5f, 2.0f);
-    auto scene = Scene::create();
-    for (int i = 0; i < kSprites; ++i) {
-        auto sprite = Sprite::createWithTexture(textures[i % 3]);
-        sprite->setPosition(across(random), down(random));
-        if (i % 3 == 1) {
-            sprite->setRotation(angle(random));
-        } else if (i % 3 == 2) {
-            sprite->setScale(scale(random));
-        }
-        sprite->setOpacity(i % 4 == 0 ? 160 : 255);
-        scene->addChild(sprite);
-    }
-    director->setClearColor(Color4B(30, 30, 60, 255));
-    director->runWithScene(scene);
-}
-
 void BM_DirectorFrameOf200Sprites(benchmark::State& state) {
-    buildScene();
+    runSpriteScene(3);
     Director* director = Director::getInstance();
     director->setRenderThreads(static_cast<int>(state.range(0)));
     for (auto _ : state) {
