@@ -23,27 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "game/BaseScene.h"
-#include "game/GameManager.h"
-#include "game/GamePackages.h"
+#include "FuzzGame.h"
 #include "playdock/playdock.h"
 
 namespace {
-
-class FuzzScene : public playdock::BaseScene {
-public:
-    using BaseScene::BaseScene;
-};
-
-class FuzzManager : public playdock::GameManager {
-public:
-    using GameManager::GameManager;
-
-    void onCreate() override {
-        _cleanPath = "FuzzGame";
-        createAndShowScene("FuzzScene");
-    }
-};
 
 // The longest last error accepted: messages quote long inputs shortened.
 constexpr std::size_t kLongestError = 8192;
@@ -171,10 +154,7 @@ void consoleLine(void*, const char* line) {
 // Registers the game package once.
 void registerPackage() {
     static const bool done = [] {
-        playdock::registerStaticGamePackage([](playdock::GamePackage& package) {
-            package.addGameManager<FuzzManager>("FuzzGame.src.FuzzManager");
-            package.addScene<FuzzScene>("FuzzGame.src.FuzzScene");
-        });
+        fuzzgame::registerFuzzGame();
         return true;
     }();
     require(done);

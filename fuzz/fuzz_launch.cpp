@@ -9,28 +9,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzGame.h"
 #include "engine/Director.h"
-#include "game/BaseScene.h"
-#include "game/GameManager.h"
-#include "game/GamePackages.h"
 #include "playdock/playdock.h"
 
 namespace {
-
-class FuzzScene : public playdock::BaseScene {
-public:
-    using BaseScene::BaseScene;
-};
-
-class FuzzManager : public playdock::GameManager {
-public:
-    using GameManager::GameManager;
-
-    void onCreate() override {
-        _cleanPath = "FuzzGame";
-        createAndShowScene("FuzzScene");
-    }
-};
 
 int acceptJava(void*, const char*, const char*, const char*, const char* const*, size_t,
                playdock_host_result*) {
@@ -46,10 +29,7 @@ void dropLine(void*, const char*) {}
 // Starts the engine once, with hosts that accept every call and keep nothing.
 void startOnce() {
     static const bool started = [] {
-        playdock::registerStaticGamePackage([](playdock::GamePackage& package) {
-            package.addGameManager<FuzzManager>("FuzzGame.src.FuzzManager");
-            package.addScene<FuzzScene>("FuzzGame.src.FuzzScene");
-        });
+        fuzzgame::registerFuzzGame();
         playdock_set_java_static_call(acceptJava, nullptr);
         playdock_set_objc_class_call(acceptObjC, nullptr);
         playdock_set_console_line(dropLine, nullptr);
