@@ -8,26 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "host_support.h"
 #include "playdock/playdock.h"
-
-/* Reads a whole file into a NUL-terminated buffer; NULL when it cannot. */
-static char* readText(const char* path) {
-    FILE* file = fopen(path, "rb");
-    if (file == NULL) {
-        return NULL;
-    }
-    static char text[1 << 16];
-    const size_t length = fread(text, 1, sizeof text - 1, file);
-    fclose(file);
-    text[length] = '\0';
-    return text;
-}
-
-/* Drops the console lines. */
-static void dropLine(void* user, const char* line) {
-    (void)user;
-    (void)line;
-}
 
 /* Runs the launch and the frames; the status of the first failing call. */
 static int runGame(double seconds) {

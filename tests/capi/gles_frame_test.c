@@ -15,6 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "host_support.h"
 #include "playdock/playdock.h"
 
 enum { kWidth = 1334, kHeight = 750 };
@@ -89,25 +90,6 @@ static void closeEgl(Egl* egl) {
     eglMakeCurrent(egl->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroySurface(egl->display, egl->surface);
     eglDestroyContext(egl->display, egl->context);
-}
-
-/* Reads a whole file into a NUL-terminated buffer; NULL when it cannot. */
-static char* readText(const char* path) {
-    FILE* file = fopen(path, "rb");
-    if (file == NULL) {
-        return NULL;
-    }
-    static char text[1 << 16];
-    const size_t length = fread(text, 1, sizeof text - 1, file);
-    fclose(file);
-    text[length] = '\0';
-    return text;
-}
-
-/* Drops the console lines. */
-static void dropLine(void* user, const char* line) {
-    (void)user;
-    (void)line;
 }
 
 /* Starts DemoIP and runs it in software up to the frame before a moment, with its tap and
