@@ -233,7 +233,7 @@ TEST(SkeletonBadDataTest, BadNewerBinaryTimelinesFailWithAReason) {
 }
 
 TEST(SkeletonBadDataTest, EveryTruncationOfRealBinaryDataFails) {
-    for (const char* name : {"arm.skel", "arm-v4.skel", "arm-v41.skel"}) {
+    for (const char* name : {"arm.skel", "arm-v4.skel", "arm-v41.skel", "arm-v42.skel", "constraints-v42.skel"}) {
         SCOPED_TRACE(name);
         const std::string file = media_test::readFile(skeleton_test::dataFile(name));
         const Bytes whole(file.begin(), file.end());

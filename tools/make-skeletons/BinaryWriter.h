@@ -1,4 +1,4 @@
-// Writes a skeleton model as binary data: in the 4.0 or 4.1 layout for a model read from
+// Writes a skeleton model as binary data: in the 4.0, 4.1 or 4.2 layout for a model read from
 // data of that version, else in the 3.8 layout, the layouts the engine's binary reader
 // reads. Only what the layout can hold converts: in 3.8, bone timelines of rotate,
 // translate, scale and shear pairs, slot colours of four channels, and curves that one

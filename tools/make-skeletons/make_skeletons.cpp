@@ -8,10 +8,11 @@
 //   make-skeletons character-page <character.png>           DemoIP's character page
 // The shipped files come from build/default/tools/make-skeletons/make-skeletons with the
 // paths under tests/data/skeleton/ and examples/DemoIP/res/character/: arm.skel from
-// arm-v3.json, arm-v4.skel from arm-v4.json, and arm-v41.skel from arm-v4.json with the
-// version 4.1.24; constraints.skel from constraints-v3.json, constraints-v4.skel and (with
-// the version 4.1.24) constraints-v41.skel from constraints-v4.json, sequence-v41.skel from
-// sequence-v41.json. The binary fuzz seeds are copies of them.
+// arm-v3.json, arm-v4.skel from arm-v4.json, and arm-v41.skel and arm-v42.skel from
+// arm-v4.json with the version 4.1.24 and 4.2.43; constraints.skel from constraints-v3.json,
+// constraints-v4.skel, constraints-v41.skel and constraints-v42.skel (versions 4.1.24 and
+// 4.2.43) from constraints-v4.json; sequence-v41.skel from sequence-v41.json and
+// sequence-v42.skel from it with the version 4.2.43. The binary fuzz seeds are copies of them.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
