@@ -264,8 +264,8 @@ Bytes physics42(std::uint8_t fps) {
 // 4.2 data of one bone, one physics constraint (`physics`) and one animation whose
 // slot, bone, constraint and physics timelines are `timelines`.
 Bytes animation42(const Bytes& timelines, const Bytes& physics = physics42(60)) {
-    return joined({header42(), {0, 0, 0, 0, 1}, physics, {0, 0, 0, 1, 2, 'x', 1}, timelines,
-                   {0, 0, 0}});
+    return joined(
+        {header42(), {0, 0, 0, 0, 1}, physics, {0, 0, 0, 1, 2, 'x', 1}, timelines, {0, 0, 0}});
 }
 
 // One slot on bone 0: white, no dark colour, no attachment, normal blending.
@@ -274,12 +274,7 @@ const Bytes kSlot42 = {1, 2, 's', 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0
 // 4.2 data of one bone and a slot whose default skin holds the attachment "a" of
 // `attachment`'s bytes.
 Bytes attachment42(const Bytes& attachment) {
-    return joined({header42(),
-                   kSlot42,
-                   {0, 0, 0, 0},
-                   {1, 0, 1, 1},
-                   attachment,
-                   {0, 0, 0}});
+    return joined({header42(), kSlot42, {0, 0, 0, 0}, {1, 0, 1, 1}, attachment, {0, 0, 0}});
 }
 
 TEST(SkeletonBadData42Test, PhysicsAndInheritKeysAreReadPast) {
@@ -290,8 +285,19 @@ TEST(SkeletonBadData42Test, PhysicsAndInheritKeysAreReadPast) {
     // Bone 0's inherit keys (type 10) at 0.5 and 2; reset keys of every constraint at 3
     // and wind keys (type 5) of constraint 0 with a linear curve between them.
     const auto keys = [&](std::uint8_t inherit, std::uint8_t constraint, std::uint8_t type) {
-        return joined({{0, 1, 0, 1, 10, 2}, half, {1}, two, {inherit}, {0, 0, 0, 2, 0, 1, 8, 1},
-                       three, {constraint, 1, type, 2, 0}, zero, zero, half, two, {0}});
+        return joined({{0, 1, 0, 1, 10, 2},
+                       half,
+                       {1},
+                       two,
+                       {inherit},
+                       {0, 0, 0, 2, 0, 1, 8, 1},
+                       three,
+                       {constraint, 1, type, 2, 0},
+                       zero,
+                       zero,
+                       half,
+                       two,
+                       {0}});
     };
     const auto sound = readBinarySkeleton(animation42(keys(0, 1, 5)));
     ASSERT_NE(sound.model, nullptr) << sound.error;
@@ -350,12 +356,11 @@ TEST(SkeletonBadData42Test, JsonPhysicsAndInheritKeysAreReadPast) {
          "unknown physics constraint \"q\""},
         {"an unknown physics timeline", json42(R"({"physics": {"p": {"spin": [{"time": 0}]}}})"),
          "unknown timeline \"spin\""},
-        {"physics keys not in a list", json42(R"({"physics": {"p": {"wind": 4}}})"),
-         "not a list"},
+        {"physics keys not in a list", json42(R"({"physics": {"p": {"wind": 4}}})"), "not a list"},
         {"a physics constraint on an unknown bone", json42("{}", R"({"name": "p", "bone": "x"})"),
          "unknown bone \"x\""},
-        {"no steps per second",
-         json42("{}", R"({"name": "p", "bone": "root", "fps": 0})"), "no steps per second"},
+        {"no steps per second", json42("{}", R"({"name": "p", "bone": "root", "fps": 0})"),
+         "no steps per second"},
         {"no mass", json42("{}", R"({"name": "p", "bone": "root", "mass": 0})"), "mass is 0"},
         {"a skin of an unknown physics constraint",
          R"({"bones": [{"name": "root"}], "skins": [{"name": "s", "physics": ["q"]}]})",
@@ -408,8 +413,8 @@ TEST(SkeletonBadData42Test, BadAttachmentsFailWithAReason) {
 }
 
 TEST(SkeletonBadDataTest, EveryTruncationOfRealBinaryDataFails) {
-    for (const char* name : {"arm.skel", "arm-v4.skel", "arm-v41.skel", "arm-v42.skel", "constraints-v42.skel",
-                             "physics-v42.skel"}) {
+    for (const char* name : {"arm.skel", "arm-v4.skel", "arm-v41.skel", "arm-v42.skel",
+                             "constraints-v42.skel", "physics-v42.skel"}) {
         SCOPED_TRACE(name);
         const std::string file = media_test::readFile(skeleton_test::dataFile(name));
         const Bytes whole(file.begin(), file.end());

@@ -598,7 +598,8 @@ std::shared_ptr<SkeletonModel> loadFile(const std::string& name, float scale) {
     const ReadResult result =
         name.ends_with(".json")
             ? readJsonSkeleton(
-                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), scale)
+                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                  scale)
             : readBinarySkeleton(bytes, scale);
     EXPECT_NE(result.model, nullptr) << name << ": " << result.error;
     return result.model;
@@ -609,19 +610,28 @@ TEST(SkeletonConstraintTest, PhysicsConstraintsReadAlikeFromJsonAndBinary) {
     // given), the reference scale and a slot in an editor folder, from both forms of the
     // 4.2 data at two scales.
     using P = PhysicsConstraintData;
-    const std::pair<float P::*, const char*> numbers[] = {
-        {&P::x, "x"},           {&P::y, "y"},
-        {&P::rotate, "rotate"}, {&P::scaleX, "scaleX"},
-        {&P::shearX, "shearX"}, {&P::limit, "limit"},
-        {&P::step, "step"},     {&P::inertia, "inertia"},
-        {&P::strength, "strength"}, {&P::damping, "damping"},
-        {&P::massInverse, "massInverse"}, {&P::wind, "wind"},
-        {&P::gravity, "gravity"}, {&P::mix, "mix"}};
-    const std::pair<bool P::*, const char*> switches[] = {
-        {&P::skinRequired, "skin"},          {&P::inertiaGlobal, "inertiaGlobal"},
-        {&P::strengthGlobal, "strengthGlobal"}, {&P::dampingGlobal, "dampingGlobal"},
-        {&P::massGlobal, "massGlobal"},      {&P::windGlobal, "windGlobal"},
-        {&P::gravityGlobal, "gravityGlobal"}, {&P::mixGlobal, "mixGlobal"}};
+    const std::pair<float P::*, const char*> numbers[] = {{&P::x, "x"},
+                                                          {&P::y, "y"},
+                                                          {&P::rotate, "rotate"},
+                                                          {&P::scaleX, "scaleX"},
+                                                          {&P::shearX, "shearX"},
+                                                          {&P::limit, "limit"},
+                                                          {&P::step, "step"},
+                                                          {&P::inertia, "inertia"},
+                                                          {&P::strength, "strength"},
+                                                          {&P::damping, "damping"},
+                                                          {&P::massInverse, "massInverse"},
+                                                          {&P::wind, "wind"},
+                                                          {&P::gravity, "gravity"},
+                                                          {&P::mix, "mix"}};
+    const std::pair<bool P::*, const char*> switches[] = {{&P::skinRequired, "skin"},
+                                                          {&P::inertiaGlobal, "inertiaGlobal"},
+                                                          {&P::strengthGlobal, "strengthGlobal"},
+                                                          {&P::dampingGlobal, "dampingGlobal"},
+                                                          {&P::massGlobal, "massGlobal"},
+                                                          {&P::windGlobal, "windGlobal"},
+                                                          {&P::gravityGlobal, "gravityGlobal"},
+                                                          {&P::mixGlobal, "mixGlobal"}};
     for (const float scale : {1.0f, 2.0f}) {
         const auto json = loadFile("physics-v42.json", scale);
         const auto binary = loadFile("physics-v42.skel", scale);

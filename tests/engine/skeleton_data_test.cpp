@@ -186,8 +186,8 @@ TEST_F(SkeletonDataTest, BinaryHeadersAreCheckedForTheSupportedVersion) {
         SkeletonData::createWithBinaryData(newerBinary(Bytes(8, 0), "4.0.64", kEmptyBody), atlas);
     ASSERT_NE(unhashed, nullptr);
     EXPECT_EQ(unhashed->getHash(), "") << "a zero hash is none";
-    const auto v42 = SkeletonData::createWithBinaryData(newerBinary(hash, "4.2.43", kEmptyBody42),
-                                                         atlas, 2);
+    const auto v42 =
+        SkeletonData::createWithBinaryData(newerBinary(hash, "4.2.43", kEmptyBody42), atlas, 2);
     ASSERT_NE(v42, nullptr);
     EXPECT_EQ(v42->getModel()->x, 200);
     EXPECT_EQ(v42->getModel()->referenceScale, 400) << "0x43480000 is 200, times the scale";

@@ -188,7 +188,8 @@ private:
     }
 
     // Numbers whose flag bits are set, in order; a flag byte's bits from the lowest.
-    void writeNumbersIf(std::uint8_t flags, std::initializer_list<std::pair<unsigned, float>> numbers) {
+    void writeNumbersIf(std::uint8_t flags,
+                        std::initializer_list<std::pair<unsigned, float>> numbers) {
         for (const auto& [bit, value] : numbers) {
             if ((flags & bit) != 0) {
                 body_.number(value);
@@ -262,11 +263,11 @@ private:
             writeConstraintHeader(path);
             body_.varint(path.target);
             if (packed_) {
-                const auto flags = static_cast<std::uint8_t>(
-                    static_cast<unsigned>(path.positionMode) |
-                    static_cast<unsigned>(path.spacingMode) << 1 |
-                    static_cast<unsigned>(path.rotateMode) << 3 |
-                    (path.offsetRotation != 0 ? 128u : 0u));
+                const auto flags =
+                    static_cast<std::uint8_t>(static_cast<unsigned>(path.positionMode) |
+                                              static_cast<unsigned>(path.spacingMode) << 1 |
+                                              static_cast<unsigned>(path.rotateMode) << 3 |
+                                              (path.offsetRotation != 0 ? 128u : 0u));
                 body_.byte(flags);
                 writeNumbersIf(flags, {{128, path.offsetRotation}});
             } else {
@@ -335,10 +336,10 @@ private:
         body_.string(physics.name);
         body_.varint(physics.order);
         body_.varint(physics.bone);
-        const std::uint8_t first = bits({physics.skinRequired, physics.x != 0, physics.y != 0,
-                                         physics.rotate != 0, physics.scaleX != 0,
-                                         physics.shearX != 0, physics.limit != 5000,
-                                         physics.massInverse != 1});
+        const std::uint8_t first =
+            bits({physics.skinRequired, physics.x != 0, physics.y != 0, physics.rotate != 0,
+                  physics.scaleX != 0, physics.shearX != 0, physics.limit != 5000,
+                  physics.massInverse != 1});
         body_.byte(first);
         writeNumbersIf(first, {{2, physics.x},
                                {4, physics.y},
@@ -355,8 +356,8 @@ private:
         body_.number(physics.gravity);
         const std::uint8_t second =
             bits({physics.inertiaGlobal, physics.strengthGlobal, physics.dampingGlobal,
-                  physics.massGlobal, physics.windGlobal, physics.gravityGlobal,
-                  physics.mixGlobal, physics.mix != 1});
+                  physics.massGlobal, physics.windGlobal, physics.gravityGlobal, physics.mixGlobal,
+                  physics.mix != 1});
         body_.byte(second);
         writeNumbersIf(second, {{128, physics.mix}});
     }

@@ -571,7 +571,7 @@ private:
         data.wind = input_.number();
         data.gravity = input_.number();
         flags = input_.byte();
-        bool PhysicsConstraintData::* const globals[] = {
+        bool PhysicsConstraintData::*const globals[] = {
             &PhysicsConstraintData::inertiaGlobal, &PhysicsConstraintData::strengthGlobal,
             &PhysicsConstraintData::dampingGlobal, &PhysicsConstraintData::massGlobal,
             &PhysicsConstraintData::windGlobal,    &PhysicsConstraintData::gravityGlobal,
@@ -721,8 +721,8 @@ private:
                 if (!parent) {
                     fail("a linked mesh names no parent");
                 }
-                linkedMeshes_.push_back(
-                    {index, slot, std::move(skin), std::nullopt, std::move(*parent), inheritsDeform});
+                linkedMeshes_.push_back({index, slot, std::move(skin), std::nullopt,
+                                         std::move(*parent), inheritsDeform});
                 break;
             }
             case kPath: {
@@ -1460,10 +1460,10 @@ private:
             if (key > 0) {
                 readPackedIkCurve(flags, timeline.times.back(), time, timeline.curves);
             }
-            timeline.values.insert(timeline.values.end(),
-                                   {mix, softness, (flags & 8) != 0 ? 1.0f : -1.0f,
-                                    (flags & 16) != 0 ? 1.0f : 0.0f,
-                                    (flags & 32) != 0 ? 1.0f : 0.0f});
+            timeline.values.insert(
+                timeline.values.end(),
+                {mix, softness, (flags & 8) != 0 ? 1.0f : -1.0f, (flags & 16) != 0 ? 1.0f : 0.0f,
+                 (flags & 32) != 0 ? 1.0f : 0.0f});
             timeline.times.push_back(time);
         }
         timeline.curves.insert(timeline.curves.end(), 2, Curve{});
@@ -1585,8 +1585,8 @@ private:
                 const std::size_t attachments = input_.count();
                 for (std::size_t k = 0; k < attachments; ++k) {
                     const int attachment = skinAttachment(skin, slot);
-                    const std::uint8_t type = layout_ == Layout::V40 ? std::uint8_t{kDeform4}
-                                                                     : input_.byte();
+                    const std::uint8_t type =
+                        layout_ == Layout::V40 ? std::uint8_t{kDeform4} : input_.byte();
                     if (type == kDeform4) {
                         readDeform4(slot, attachment, animation);
                     } else if (type == kSequence4) {

@@ -197,8 +197,8 @@ struct PLAYDOCK_API PhysicsConstraintData {
     float inertia = 1, strength = 100, damping = 1, massInverse = 1, wind = 0, gravity = 0;
     float mix = 1;
     // Whether each setting follows the skeleton-wide value rather than this constraint's.
-    bool inertiaGlobal = false, strengthGlobal = false, dampingGlobal = false,
-         massGlobal = false, windGlobal = false, gravityGlobal = false, mixGlobal = false;
+    bool inertiaGlobal = false, strengthGlobal = false, dampingGlobal = false, massGlobal = false,
+         windGlobal = false, gravityGlobal = false, mixGlobal = false;
 };
 
 struct PLAYDOCK_API EventData {
