@@ -15,6 +15,9 @@ namespace {
 
 using namespace engine::skeleton;
 
+// The colour the editor shows bones and outlines in, written where the model keeps none.
+constexpr std::uint32_t kEditorColor = 0x9B9B9BFFu;
+
 // The type codes of attachments.
 enum AttachmentCode : unsigned {
     kRegionCode,
@@ -86,13 +89,17 @@ std::uint64_t hashBits(const std::string& hash) {
 
 class Writer {
 public:
-    explicit Writer(const SkeletonModel& model)
+    Writer(const SkeletonModel& model, bool nonessential)
         : model_(model),
           newer_(model.version.starts_with("4.")),
           packed_(model.version.starts_with("4.2.")),
-          sequences_(model.version.starts_with("4.1.") || packed_) {
+          sequences_(model.version.starts_with("4.1.") || packed_),
+          nonessential_(nonessential) {
         if (newer_ && !model.version.starts_with("4.0.") && !sequences_) {
             throw WriteError("version " + model.version + " has no binary form here");
+        }
+        if (nonessential && !packed_) {
+            throw WriteError("editor data is written in the 4.2 layout only");
         }
     }
 
@@ -123,7 +130,12 @@ public:
         if (packed_) {
             out.number(model_.referenceScale);
         }
-        out.boolean(false);
+        out.boolean(nonessential_);
+        if (nonessential_) {
+            out.number(model_.fps);
+            out.string(model_.imagesPath);
+            out.string(std::nullopt);
+        }
         out.size(strings_.size());
         for (const std::string& text : strings_) {
             out.string(text);
@@ -160,6 +172,11 @@ private:
             }
             body_.varint(static_cast<int>(bone.inherit));
             body_.boolean(bone.skinRequired);
+            if (nonessential_) {
+                body_.int32(kEditorColor);
+                body_.string(std::nullopt);
+                body_.boolean(true);
+            }
         }
     }
 
@@ -172,6 +189,9 @@ private:
             body_.int32(0xFFFFFFFFu);
             stringRef(slot.attachment);
             body_.varint(static_cast<int>(slot.blend));
+            if (nonessential_) {
+                body_.boolean(true);
+            }
         }
     }
 
@@ -451,6 +471,22 @@ private:
                 body_.number(attachment.y);
                 break;
         }
+        writeEditorData(attachment);
+    }
+
+    // What the editor keeps of a 4.2 attachment: a mesh's edges (none here) and size,
+    // the colour of the others drawn as outlines; regions have none.
+    void writeEditorData(const Attachment& attachment) {
+        if (!nonessential_ || attachment.type == AttachmentType::Region) {
+            return;
+        }
+        if (attachment.type == AttachmentType::Mesh) {
+            body_.varint(0);
+            body_.number(attachment.width);
+            body_.number(attachment.height);
+            return;
+        }
+        body_.int32(kEditorColor);
     }
 
     // The flag bits of a 4.2 region's or mesh's path, colour and image sequence.
@@ -617,6 +653,9 @@ private:
             const Skin& skin = model_.skins[i];
             if (packed_) {
                 body_.string(skin.name);
+                if (nonessential_) {
+                    body_.int32(kEditorColor);
+                }
             } else {
                 stringRef(skin.name);
             }
@@ -1168,6 +1207,8 @@ private:
     // The 4.2 layout: settings in flag bytes, physics constraints.
     bool packed_;
     bool sequences_;
+    // Whether the editor's own data (colours, icons, visibility, mesh edges) is written.
+    bool nonessential_;
     ByteWriter body_;
     std::vector<std::string> strings_;
     std::map<std::string, std::size_t> stringIndex_;
@@ -1175,8 +1216,8 @@ private:
 
 }  // namespace
 
-std::vector<std::uint8_t> writeBinary(const SkeletonModel& model) {
-    return Writer(model).write();
+std::vector<std::uint8_t> writeBinary(const SkeletonModel& model, bool nonessential) {
+    return Writer(model, nonessential).write();
 }
 
 }  // namespace makeskeletons

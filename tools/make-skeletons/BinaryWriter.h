@@ -20,7 +20,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The binary form of a model (loaded at scale 1); throws WriteError.
-std::vector<std::uint8_t> writeBinary(const engine::skeleton::SkeletonModel& model);
+// The binary form of a model (loaded at scale 1), with the editor's own data (default
+// colours, icons and visibility; the 4.2 layout only) when `nonessential`; throws WriteError.
+std::vector<std::uint8_t> writeBinary(const engine::skeleton::SkeletonModel& model,
+                                      bool nonessential = false);
 
 }  // namespace makeskeletons

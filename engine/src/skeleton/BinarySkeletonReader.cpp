@@ -563,7 +563,7 @@ private:
         if (fps == 0) {
             fail("physics constraint " + inQuotes(data.name) + " has no steps per second");
         }
-        data.step = 1.0f / fps;
+        data.step = 1.0f / static_cast<float>(fps);
         data.inertia = input_.number();
         data.strength = input_.number();
         data.damping = input_.number();
@@ -850,7 +850,10 @@ private:
         mesh.hullLength = hull <= static_cast<int>(count) ? hull * 2 : -1;
         mesh.triangles = readCorners((count * 2 - static_cast<std::size_t>(hull) - 2) * 3);
         if (nonessential_) {
-            readCorners(input_.count());
+            const std::size_t edges = input_.count();
+            for (std::size_t i = 0; i < edges; ++i) {
+                input_.varint();
+            }
             mesh.width = input_.number() * scale_;
             mesh.height = input_.number() * scale_;
         }
