@@ -111,7 +111,9 @@ public:
     // Which backend draws the frames: the software renderer into the view's frame buffer
     // (the default), or OpenGL ES into the framebuffer of the GL context current on the
     // engine's thread (the view's frame buffer then keeps the last software frame).
-    void setDrawingBackend(DrawingBackend backend) { drawingBackend_ = backend; }
+    // Render textures draw with the same backend; going back to software draws what
+    // waits for the GPU in software at once.
+    void setDrawingBackend(DrawingBackend backend);
     DrawingBackend getDrawingBackend() const { return drawingBackend_; }
     // The draw list of the last frame drawn.
     const DrawList& getDrawList() const { return drawList_; }

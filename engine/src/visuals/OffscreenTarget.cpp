@@ -1,0 +1,201 @@
+// Render-texture pictures shared by the two backends: the base and its texture, the passes
+// and saves kept for the GPU, the registry of live targets, and drawing the kept passes in
+// software when frames stop going through the GPU.
+#include "visuals/OffscreenTarget.h"
+
+#include <algorithm>
+
+#include "engine/Image.h"
+
+namespace engine::detail {
+
+namespace {
+
+bool onGpu = false;
+std::uint64_t lastSequence = 0;
+
+// Every target made, alive or not; pruned when listed.
+std::vector<std::weak_ptr<OffscreenTarget>>& registry() {
+    static std::vector<std::weak_ptr<OffscreenTarget>> targets;
+    return targets;
+}
+
+// Blends every pixel of an image over opaque black.
+void makeOpaque(Image& image) {
+    std::vector<std::uint8_t>& data = image.getData();
+    for (std::size_t i = 0; i + 3 < data.size(); i += 4) {
+        const unsigned alpha = data[i + 3];
+        for (std::size_t channel = 0; channel < 3; ++channel) {
+            data[i + channel] = static_cast<std::uint8_t>((data[i + channel] * alpha + 127) / 255);
+        }
+        data[i + 3] = 255;
+    }
+}
+
+// Clears a buffer as a pass asks, then draws the pass's commands into it.
+void drawPass(FrameBuffer& buffer, const OffscreenPass& pass) {
+    if (pass.clear) {
+        buffer.clear(*pass.clear);
+    }
+    drawList(buffer, pass.list);
+}
+
+// A pass or a save of one target, in the order of the process.
+struct OffscreenStep {
+    std::uint64_t sequence;
+    OffscreenTarget* target;
+    const OffscreenPass* pass;
+    OffscreenSave* save;
+};
+
+}  // namespace
+
+OffscreenTarget::OffscreenTarget(int width, int height)
+    : base_(width, height),
+      flipped_(width, height),
+      texture_(Texture2D::createWithFrameBuffer(flipped_)) {}
+
+void OffscreenTarget::baseChanged() {
+    const int height = base_.getHeight();
+    const auto width = static_cast<std::size_t>(base_.getWidth());
+    for (int y = 0; y < height; ++y) {
+        std::copy_n(base_.rowAt(y), width, flipped_.rowAt(height - 1 - y));
+    }
+    if (texture_) {
+        texture_->updateWithFrameBuffer(flipped_);
+    }
+    ++baseVersion_;
+}
+
+void OffscreenTarget::addPass(OffscreenPass pass) {
+    pass.sequence = nextOffscreenSequence();
+    if (pass.clear && gpuBaseVersion == baseVersion_) {
+        while (!passes_.empty() && passes_.front().sequence <= gpuDrawnUpTo) {
+            passes_.pop_front();
+        }
+    }
+    passes_.push_back(std::move(pass));
+}
+
+void OffscreenTarget::addSave(OffscreenSave save) {
+    save.sequence = nextOffscreenSequence();
+    saves_.push_back(std::move(save));
+}
+
+void OffscreenTarget::replaceBase(const FrameBuffer& picture, std::uint64_t drawnUpTo) {
+    if (picture.getWidth() != base_.getWidth() || picture.getHeight() != base_.getHeight()) {
+        return;
+    }
+    base_ = picture;
+    while (!passes_.empty() && passes_.front().sequence <= drawnUpTo) {
+        passes_.pop_front();
+    }
+    const bool copyWasCurrent = gpuBaseVersion == baseVersion_;
+    baseChanged();
+    if (copyWasCurrent) {
+        gpuBaseVersion = baseVersion_;
+    }
+}
+
+std::size_t OffscreenTarget::getKeptCommands() const {
+    std::size_t commands = 0;
+    for (const OffscreenPass& pass : passes_) {
+        commands += pass.list.getCommands().size();
+    }
+    return commands;
+}
+
+void OffscreenTarget::drawPassIntoBase(const OffscreenPass& pass) {
+    drawPass(base_, pass);
+    baseChanged();
+}
+
+FrameBuffer OffscreenTarget::pictureInSoftware() const {
+    FrameBuffer picture = base_;
+    for (const OffscreenPass& pass : passes_) {
+        drawPass(picture, pass);
+    }
+    return picture;
+}
+
+bool renderTexturesOnGpu() {
+    return onGpu;
+}
+
+void setRenderTexturesOnGpu(bool gpu) {
+    onGpu = gpu;
+}
+
+std::uint64_t nextOffscreenSequence() {
+    return ++lastSequence;
+}
+
+void registerOffscreenTarget(const std::shared_ptr<OffscreenTarget>& target) {
+    registry().push_back(target);
+}
+
+std::vector<std::shared_ptr<OffscreenTarget>> liveOffscreenTargets() {
+    std::vector<std::weak_ptr<OffscreenTarget>>& targets = registry();
+    std::erase_if(targets,
+                  [](const std::weak_ptr<OffscreenTarget>& target) { return target.expired(); });
+    std::vector<std::shared_ptr<OffscreenTarget>> live;
+    live.reserve(targets.size());
+    for (const std::weak_ptr<OffscreenTarget>& target : targets) {
+        if (std::shared_ptr<OffscreenTarget> held = target.lock()) {
+            live.push_back(std::move(held));
+        }
+    }
+    return live;
+}
+
+void settleInSoftware() {
+    const std::vector<std::shared_ptr<OffscreenTarget>> targets = liveOffscreenTargets();
+    std::vector<OffscreenStep> steps;
+    for (const std::shared_ptr<OffscreenTarget>& target : targets) {
+        for (const OffscreenPass& pass : target->getPasses()) {
+            steps.push_back({pass.sequence, target.get(), &pass, nullptr});
+        }
+        for (OffscreenSave& save : target->getSaves()) {
+            steps.push_back({save.sequence, target.get(), nullptr, &save});
+        }
+    }
+    std::sort(steps.begin(), steps.end(), [](const OffscreenStep& a, const OffscreenStep& b) {
+        return a.sequence < b.sequence;
+    });
+    std::vector<std::pair<std::function<void(bool)>, bool>> finished;
+    for (const OffscreenStep& step : steps) {
+        if (step.pass != nullptr) {
+            step.target->drawPassIntoBase(*step.pass);
+            continue;
+        }
+        const bool written =
+            writePicture(step.target->getBase(), step.save->path, step.save->withAlpha);
+        finished.emplace_back(std::move(step.save->done), written);
+    }
+    for (const std::shared_ptr<OffscreenTarget>& target : targets) {
+        target->forgetPasses();
+        target->getSaves().clear();
+    }
+    for (auto& [done, written] : finished) {
+        if (done) {
+            done(written);
+        }
+    }
+}
+
+void dropOffscreenSaves() {
+    for (const std::shared_ptr<OffscreenTarget>& target : liveOffscreenTargets()) {
+        const std::vector<OffscreenSave> saves = std::move(target->getSaves());
+        target->getSaves().clear();
+    }
+}
+
+bool writePicture(const FrameBuffer& picture, const std::string& path, bool withAlpha) {
+    Image image = picture.toImage();
+    if (!withAlpha) {
+        makeOpaque(image);
+    }
+    return image.saveToPNG(path);
+}
+
+}  // namespace engine::detail
