@@ -99,6 +99,7 @@ private:
     void addPass(detail::OffscreenPass pass);
 
     std::shared_ptr<detail::OffscreenTarget> target_;
+    std::shared_ptr<Texture2D> texture_;
     std::shared_ptr<Sprite> sprite_;
     // The pass being recorded between begin() and end() on the GPU (before the renderer
     // recording into it, which goes first).

@@ -14,10 +14,17 @@ namespace {
 bool onGpu = false;
 std::uint64_t lastSequence = 0;
 
-// Every target made, alive or not; pruned when listed.
-std::vector<std::weak_ptr<OffscreenTarget>>& registry() {
-    static std::vector<std::weak_ptr<OffscreenTarget>> targets;
+// Every target made; those whose textures are gone go at the next listing or registration.
+std::vector<std::shared_ptr<OffscreenTarget>>& registry() {
+    static std::vector<std::shared_ptr<OffscreenTarget>> targets;
     return targets;
+}
+
+// Forgets the targets whose textures are gone.
+void pruneRegistry() {
+    std::erase_if(registry(), [](const std::shared_ptr<OffscreenTarget>& target) {
+        return target->getTexture() == nullptr;
+    });
 }
 
 // Blends every pixel of an image over opaque black.
@@ -50,21 +57,30 @@ struct OffscreenStep {
 
 }  // namespace
 
-OffscreenTarget::OffscreenTarget(int width, int height)
-    : base_(width, height),
-      flipped_(width, height),
-      texture_(Texture2D::createWithFrameBuffer(flipped_)) {}
+OffscreenTarget::OffscreenTarget(int width, int height) : base_(width, height) {}
+
+std::shared_ptr<Texture2D> OffscreenTarget::makeTexture() {
+    std::shared_ptr<Texture2D> texture = Texture2D::createWithFrameBuffer(base_);
+    if (texture) {
+        texture_ = texture;
+        textureId_ = texture->getId();
+    }
+    return texture;
+}
 
 void OffscreenTarget::baseChanged() {
+    ++baseVersion_;
+    const std::shared_ptr<Texture2D> texture = texture_.lock();
+    if (!texture) {
+        return;
+    }
     const int height = base_.getHeight();
     const auto width = static_cast<std::size_t>(base_.getWidth());
+    FrameBuffer flipped(base_.getWidth(), height);
     for (int y = 0; y < height; ++y) {
-        std::copy_n(base_.rowAt(y), width, flipped_.rowAt(height - 1 - y));
+        std::copy_n(base_.rowAt(y), width, flipped.rowAt(height - 1 - y));
     }
-    if (texture_) {
-        texture_->updateWithFrameBuffer(flipped_);
-    }
-    ++baseVersion_;
+    texture->updateWithFrameBuffer(flipped);
 }
 
 void OffscreenTarget::addPass(OffscreenPass pass) {
@@ -131,21 +147,13 @@ std::uint64_t nextOffscreenSequence() {
 }
 
 void registerOffscreenTarget(const std::shared_ptr<OffscreenTarget>& target) {
+    pruneRegistry();
     registry().push_back(target);
 }
 
 std::vector<std::shared_ptr<OffscreenTarget>> liveOffscreenTargets() {
-    std::vector<std::weak_ptr<OffscreenTarget>>& targets = registry();
-    std::erase_if(targets,
-                  [](const std::weak_ptr<OffscreenTarget>& target) { return target.expired(); });
-    std::vector<std::shared_ptr<OffscreenTarget>> live;
-    live.reserve(targets.size());
-    for (const std::weak_ptr<OffscreenTarget>& target : targets) {
-        if (std::shared_ptr<OffscreenTarget> held = target.lock()) {
-            live.push_back(std::move(held));
-        }
-    }
-    return live;
+    pruneRegistry();
+    return registry();
 }
 
 void settleInSoftware() {

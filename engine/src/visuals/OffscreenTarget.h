@@ -41,17 +41,23 @@ struct OffscreenSave {
     std::function<void(bool written)> done;
 };
 
+// A target lives as long as its texture: a sprite made from a render texture's frame
+// keeps showing its picture, on the GPU too, after the render texture is gone.
 class OffscreenTarget {
 public:
-    // A target of width x height pixels, cleared to transparent black, and its texture.
+    // A target of width x height pixels, cleared to transparent black.
     OffscreenTarget(int width, int height);
+    // Makes the texture that mirrors the base; the caller holds it (the target does not).
+    std::shared_ptr<Texture2D> makeTexture();
 
     int getWidth() const { return base_.getWidth(); }
     int getHeight() const { return base_.getHeight(); }
-    // The base pixels (bottom-left origin) and the texture that mirrors them bottom-up.
+    // The base pixels (bottom-left origin).
     FrameBuffer& getBase() { return base_; }
     const FrameBuffer& getBase() const { return base_; }
-    const std::shared_ptr<Texture2D>& getTexture() const { return texture_; }
+    // The texture that mirrors the base bottom-up (null once it is gone), and its id.
+    std::shared_ptr<Texture2D> getTexture() const { return texture_.lock(); }
+    std::uint64_t getTextureId() const { return textureId_; }
     // Goes up whenever the base replaces the picture: a GPU copy starts again from it.
     std::uint64_t getBaseVersion() const { return baseVersion_; }
     // Copies the base into the texture and counts a new base.
@@ -86,8 +92,8 @@ public:
 
 private:
     FrameBuffer base_;
-    FrameBuffer flipped_;
-    std::shared_ptr<Texture2D> texture_;
+    std::weak_ptr<Texture2D> texture_;
+    std::uint64_t textureId_ = 0;
     std::uint64_t baseVersion_ = 1;
     std::deque<OffscreenPass> passes_;
     std::vector<OffscreenSave> saves_;
@@ -101,9 +107,9 @@ void setRenderTexturesOnGpu(bool onGpu);
 // A number above every pass and save numbered before.
 std::uint64_t nextOffscreenSequence();
 
-// Makes a target known to the backends; it is forgotten when it is destroyed.
+// Makes a target known to the backends, which keep it until its texture is gone.
 void registerOffscreenTarget(const std::shared_ptr<OffscreenTarget>& target);
-// The targets alive now, in the order they were made.
+// The targets whose textures are alive now, in the order they were made.
 std::vector<std::shared_ptr<OffscreenTarget>> liveOffscreenTargets();
 
 // Draws every kept pass of every target into its base with the software renderer, in

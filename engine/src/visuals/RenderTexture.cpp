@@ -68,10 +68,11 @@ RenderTexture::RenderTexture(int width, int height)
 RenderTexture::~RenderTexture() = default;
 
 bool RenderTexture::init() {
-    if (target_->getBase().isEmpty() || !target_->getTexture()) {
+    if (target_->getBase().isEmpty()) {
         return false;
     }
-    sprite_ = Sprite::createWithTexture(target_->getTexture());
+    texture_ = target_->makeTexture();
+    sprite_ = Sprite::createWithTexture(texture_);
     if (!sprite_) {
         return false;
     }
