@@ -95,6 +95,8 @@ public:
     // Whether each frame draws the running scene into the view's frame buffer (default on).
     void setRenderingEnabled(bool enabled) { renderingEnabled_ = enabled; }
     bool isRenderingEnabled() const { return renderingEnabled_; }
+    // Whether the last frame of the main loop was drawn (rendering on, and the backend drew).
+    bool wasFrameDrawn() const { return frameDrawn_; }
     // The colour the view's frame buffer is cleared to before a frame is drawn (default
     // opaque black).
     void setClearColor(const Color4B& color) { clearColor_ = color; }
@@ -154,6 +156,7 @@ private:
     bool paused_ = false;
     bool displayStats_ = false;
     bool renderingEnabled_ = true;
+    bool frameDrawn_ = false;
     DrawingBackend drawingBackend_ = DrawingBackend::Software;
     DrawList drawList_;
     Color4B clearColor_ = Color4B::BLACK;

@@ -119,9 +119,7 @@ void Director::mainLoop(double dt) {
     if (nextScene_) {
         switchToNextScene();
     }
-    if (renderingEnabled_) {
-        drawScene();
-    }
+    frameDrawn_ = renderingEnabled_ && drawScene();
     AudioEngine::update(frameTime);
     runFrameCallbacks(frameTime);
 }
