@@ -57,10 +57,11 @@ struct OffscreenStep {
 
 }  // namespace
 
-OffscreenTarget::OffscreenTarget(int width, int height) : base_(width, height) {}
+OffscreenTarget::OffscreenTarget(int width, int height)
+    : base_(width, height), flipped_(width, height) {}
 
 std::shared_ptr<Texture2D> OffscreenTarget::makeTexture() {
-    std::shared_ptr<Texture2D> texture = Texture2D::createWithFrameBuffer(base_);
+    std::shared_ptr<Texture2D> texture = Texture2D::createWithFrameBuffer(flipped_);
     if (texture) {
         texture_ = texture;
         textureId_ = texture->getId();
@@ -76,11 +77,10 @@ void OffscreenTarget::baseChanged() {
     }
     const int height = base_.getHeight();
     const auto width = static_cast<std::size_t>(base_.getWidth());
-    FrameBuffer flipped(base_.getWidth(), height);
     for (int y = 0; y < height; ++y) {
-        std::copy_n(base_.rowAt(y), width, flipped.rowAt(height - 1 - y));
+        std::copy_n(base_.rowAt(y), width, flipped_.rowAt(height - 1 - y));
     }
-    texture->updateWithFrameBuffer(flipped);
+    texture->updateWithFrameBuffer(flipped_);
 }
 
 void OffscreenTarget::addPass(OffscreenPass pass) {

@@ -92,6 +92,9 @@ public:
 
 private:
     FrameBuffer base_;
+    // The base's rows bottom-up, as the texture takes them (kept: a software render texture
+    // redrawn at every frame refreshes its texture at every frame).
+    FrameBuffer flipped_;
     std::weak_ptr<Texture2D> texture_;
     std::uint64_t textureId_ = 0;
     std::uint64_t baseVersion_ = 1;
