@@ -480,6 +480,14 @@ TEST_F(GlesRendererTest, ARenderTexturePassIsDrawnOnceBeforeTheSceneAndNeverInSo
     EXPECT_EQ(second.renderTexturePasses, 0u);
     EXPECT_EQ(second.drawCalls, 3u);
     EXPECT_EQ(second.textureUploads, 0u);
+
+    // Its framebuffer object and texture go with it.
+    const std::size_t held = GlesRenderer::getInstance().getTextureCount();
+    target->removeFromParent();
+    target.reset();
+    ASSERT_TRUE(director->drawScene());  // the list of the frame before let go of it
+    ASSERT_TRUE(director->drawScene());
+    EXPECT_EQ(GlesRenderer::getInstance().getTextureCount(), held - 1);
     director->setDrawingBackend(DrawingBackend::Software);
 }
 

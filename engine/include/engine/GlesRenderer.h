@@ -49,7 +49,7 @@ public:
     bool readFrame(FrameBuffer& frame);
 
     const GlesFrameStats& getLastFrameStats() const { return stats_; }
-    // The number of textures that have a GL copy.
+    // The number of textures that have a GL copy (render textures' included).
     std::size_t getTextureCount() const;
 
     GlesRenderer(const GlesRenderer&) = delete;

@@ -255,7 +255,7 @@ void GlesRenderer::textureReleased(std::uint64_t id) {
 }
 
 std::size_t GlesRenderer::getTextureCount() const {
-    return state_->textures.size();
+    return state_->textures.size() + state_->targets.size();
 }
 
 void GlesRenderer::contextLost() {
