@@ -119,14 +119,6 @@ struct TargetCopy {
     Sampling sampling = Sampling::Bilinear;
 };
 
-// A pass or a save of a render texture, in the order they were made.
-struct OffscreenStep {
-    std::uint64_t sequence;
-    detail::OffscreenTarget* target;
-    const detail::OffscreenPass* pass;
-    detail::OffscreenSave* save;
-};
-
 // The premultiplied colour factors of a straight-alpha colour times an opacity.
 std::array<float, 4> premultiplied(Color4B color, std::uint8_t opacity) {
     const float alpha = color.a / 255.0f * (opacity / 255.0f);
@@ -184,6 +176,8 @@ struct GlesRenderer::State {
     // this frame.
     std::unordered_map<std::uint64_t, TargetCopy> targets;
     std::unordered_set<std::uint64_t> targetIds;
+    // Render textures the context cannot draw into: drawn in software, shown as textures.
+    std::unordered_set<std::uint64_t> failedTargets;
     // While a pass draws a render texture's own texture into it: that texture's id and a
     // copy of its picture from before the pass, which is what gets sampled.
     std::uint64_t feedbackId = 0;
@@ -213,7 +207,10 @@ struct GlesRenderer::State {
     GLuint compile(GLenum type, const char* source);
     void deleteReleased();
     void drawOffscreen();
+    void drawInSoftware(detail::OffscreenTarget& target, detail::SaveReports& reports);
     bool ensureTarget(detail::OffscreenTarget& target);
+    void upload(const Texture2D& texture);
+    bool attach(const TargetCopy& copy, const Texture2D& texture);
     void drawPass(detail::OffscreenTarget& target, const detail::OffscreenPass& pass);
     void copyForFeedback(const detail::OffscreenTarget& target, const detail::OffscreenPass& pass);
     std::optional<FrameBuffer> readTarget(const detail::OffscreenTarget& target);
@@ -267,6 +264,7 @@ void GlesRenderer::contextLost() {
     state.textures.clear();
     state.targets.clear();
     state.targetIds.clear();
+    state.failedTargets.clear();
     state.feedbackTexture = 0;
     state.drawnViewport.reset();
     state.oversized.clear();
@@ -401,6 +399,7 @@ void GlesRenderer::State::deleteReleased() {
             gl->glDeleteTextures(1, &found->second.name);
             textures.erase(found);
         }
+        failedTargets.erase(id);
         const auto target = targets.find(id);
         if (target != targets.end()) {
             gl->glDeleteFramebuffers(1, &target->second.framebuffer);
@@ -416,98 +415,106 @@ void GlesRenderer::State::drawOffscreen() {
     const std::vector<std::shared_ptr<detail::OffscreenTarget>> live =
         detail::liveOffscreenTargets();
     targetIds.clear();
-    std::vector<OffscreenStep> steps;
-    std::vector<std::pair<std::function<void(bool)>, bool>> finished;
+    detail::SaveReports reports;
+    std::vector<std::shared_ptr<detail::OffscreenTarget>> drawable;
     for (const std::shared_ptr<detail::OffscreenTarget>& target : live) {
         targetIds.insert(target->getTextureId());
-        if (!ensureTarget(*target)) {
-            for (detail::OffscreenSave& save : target->getSaves()) {
-                const bool written =
-                    detail::writePicture(target->pictureInSoftware(), save.path, save.withAlpha);
-                finished.emplace_back(std::move(save.done), written);
-            }
-            target->getSaves().clear();
-            continue;
-        }
-        for (const detail::OffscreenPass& pass : target->getPasses()) {
-            if (pass.sequence > target->gpuDrawnUpTo) {
-                steps.push_back({pass.sequence, target.get(), &pass, nullptr});
-            }
-        }
-        for (detail::OffscreenSave& save : target->getSaves()) {
-            steps.push_back({save.sequence, target.get(), nullptr, &save});
+        if (ensureTarget(*target)) {
+            drawable.push_back(target);
+        } else {
+            drawInSoftware(*target, reports);
         }
     }
-    std::sort(steps.begin(), steps.end(), [](const OffscreenStep& a, const OffscreenStep& b) {
-        return a.sequence < b.sequence;
-    });
-    for (const OffscreenStep& step : steps) {
+    for (const detail::OffscreenStep& step : detail::orderedSteps(
+             drawable, [](const detail::OffscreenTarget& target) { return target.gpuDrawnUpTo; })) {
         if (step.pass != nullptr) {
             drawPass(*step.target, *step.pass);
             step.target->gpuDrawnUpTo = step.pass->sequence;
-            continue;
+        } else {
+            const std::optional<FrameBuffer> picture = readTarget(*step.target);
+            reports.add(*step.save, picture && detail::writePicture(*picture, step.save->path,
+                                                                    step.save->withAlpha));
         }
-        const std::optional<FrameBuffer> picture = readTarget(*step.target);
-        const bool written =
-            picture && detail::writePicture(*picture, step.save->path, step.save->withAlpha);
-        finished.emplace_back(std::move(step.save->done), written);
     }
-    for (const std::shared_ptr<detail::OffscreenTarget>& target : live) {
+    for (const std::shared_ptr<detail::OffscreenTarget>& target : drawable) {
         target->getSaves().clear();
         keepReplayShort(*target);
     }
-    for (auto& [done, written] : finished) {
-        if (done) {
-            done(written);
-        }
+    reports.report();
+}
+
+// Draws what waits for a render texture that the GPU cannot draw into in software (in its
+// own order) and writes its saves from that picture.
+void GlesRenderer::State::drawInSoftware(detail::OffscreenTarget& target,
+                                         detail::SaveReports& reports) {
+    for (const detail::OffscreenPass& pass : target.getPasses()) {
+        target.drawPassIntoBase(pass);
     }
+    target.forgetPasses();
+    for (detail::OffscreenSave& save : target.getSaves()) {
+        reports.add(save, detail::writePicture(target.getBase(), save.path, save.withAlpha));
+    }
+    target.getSaves().clear();
 }
 
 // Makes the GL copy of a render texture, from its base, when it has none or its base
-// changed; false when the context cannot hold it.
+// changed; false when the context cannot hold it or draw into it.
 bool GlesRenderer::State::ensureTarget(detail::OffscreenTarget& target) {
-    const std::shared_ptr<const Texture2D> held = target.getTexture();
-    if (!held || !fits(*held)) {
+    const std::shared_ptr<const Texture2D> texture = target.getTexture();
+    if (!texture || !fits(*texture) || failedTargets.contains(texture->getId())) {
         return false;
     }
-    const Texture2D& texture = *held;
-    auto [found, created] = targets.try_emplace(texture.getId());
+    auto [found, created] = targets.try_emplace(texture->getId());
     TargetCopy& copy = found->second;
     if (created) {
         gl->glGenTextures(1, &copy.texture);
         gl->glGenFramebuffers(1, &copy.framebuffer);
         const std::lock_guard lock(releaseMutex);
-        copied.insert(texture.getId());
+        copied.insert(texture->getId());
     }
     if (!created && target.gpuBaseVersion == target.getBaseVersion()) {
         return true;
     }
     gl->glActiveTexture(GL_TEXTURE0);
     gl->glBindTexture(GL_TEXTURE_2D, copy.texture);
-    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture.getPixelsWide(), texture.getPixelsHigh(), 0,
-                     GL_RGBA, GL_UNSIGNED_BYTE, texture.getPixels().data());
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    copy.sampling = texture.getSampling();
+    upload(*texture);
+    copy.sampling = texture->getSampling();
     setFilter(copy.sampling);
-    ++stats.textureUploads;
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, copy.framebuffer);
-    gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, copy.texture,
-                               0);
-    if (gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        if (oversized.insert(texture.getId()).second) {
-            detail::warn("OpenGL ES: a render texture of " +
-                         std::to_string(texture.getPixelsWide()) + " x " +
-                         std::to_string(texture.getPixelsHigh()) +
-                         " cannot be drawn into; it shows what was drawn in software");
-        }
-        target.gpuBaseVersion = 0;
+    if (!attach(copy, *texture)) {
+        gl->glDeleteFramebuffers(1, &copy.framebuffer);
+        gl->glDeleteTextures(1, &copy.texture);
+        targets.erase(found);
+        failedTargets.insert(texture->getId());
         return false;
     }
     target.gpuBaseVersion = target.getBaseVersion();
     target.gpuDrawnUpTo = 0;
     return true;
+}
+
+// Replaces the bound texture's pixels with a texture's.
+void GlesRenderer::State::upload(const Texture2D& texture) {
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture.getPixelsWide(), texture.getPixelsHigh(), 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, texture.getPixels().data());
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    ++stats.textureUploads;
+}
+
+// Attaches a render texture's colour texture to its framebuffer object; false, with a
+// warning, when the context cannot draw into it.
+bool GlesRenderer::State::attach(const TargetCopy& copy, const Texture2D& texture) {
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, copy.framebuffer);
+    gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, copy.texture,
+                               0);
+    if (gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        return true;
+    }
+    detail::warn("OpenGL ES: cannot draw into a render texture of " +
+                 std::to_string(texture.getPixelsWide()) + " x " +
+                 std::to_string(texture.getPixelsHigh()) + "; it is drawn in software");
+    return false;
 }
 
 // Draws one pass into a render texture's framebuffer object.
@@ -792,14 +799,8 @@ void GlesRenderer::State::bindTexture(const Texture2D& texture, Sampling samplin
     }
     gl->glBindTexture(GL_TEXTURE_2D, copy.name);
     if (created || copy.version != texture.getVersion()) {
-        gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture.getPixelsWide(),
-                         texture.getPixelsHigh(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         texture.getPixels().data());
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        upload(texture);
         copy.version = texture.getVersion();
-        ++stats.textureUploads;
     }
     if (created || copy.sampling != sampling) {
         setFilter(sampling);

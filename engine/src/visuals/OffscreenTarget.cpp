@@ -47,14 +47,6 @@ void drawPass(FrameBuffer& buffer, const OffscreenPass& pass) {
     drawList(buffer, pass.list);
 }
 
-// A pass or a save of one target, in the order of the process.
-struct OffscreenStep {
-    std::uint64_t sequence;
-    OffscreenTarget* target;
-    const OffscreenPass* pass;
-    OffscreenSave* save;
-};
-
 }  // namespace
 
 OffscreenTarget::OffscreenTarget(int width, int height)
@@ -156,12 +148,16 @@ std::vector<std::shared_ptr<OffscreenTarget>> liveOffscreenTargets() {
     return registry();
 }
 
-void settleInSoftware() {
-    const std::vector<std::shared_ptr<OffscreenTarget>> targets = liveOffscreenTargets();
+std::vector<OffscreenStep> orderedSteps(
+    const std::vector<std::shared_ptr<OffscreenTarget>>& targets,
+    const std::function<std::uint64_t(const OffscreenTarget&)>& drawnUpTo) {
     std::vector<OffscreenStep> steps;
     for (const std::shared_ptr<OffscreenTarget>& target : targets) {
+        const std::uint64_t drawn = drawnUpTo(*target);
         for (const OffscreenPass& pass : target->getPasses()) {
-            steps.push_back({pass.sequence, target.get(), &pass, nullptr});
+            if (pass.sequence > drawn) {
+                steps.push_back({pass.sequence, target.get(), &pass, nullptr});
+            }
         }
         for (OffscreenSave& save : target->getSaves()) {
             steps.push_back({save.sequence, target.get(), nullptr, &save});
@@ -170,25 +166,36 @@ void settleInSoftware() {
     std::sort(steps.begin(), steps.end(), [](const OffscreenStep& a, const OffscreenStep& b) {
         return a.sequence < b.sequence;
     });
-    std::vector<std::pair<std::function<void(bool)>, bool>> finished;
-    for (const OffscreenStep& step : steps) {
+    return steps;
+}
+
+void SaveReports::report() {
+    std::vector<std::pair<std::function<void(bool)>, bool>> done = std::move(done_);
+    done_.clear();
+    for (auto& [tell, written] : done) {
+        if (tell) {
+            tell(written);
+        }
+    }
+}
+
+void settleInSoftware() {
+    const std::vector<std::shared_ptr<OffscreenTarget>> targets = liveOffscreenTargets();
+    SaveReports reports;
+    for (const OffscreenStep& step :
+         orderedSteps(targets, [](const OffscreenTarget&) { return std::uint64_t{0}; })) {
         if (step.pass != nullptr) {
             step.target->drawPassIntoBase(*step.pass);
-            continue;
+        } else {
+            reports.add(*step.save, writePicture(step.target->getBase(), step.save->path,
+                                                 step.save->withAlpha));
         }
-        const bool written =
-            writePicture(step.target->getBase(), step.save->path, step.save->withAlpha);
-        finished.emplace_back(std::move(step.save->done), written);
     }
     for (const std::shared_ptr<OffscreenTarget>& target : targets) {
         target->forgetPasses();
         target->getSaves().clear();
     }
-    for (auto& [done, written] : finished) {
-        if (done) {
-            done(written);
-        }
-    }
+    reports.report();
 }
 
 void dropOffscreenSaves() {

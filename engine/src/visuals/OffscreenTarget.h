@@ -115,6 +115,32 @@ void registerOffscreenTarget(const std::shared_ptr<OffscreenTarget>& target);
 // The targets whose textures are alive now, in the order they were made.
 std::vector<std::shared_ptr<OffscreenTarget>> liveOffscreenTargets();
 
+// A pass or a save of one target; steps of all targets go in the order they were made.
+struct OffscreenStep {
+    std::uint64_t sequence = 0;
+    OffscreenTarget* target = nullptr;
+    const OffscreenPass* pass = nullptr;
+    OffscreenSave* save = nullptr;
+};
+// The passes of the targets numbered after what drawnUpTo gives for each, and all their
+// saves, in order; the steps point into the targets, which must not change meanwhile.
+std::vector<OffscreenStep> orderedSteps(
+    const std::vector<std::shared_ptr<OffscreenTarget>>& targets,
+    const std::function<std::uint64_t(const OffscreenTarget&)>& drawnUpTo);
+
+// The saves carried out, each with whether its file was written; report() tells each save
+// (outside the loop that carried them out, as a save's callback may do anything).
+class SaveReports {
+public:
+    void add(OffscreenSave& save, bool written) {
+        done_.emplace_back(std::move(save.done), written);
+    }
+    void report();
+
+private:
+    std::vector<std::pair<std::function<void(bool)>, bool>> done_;
+};
+
 // Draws every kept pass of every target into its base with the software renderer, in
 // their order, and writes the waiting saves from the bases as they are at their turn. The
 // GPU copies start again from the new bases.
