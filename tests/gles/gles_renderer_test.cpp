@@ -530,6 +530,23 @@ TEST_F(GlesRendererTest, ALostContextDrawsLiveRenderTexturesAgain) {
     EXPECT_TRUE(software.isAccepted()) << software.describe();
 }
 
+TEST_F(GlesRendererTest, DrawingIntoARenderTextureWithNoGpuFrameKeepsWhatWaitsBounded) {
+    Director::getInstance()->setDrawingBackend(DrawingBackend::OpenGLES);
+    auto board = engine::RenderTexture::create(100, 100);
+    board->setPosition(160, 120);
+    scene->addChild(board);
+    // Drawing is off, say: no GL frame comes to carry the passes out.
+    for (int stroke = 0; stroke < 300; ++stroke) {
+        board->begin();
+        atlasSprite(Rect(0, 0, 16, 16), Vec2(8 + stroke % 85, 8 + stroke / 4 % 85))->visit();
+        board->end();
+    }
+    EXPECT_NE(board->getFrameBuffer().getPixel(8, 8), Color4B::TRANSPARENT)
+        << "the passes that waited too long were drawn in software";
+    const gles_test::FrameDifference difference = gles_test::drawBothWays(*context);
+    EXPECT_TRUE(difference.isAccepted()) << difference.describe();
+}
+
 TEST_F(GlesRendererTest, ASnapshotSavedWhileDrawingWithGlesIsReadBackFromTheGpu) {
     engine::FileUtils::getInstance()->setWritablePath(folder.folder());
     const auto sans = engine::FontCache::getInstance()->findSystemFontFile("DejaVu Sans");
