@@ -122,7 +122,14 @@ void stepRotationAndScale(Spring& spring, float limit, float damping) {
     }
 }
 
-// Simulates the spring up to the skeleton's time and moves the bone by it.
+// True when every offset and velocity is finite.
+bool finiteState(const PhysicsConstraint& s) {
+    return std::isfinite(s.xOffset + s.xVelocity + s.yOffset + s.yVelocity + s.rotateOffset +
+                         s.rotateVelocity + s.scaleOffset + s.scaleVelocity);
+}
+
+// Simulates the spring up to the skeleton's time and moves the bone by it; a spring whose
+// settings made it blow up starts afresh instead.
 void simulate(Spring& spring, float time) {
     PhysicsConstraint& s = spring.state;
     const float delta = std::max(time - s.lastTime, 0.0f);
@@ -144,10 +151,16 @@ void simulate(Spring& spring, float time) {
         }
         if (spring.x || spring.y) {
             stepTranslation(spring, limit, damping);
+            if (!finiteState(s)) {
+                s.xOffset = s.xVelocity = s.yOffset = s.yVelocity = 0;
+            }
             addTranslation(spring);
         }
         if (spring.rotateOrShearX || spring.scaleX) {
             stepRotationAndScale(spring, limit, damping);
+            if (!finiteState(s)) {
+                s.rotateOffset = s.rotateVelocity = s.scaleOffset = s.scaleVelocity = 0;
+            }
         }
     }
     s.cx = spring.bone.worldX;
