@@ -26,9 +26,9 @@ struct Spring {
     int steps = 0;  // the steps this pose simulates
 };
 
-// A value kept within [-limit, limit].
+// A value kept within [-limit, limit] (at most the limit when the data's limit is negative).
 float clampTo(float value, float limit) {
-    return std::clamp(value, -limit, limit);
+    return value > limit ? limit : value < -limit ? -limit : value;
 }
 
 // An angle in radians brought into [-pi, pi].
