@@ -1,9 +1,10 @@
 // Skeleton physics: hand-made skeletons of a bone on a spring, stepped at a frame rate
 // whose steps are exact in binary (64 per second) so every value can be worked out by
 // hand: one spring step, the velocity's decay by the damping, settling under wind and
-// gravity, lagging and springing back, mix 0, the per-second limit on a teleport, reset
-// keys, skeleton-wide keys reaching only the global settings, inherit keys, and skin
-// changes and explicit resets starting the spring afresh.
+// gravity, lagging and springing back, mix 0, the per-second limit on a teleport, the
+// physics modes, a spring blowing up, reset keys, skeleton-wide keys reaching only the
+// global settings, inherit keys, and skin changes and explicit resets starting the
+// spring afresh.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -181,6 +182,21 @@ TEST(SkeletonPhysicsTest, PhysicsModes) {
     skeleton.getBones()[0].x = 9;
     run(skeleton, 1);
     EXPECT_NEAR(skeleton.getPhysicsConstraints()[0].xOffset, -1, 1e-5f) << "from 8, not 0";
+}
+
+TEST(SkeletonPhysicsTest, ASpringThatBlowsUpStartsAfresh) {
+    // Settings far past any sensible spring overflow the velocities within a few steps:
+    // the spring starts again from rest rather than carry infinities into the bone.
+    Skeleton skeleton(load(springData({{"x", 1}, {"y", 1}, {"rotate", 1}, {"strength", 3e38}})));
+    run(skeleton, 1);
+    skeleton.getBones()[0].x = 10;
+    for (int frame = 0; frame < 8; ++frame) {
+        run(skeleton, 1);
+        const Bone& bone = tail(skeleton);
+        ASSERT_TRUE(std::isfinite(bone.worldX) && std::isfinite(bone.worldY) &&
+                    std::isfinite(bone.a) && std::isfinite(bone.c))
+            << "frame " << frame;
+    }
 }
 
 TEST(SkeletonPhysicsTest, SkinChangesAndExplicitResetsStartAfresh) {

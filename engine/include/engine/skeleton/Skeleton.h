@@ -9,7 +9,6 @@
 
 #include "engine/Export.h"
 
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -129,7 +128,6 @@ public:
     // The clock physics constraints simulate up to, in seconds; update() advances it
     // (a negative or non-finite delta is ignored).
     float getTime() const { return time_; }
-    void setTime(float time) { time_ = std::isfinite(time) ? time : time_; }
     void update(float delta);
     // Starts every physics constraint's spring afresh at the next simulated pose.
     void resetPhysics();
