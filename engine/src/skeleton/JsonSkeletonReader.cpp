@@ -1020,14 +1020,15 @@ private:
                     animation.physicsResets.push_back({target, keyTimes(keys, at)});
                     continue;
                 }
-                const auto found =
-                    std::find_if(std::begin(kKinds), std::end(kKinds),
-                                 [&](const auto& entry) { return kind == entry.first; });
-                if (found == std::end(kKinds)) {
+                const Property* property = nullptr;
+                for (const auto& [label, keyed] : kKinds) {
+                    property = kind == label ? &keyed : property;
+                }
+                if (property == nullptr) {
                     fail(at + ": unknown timeline " + inQuotes(kind));
                 }
                 animation.values.push_back(
-                    fieldTimeline(keys, target, {{found->second, "value", "", 0}}, 1, at));
+                    fieldTimeline(keys, target, {{*property, "value", "", 0}}, 1, at));
             }
         }
     }
