@@ -193,6 +193,15 @@ void appendLogRecord(std::string& out, std::string_view level, const Value& mess
     appendLogRecord(JsonSink{out}, level, message, requestData);
 }
 
+void appendLogRecord(JsonSink out, std::string_view level,
+                     std::initializer_list<std::string_view> message) {
+    out.syntax("{\"level\":");
+    out.string(level);
+    appendParamName(out, "message");
+    out.joined(message);
+    out.syntax("}");
+}
+
 void appendLogRecord(JsonSink out, std::string_view level, const Value& message,
                      const TelemetryBody& requestData) {
     static const Value empty = "";

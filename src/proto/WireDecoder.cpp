@@ -367,51 +367,61 @@ bool readSingular(WireCursor& in, const pb::FieldDescriptor* field, WireType giv
     return true;
 }
 
-// The value a map entry's key or value field has when its entry leaves it out.
-Value entryDefault(const pb::FieldDescriptor* part) {
-    switch (wire::wireTypeOf(part)) {
-        case WireType::Varint:
-            return varintScalar(part, 0).value;
-        case WireType::LengthDelimited:
-            return textValue(part, {});
-        default:
-            return fixedScalar(part, 0).value;
-    }
-}
+// One part of a map entry (its key or its value) as it is read: a string or bytes field's
+// content, or a scalar; the kind's default until the entry sets it.
+struct EntryPart {
+    std::string_view content;
+    Value scalar;
 
-// The text of a map key as the object's member name: numbers in decimal, booleans as
-// "true" or "false", texts as they are.
-std::string keyText(const Value& key) {
-    if (key.is_string()) {
-        return key.get<std::string>();
+    explicit EntryPart(const pb::FieldDescriptor* part) {
+        const WireType type = wire::wireTypeOf(part);
+        if (type == WireType::Varint) {
+            scalar = varintScalar(part, 0).value;
+        } else if (type != WireType::LengthDelimited) {
+            scalar = fixedScalar(part, 0).value;
+        }
     }
-    if (key.is_boolean()) {
-        return key.get<bool>() ? "true" : "false";
-    }
-    return key.is_number_unsigned() ? std::to_string(key.get<std::uint64_t>())
-                                    : std::to_string(key.get<std::int64_t>());
-}
+};
 
 // Reads the key or the value of a map entry; false when it cannot be read.
-bool readEntryPart(WireCursor& in, const pb::FieldDescriptor* part, WireType given, Value& out) {
+bool readEntryPart(WireCursor& in, const pb::FieldDescriptor* part, WireType given,
+                   EntryPart& out) {
     const WireType expected = wire::wireTypeOf(part);
     if (given != expected) {
         return false;
     }
     if (expected == WireType::LengthDelimited) {
-        std::string_view content;
-        if (!readText(in, part, content)) {
-            return false;
-        }
-        out = textValue(part, content);
-        return true;
+        return readText(in, part, out.content);
     }
     Scalar scalar;
     if (!readNumber(in, part, expected, scalar)) {
         return false;
     }
-    out = std::move(scalar.value);
+    out.scalar = std::move(scalar.value);
     return true;
+}
+
+// The text of a map key as the object's member name: numbers in decimal, booleans as
+// "true" or "false", texts as they are.
+std::string keyText(const pb::FieldDescriptor* keyField, const EntryPart& key) {
+    if (keyField->type() == pb::FieldDescriptor::TYPE_STRING) {
+        return std::string(key.content);
+    }
+    if (key.scalar.is_boolean()) {
+        return key.scalar.get<bool>() ? "true" : "false";
+    }
+    return key.scalar.is_number_unsigned() ? std::to_string(key.scalar.get<std::uint64_t>())
+                                           : std::to_string(key.scalar.get<std::int64_t>());
+}
+
+// Puts a map entry into the map's object, replacing an entry of the same key. Entries
+// written in the order of their keys (as sorted maps are) go straight to the end.
+void putEntry(Value::object_t& object, std::string key, Value value) {
+    if (object.empty() || object.rbegin()->first < key) {
+        object.emplace_hint(object.end(), std::move(key), std::move(value));
+        return;
+    }
+    object.insert_or_assign(std::move(key), std::move(value));
 }
 
 // Reads one entry of a map field into the field's object, which a tracked read empties at
@@ -425,8 +435,8 @@ bool readMapEntry(WireCursor& in, const pb::FieldDescriptor* field, WireType giv
         valueField->cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE || !in.delimited(bytes)) {
         return false;
     }
-    Value key = entryDefault(keyField);
-    Value value = entryDefault(valueField);
+    EntryPart key(keyField);
+    EntryPart value(valueField);
     WireCursor entry(bytes);
     while (!entry.atEnd()) {
         std::uint64_t tag = 0;
@@ -450,7 +460,9 @@ bool readMapEntry(WireCursor& in, const pb::FieldDescriptor* field, WireType giv
     } else if (first) {
         object.get_ref<Value::object_t&>().clear();
     }
-    object.get_ref<Value::object_t&>().insert_or_assign(keyText(key), std::move(value));
+    const bool isText = wire::wireTypeOf(valueField) == WireType::LengthDelimited;
+    putEntry(object.get_ref<Value::object_t&>(), keyText(keyField, key),
+             isText ? textValue(valueField, value.content) : std::move(value.scalar));
     to.setPresent(field, true);
     return true;
 }

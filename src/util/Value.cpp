@@ -3,11 +3,16 @@
 #include "util/Value.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/Error.h"
 #include "engine/TextExcerpt.h"
@@ -166,11 +171,35 @@ bool mayBeSpecial(std::uint64_t word) {
            kHighs;
 }
 
+#if defined(__SSE2__)
+// The offset of the first of the sixteen bytes at `at` that may not stand as it is in a
+// JSON string (a quote, a backslash, a control character or a byte from 0x80 up), or 16.
+unsigned firstSpecialOf16(const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    // As signed bytes, 0x80 and up are negative, so one compare takes them with the controls.
+    const __m128i low = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
+    const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+    const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+    const auto mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, _mm_or_si128(quote, backslash))));
+    return mask == 0 ? 16 : static_cast<unsigned>(std::countr_zero(mask));
+}
+#endif
+
 // The length of the run of bytes from `index` on that stand as they are in a JSON string
-// (no quote, backslash or control character); bytes from 0x80 up end the run too. Eight
-// bytes are looked at at a time.
+// (no quote, backslash or control character); bytes from 0x80 up end the run too. Sixteen
+// bytes are looked at at a time where the processor has 16-byte vectors, then eight.
 std::size_t plainRun(std::string_view text, std::size_t index) {
     const std::size_t start = index;
+#if defined(__SSE2__)
+    while (index + 16 <= text.size()) {
+        const unsigned offset = firstSpecialOf16(text.data() + index);
+        index += offset;
+        if (offset < 16) {
+            return index - start;
+        }
+    }
+#endif
     while (index + 8 <= text.size()) {
         std::uint64_t word = 0;
         std::memcpy(&word, text.data() + index, sizeof word);
@@ -189,16 +218,13 @@ std::size_t plainRun(std::string_view text, std::size_t index) {
     return index - start;
 }
 
-// Appends a text as a JSON string after a prefix that needs no escaping: the runs between
-// escapes copied whole, every character from U+0080 up as it is. False, with nothing appended, when
-// the text is not valid UTF-8 (checked from its first byte above 0x7F on, so ASCII texts are read
-// once).
+// Appends the escaped characters of a text inside a JSON string: the runs between escapes
+// copied whole, every character from U+0080 up as it is. False, with nothing appended, when
+// the text is not valid UTF-8 (checked from its first byte above 0x7F on, so ASCII texts are
+// read once).
 template <bool InsideString>
-bool writeValidString(std::string_view text, std::string& out, std::string_view plainPrefix) {
+bool appendValidText(std::string_view text, std::string& out) {
     const std::size_t outStart = out.size();
-    out.reserve(out.size() + plainPrefix.size() + text.size() + 4);
-    appendQuote<InsideString>(out);
-    out += plainPrefix;
     bool checked = false;
     for (std::size_t index = 0; index < text.size(); ++index) {
         const std::size_t run = plainRun(text, index);
@@ -216,22 +242,58 @@ bool writeValidString(std::string_view text, std::string& out, std::string_view 
             return false;
         }
     }
+    return true;
+}
+
+// Appends the texts one after another as one JSON string, after a prefix that needs no
+// escaping. False, with nothing appended, when a text is not valid UTF-8 on its own.
+template <bool InsideString>
+bool writeValidString(std::initializer_list<std::string_view> texts, std::string& out,
+                      std::string_view plainPrefix) {
+    const std::size_t outStart = out.size();
+    std::size_t size = plainPrefix.size() + 4;
+    for (const std::string_view text : texts) {
+        size += text.size();
+    }
+    out.reserve(out.size() + size);
+    appendQuote<InsideString>(out);
+    out += plainPrefix;
+    for (const std::string_view text : texts) {
+        if (!appendValidText<InsideString>(text, out)) {
+            out.resize(outStart);
+            return false;
+        }
+    }
     appendQuote<InsideString>(out);
     return true;
 }
 
-// Appends a text as a JSON string; a text that is not valid UTF-8 is written by the
-// library with its invalid bytes replaced.
+// Appends the texts one after another as one JSON string; a joined text that is not valid
+// UTF-8 is written by the library with its invalid bytes replaced.
 template <bool InsideString>
-void writeString(std::string_view text, std::string& out, std::string_view plainPrefix) {
-    if (writeValidString<InsideString>(text, out, plainPrefix)) {
+void writeString(std::initializer_list<std::string_view> texts, std::string& out,
+                 std::string_view plainPrefix) {
+    if (writeValidString<InsideString>(texts, out, plainPrefix)) {
         return;
     }
     std::string whole(plainPrefix);
-    whole += text;
+    for (const std::string_view text : texts) {
+        whole += text;
+    }
+    if (texts.size() > 1 && isValidUtf8(whole)) {
+        // Only a character cut between two texts was invalid: the joined text is written.
+        writeValidString<InsideString>({whole}, out, {});
+        return;
+    }
     const std::string replaced =
         Value(std::move(whole)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     appendSyntax<InsideString>(replaced, out);
+}
+
+// Appends a text as a JSON string, as writeString does for one text.
+template <bool InsideString>
+void writeString(std::string_view text, std::string& out, std::string_view plainPrefix) {
+    writeString<InsideString>({text}, out, plainPrefix);
 }
 
 // Appends a whole number, as the library writes it.
@@ -301,6 +363,14 @@ void JsonSink::string(std::string_view text, std::string_view plainPrefix) {
         writeString<true>(text, out, plainPrefix);
     } else {
         writeString<false>(text, out, plainPrefix);
+    }
+}
+
+void JsonSink::joined(std::initializer_list<std::string_view> texts) {
+    if (insideString) {
+        writeString<true>(texts, out, {});
+    } else {
+        writeString<false>(texts, out, {});
     }
 }
 

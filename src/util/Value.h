@@ -6,6 +6,7 @@
 #include "engine/Export.h"
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,9 @@ struct PLAYDOCK_API JsonSink {
     void syntax(std::string_view text);
     // Appends a text as a JSON string, as appendJsonString does.
     void string(std::string_view text, std::string_view plainPrefix = {});
+    // Appends the texts one after another as one JSON string: what string() gives for
+    // the text they make together.
+    void joined(std::initializer_list<std::string_view> texts);
     // Appends the JSON text of a value, as appendJson does.
     void value(const Value& value);
 };

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 
 namespace playdock {
 namespace {
@@ -80,6 +82,45 @@ TEST(ValueWriter, TextsAndNumbersAreWrittenAsTheLibraryWritesThem) {
     }
     const Value nested = {{"k\n", {1, "\xe2\x82\xac", nullptr, true}}, {"\xff", -7}};
     EXPECT_EQ(writeJson(nested), libraryText(nested));
+}
+
+// The writer skips runs of plain bytes many at a time: a byte that needs attention is found
+// at every place of a text long enough for the widest step and its shorter tails.
+TEST(ValueWriter, EachSpecialByteIsFoundAtEveryPlace) {
+    const std::string specials[] = {"\"", "\\", "\n", "\x01", "\x1f", "\x7f", "\xc3\xa9", "\xff"};
+    for (const std::string& special : specials) {
+        for (std::size_t place = 0; place <= 40; ++place) {
+            const std::string text =
+                std::string(place, 'a') + special + std::string(40 - place, 'b');
+            EXPECT_EQ(writeJson(text), libraryText(text)) << libraryText(text);
+        }
+    }
+}
+
+// Texts written one after another as one string give what the text they make gives, also
+// when a character is cut between two of them or one is invalid on its own.
+void expectJoinedAsOne(std::initializer_list<std::string_view> texts) {
+    std::string joined;
+    for (const std::string_view text : texts) {
+        joined += text;
+    }
+    for (const bool insideString : {false, true}) {
+        std::string expected = "kept";
+        JsonSink{expected, insideString}.string(joined);
+        std::string written = "kept";
+        JsonSink{written, insideString}.joined(texts);
+        EXPECT_EQ(written, expected) << libraryText(joined) << " inside: " << insideString;
+    }
+}
+
+TEST(ValueWriter, JoinedTextsAreWrittenAsTheirJoinedText) {
+    expectJoinedAsOne({});
+    expectJoinedAsOne(
+        {"ProtoManager:delegate: cmd = ", "receive_message", ", params = ", "{\"a\":\"b\\c\"}"});
+    expectJoinedAsOne({"", "\n", ""});
+    expectJoinedAsOne({"euro \xe2\x82", "\xac sign"});
+    expectJoinedAsOne({"invalid \xff", " and fine"});
+    expectJoinedAsOne({"\xe4\xb8\xad", "\xe6\x96\x87 \"quoted\" and invalid \xc0\xaf"});
 }
 
 TEST(ValueWriter, AppendedTextOfEachKindMatchesTextOf) {
