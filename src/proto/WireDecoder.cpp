@@ -8,6 +8,7 @@
 // number 0, every group and maps whose values are messages are declined.
 #include "proto/internal/WireDecoder.h"
 
+#include <array>
 #include <bit>
 #include <climits>
 #include <cstdint>
@@ -199,16 +200,48 @@ Value textValue(const pb::FieldDescriptor* field, std::string_view content) {
     return Value(std::string(content));
 }
 
+// Stores a string or bytes field's content in a value; a text reuses the value's text.
+void assignText(Value& slot, const pb::FieldDescriptor* field, std::string_view content) {
+    if (field->type() == pb::FieldDescriptor::TYPE_STRING && slot.is_string()) {
+        slot.get_ref<std::string&>().assign(content);
+    } else {
+        slot = textValue(field, content);
+    }
+}
+
+// A list of a tracked read that is written over: the elements an earlier decode left are
+// taken again in order, so their texts keep their room, and those not reached are dropped.
+struct Refill {
+    const pb::FieldDescriptor* field = nullptr;
+    Value::array_t* list = nullptr;
+    std::size_t used = 0;
+};
+
 // Where one occurrence of a message is read to. A tracked target is the first occurrence
 // of its message in a decode into a reused value: it notes the fields these bytes touch and
 // the members present, so that what an earlier decode left can be removed at the end, a
-// list is emptied before its first element and a sub-message read afresh. An untracked
+// list is written over from its first element and a sub-message read afresh. An untracked
 // target adds to what it holds, as a message that occurs again merges.
 struct Target {
+    // The lists of one message that are written over; the lists beyond them are emptied.
+    static constexpr std::size_t kRefills = 4;
+
+    explicit Target(Value::object_t& members, bool isTracked = false)
+        : out(members), tracked(isTracked) {}
+
     Value::object_t& out;
     bool tracked = false;
     std::uint64_t touched = 0;
     std::uint64_t present = 0;
+    // The member of the field read last, found again without a search.
+    const pb::FieldDescriptor* lastField = nullptr;
+    Value* lastMember = nullptr;
+    std::array<Refill, kRefills> refills{};
+    std::size_t refillCount = 0;
+    // The entries that an earlier decode left in one map of a tracked read, taken again by
+    // key as the entries come; those not taken go with the target.
+    const pb::FieldDescriptor* spareField = nullptr;
+    Value::object_t spareEntries;
 
     // The bit of a field in the masks.
     static std::uint64_t bit(const pb::FieldDescriptor* field) {
@@ -223,6 +256,69 @@ struct Target {
     // Notes whether the field's member is present now.
     void setPresent(const pb::FieldDescriptor* field, bool isPresent) {
         present = isPresent ? present | bit(field) : present & ~bit(field);
+    }
+    // The member of the field, made when missing.
+    Value& memberOf(const pb::FieldDescriptor* field) {
+        if (field != lastField) {
+            lastMember = &out[field->name()];
+            lastField = field;
+        }
+        return *lastMember;
+    }
+    // Removes the member of the field.
+    void erase(const pb::FieldDescriptor* field) {
+        out.erase(field->name());
+        lastField = nullptr;
+    }
+    // Starts writing over the field's list; false when no more lists can be.
+    bool startRefill(const pb::FieldDescriptor* field, Value::array_t& list) {
+        if (refillCount == kRefills) {
+            return false;
+        }
+        refills[refillCount++] = {field, &list, 0};
+        return true;
+    }
+    // The list of the field being written over, or nullptr.
+    Refill* refillOf(const pb::FieldDescriptor* field) {
+        for (std::size_t index = 0; index < refillCount; ++index) {
+            if (refills[index].field == field) {
+                return &refills[index];
+            }
+        }
+        return nullptr;
+    }
+    // Drops the elements of the lists written over that these bytes did not reach.
+    void finishRefills() {
+        for (std::size_t index = 0; index < refillCount; ++index) {
+            Value::array_t& list = *refills[index].list;
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(refills[index].used), list.end());
+        }
+    }
+    // Keeps the entries of the field's map aside to be taken again, emptying the map; the
+    // map is only emptied when another map's entries are kept already.
+    void keepSpareEntries(const pb::FieldDescriptor* field, Value::object_t& entries) {
+        if (spareField != nullptr) {
+            entries.clear();
+            return;
+        }
+        spareField = field;
+        spareEntries.swap(entries);
+    }
+    // Moves the kept entry of the key into the map, dropping the kept entries before it;
+    // the entry's value, or nullptr when none was kept.
+    Value* takeSpareEntry(const pb::FieldDescriptor* field, Value::object_t& entries,
+                          std::string_view key) {
+        if (field != spareField) {
+            return nullptr;
+        }
+        while (!spareEntries.empty() && spareEntries.begin()->first < key) {
+            spareEntries.erase(spareEntries.begin());
+        }
+        if (spareEntries.empty() || spareEntries.begin()->first != key ||
+            (!entries.empty() && !(entries.rbegin()->first < key))) {
+            return nullptr;
+        }
+        return &entries.insert(entries.end(), spareEntries.extract(spareEntries.begin()))->second;
     }
 };
 
@@ -252,22 +348,32 @@ bool readSubMessage(WireCursor& in, const pb::FieldDescriptor* field, Value& slo
     return readMessage(type, bytes, sub, depth + 1, {});
 }
 
-// The list of a repeated field in the value, emptied at the first touch of a tracked read.
+// The list of a repeated field in the value, written over (or else emptied) from the first
+// touch of a tracked read.
 Value::array_t& listOf(Target& to, const pb::FieldDescriptor* field, bool first) {
-    Value& list = to.out[field->name()];
+    Value& list = to.memberOf(field);
     if (!list.is_array()) {
         list = Value::array();
-    } else if (first) {
+    } else if (first && !to.startRefill(field, list.get_ref<Value::array_t&>())) {
         list.get_ref<Value::array_t&>().clear();
     }
     return list.get_ref<Value::array_t&>();
 }
 
-// Appends one element to the list of a repeated field.
-Value& appendTo(Target& to, const pb::FieldDescriptor* field, bool first) {
-    Value& element = listOf(to, field, first).emplace_back();
+// The next element of the list of a repeated field: one that an earlier decode left, when
+// the list is written over (`reused` says so), else a new one at the end.
+Value& appendTo(Target& to, const pb::FieldDescriptor* field, bool first, bool* reused = nullptr) {
+    Value::array_t& list = listOf(to, field, first);
     to.setPresent(field, true);
-    return element;
+    Refill* refill = to.refillOf(field);
+    const bool again = refill != nullptr && refill->used < list.size();
+    if (refill != nullptr) {
+        ++refill->used;
+    }
+    if (reused != nullptr) {
+        *reused = again;
+    }
+    return again ? list[refill->used - 1] : list.emplace_back();
 }
 
 // Reads one occurrence of a repeated field: an element, or a packed run of numbers.
@@ -276,15 +382,19 @@ bool readRepeated(WireCursor& in, const pb::FieldDescriptor* field, WireType giv
     const bool first = to.firstTouch(field);
     const WireType expected = wire::wireTypeOf(field);
     if (field->cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE) {
-        return given == expected &&
-               readSubMessage(in, field, appendTo(to, field, first), depth, false);
+        if (given != expected) {
+            return false;
+        }
+        bool reused = false;
+        Value& element = appendTo(to, field, first, &reused);
+        return readSubMessage(in, field, element, depth, reused);
     }
     if (expected == WireType::LengthDelimited) {
         std::string_view content;
         if (given != expected || !readText(in, field, content)) {
             return false;
         }
-        appendTo(to, field, first) = textValue(field, content);
+        assignText(appendTo(to, field, first), field, content);
         return true;
     }
     Scalar scalar;
@@ -316,7 +426,7 @@ bool readRepeated(WireCursor& in, const pb::FieldDescriptor* field, WireType giv
 // field without presence ends at its default.
 Value* memberFor(Target& to, const pb::FieldDescriptor* field, bool isDefault) {
     if (isDefault && !field->has_presence()) {
-        to.out.erase(field->name());
+        to.erase(field);
         to.setPresent(field, false);
         return nullptr;
     }
@@ -330,11 +440,7 @@ void storeText(Target& to, const pb::FieldDescriptor* field, std::string_view co
     if (member == nullptr) {
         return;
     }
-    if (field->type() == pb::FieldDescriptor::TYPE_STRING && member->is_string()) {
-        member->get_ref<std::string&>().assign(content);
-    } else {
-        *member = textValue(field, content);
-    }
+    assignText(*member, field, content);
 }
 
 // Reads one occurrence of a singular field.
@@ -454,15 +560,25 @@ bool readMapEntry(WireCursor& in, const pb::FieldDescriptor* field, WireType giv
         }
     }
     const bool first = to.firstTouch(field);
-    Value& object = to.out[field->name()];
+    Value& object = to.memberOf(field);
     if (!object.is_object()) {
         object = Value::object();
     } else if (first) {
-        object.get_ref<Value::object_t&>().clear();
+        to.keepSpareEntries(field, object.get_ref<Value::object_t&>());
     }
+    auto& entries = object.get_ref<Value::object_t&>();
+    std::string name = keyText(keyField, key);
     const bool isText = wire::wireTypeOf(valueField) == WireType::LengthDelimited;
-    putEntry(object.get_ref<Value::object_t&>(), keyText(keyField, key),
-             isText ? textValue(valueField, value.content) : std::move(value.scalar));
+    if (Value* kept = to.takeSpareEntry(field, entries, name)) {
+        if (isText) {
+            assignText(*kept, valueField, value.content);
+        } else {
+            *kept = std::move(value.scalar);
+        }
+    } else {
+        putEntry(entries, std::move(name),
+                 isText ? textValue(valueField, value.content) : std::move(value.scalar));
+    }
     to.setPresent(field, true);
     return true;
 }
@@ -551,6 +667,7 @@ bool readMessage(const pb::Descriptor* type, std::string_view bytes, Target& to,
             return false;
         }
     }
+    to.finishRefills();
     if (to.tracked && to.out.size() != static_cast<std::size_t>(std::popcount(to.present))) {
         removeLeftovers(type, to);
     }

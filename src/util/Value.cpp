@@ -160,17 +160,6 @@ void appendQuote(std::string& out) {
     }
 }
 
-// Whether any of the eight bytes of a word may need an escape in a JSON string or is not
-// ASCII. A byte next to one that does may be reported too; the caller looks at each byte.
-bool mayBeSpecial(std::uint64_t word) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-    const auto hasZero = [](std::uint64_t bytes) { return (bytes - kOnes) & ~bytes & kHighs; };
-    return (((word - kOnes * 0x20) & ~word) | hasZero(word ^ (kOnes * '"')) |
-            hasZero(word ^ (kOnes * '\\')) | word) &
-           kHighs;
-}
-
 #if defined(__SSE2__)
 // The offset of the first of the sixteen bytes at `at` that may not stand as it is in a
 // JSON string (a quote, a backslash, a control character or a byte from 0x80 up), or 16.
@@ -184,14 +173,12 @@ unsigned firstSpecialOf16(const char* at) {
         static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, _mm_or_si128(quote, backslash))));
     return mask == 0 ? 16 : static_cast<unsigned>(std::countr_zero(mask));
 }
-#endif
 
 // The length of the run of bytes from `index` on that stand as they are in a JSON string
 // (no quote, backslash or control character); bytes from 0x80 up end the run too. Sixteen
-// bytes are looked at at a time where the processor has 16-byte vectors, then eight.
+// bytes are looked at at a time; the last few are padded with a plain letter to sixteen.
 std::size_t plainRun(std::string_view text, std::size_t index) {
     const std::size_t start = index;
-#if defined(__SSE2__)
     while (index + 16 <= text.size()) {
         const unsigned offset = firstSpecialOf16(text.data() + index);
         index += offset;
@@ -199,7 +186,32 @@ std::size_t plainRun(std::string_view text, std::size_t index) {
             return index - start;
         }
     }
-#endif
+    if (index < text.size()) {
+        char block[16];
+        std::memset(block, 'a', sizeof block);
+        const std::size_t rest = text.size() - index;
+        std::memcpy(block, text.data() + index, rest);
+        index += std::min<std::size_t>(firstSpecialOf16(block), rest);
+    }
+    return index - start;
+}
+#else
+// Whether any of the eight bytes of a word may need an escape in a JSON string or is not
+// ASCII. A byte next to one that does may be reported too; the caller looks at each byte.
+bool mayBeSpecial(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    const auto hasZero = [](std::uint64_t bytes) { return (bytes - kOnes) & ~bytes & kHighs; };
+    return (((word - kOnes * 0x20) & ~word) | hasZero(word ^ (kOnes * '"')) |
+            hasZero(word ^ (kOnes * '\\')) | word) &
+           kHighs;
+}
+
+// The length of the run of bytes from `index` on that stand as they are in a JSON string
+// (no quote, backslash or control character); bytes from 0x80 up end the run too. Eight
+// bytes are looked at at a time.
+std::size_t plainRun(std::string_view text, std::size_t index) {
+    const std::size_t start = index;
     while (index + 8 <= text.size()) {
         std::uint64_t word = 0;
         std::memcpy(&word, text.data() + index, sizeof word);
@@ -217,6 +229,7 @@ std::size_t plainRun(std::string_view text, std::size_t index) {
     }
     return index - start;
 }
+#endif
 
 // Appends the escaped characters of a text inside a JSON string: the runs between escapes
 // copied whole, every character from U+0080 up as it is. False, with nothing appended, when
