@@ -355,6 +355,10 @@ void writeValue(const Value& value, std::string& out) {
 
 }  // namespace
 
+bool isPlainJsonText(std::string_view text) {
+    return plainRun(text, 0) == text.size();
+}
+
 void appendJsonString(std::string_view text, std::string& out, std::string_view plainPrefix) {
     writeString<false>(text, out, plainPrefix);
 }

@@ -53,6 +53,9 @@ PLAYDOCK_API void appendJson(const Value& value, std::string& out);
 // needs no escaping (plain ASCII letters, digits and punctuation) goes inside the quotes
 // before the text.
 void appendJsonString(std::string_view text, std::string& out, std::string_view plainPrefix = {});
+// Whether a text stands in a JSON string as it is: plain ASCII with no quote, backslash or
+// control character.
+bool isPlainJsonText(std::string_view text);
 // Appends the text of a value, as textOf gives it.
 PLAYDOCK_API void appendTextOf(const Value* value, std::string& out);
 
