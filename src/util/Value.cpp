@@ -16,6 +16,7 @@
 
 #include "base/Error.h"
 #include "engine/TextExcerpt.h"
+#include "util/internal/FastJson.h"
 #include "util/internal/HostText.h"
 
 namespace playdock {
@@ -449,6 +450,9 @@ Value readJson(std::string_view text) {
         throw Value::parse_error::create(
             101, 0, "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels", nullptr);
     }
+    if (std::optional<Value> fast = readJsonFast(text)) {
+        return std::move(*fast);
+    }
     try {
         return Value::parse(text);
     } catch (const Value::out_of_range& overflow) {
@@ -460,6 +464,9 @@ Value readJson(std::string_view text) {
 Value readJsonOrDiscarded(std::string_view text) {
     if (jsonNestingDepth(text) > kMaxJsonDepth) {
         return Value(Value::value_t::discarded);
+    }
+    if (std::optional<Value> fast = readJsonFast(text)) {
+        return std::move(*fast);
     }
     return Value::parse(text, nullptr, false);
 }

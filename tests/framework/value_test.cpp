@@ -5,7 +5,11 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
+
+#include "SameValue.h"
+#include "util/internal/FastJson.h"
 
 namespace playdock {
 namespace {
@@ -37,6 +41,65 @@ TEST(ValueReaders, BracketsInsideTextsDoNotCount) {
     EXPECT_EQ(jsonNestingDepth(R"({"a":"[[[{{\"[[","b":[1,{"c":2}]})"), 3u);
     EXPECT_EQ(jsonNestingDepth("5"), 0u);
     EXPECT_EQ(jsonNestingDepth("]]]["), 1u);
+}
+
+// The library's reading of a text, or nullopt when it rejects the text.
+std::optional<Value> libraryRead(std::string_view text) {
+    try {
+        return Value::parse(text);
+    } catch (const Value::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The simdjson road must give exactly the library's value, kinds of numbers included, and
+// take the ordinary texts; every other text goes to the library.
+TEST(ValueReaders, TheFastRoadGivesTheLibrarysValue) {
+    const struct {
+        std::string text;
+        bool fast;  // whether the fast road must take it
+    } cases[] = {
+        {R"({"a":1,"b":[true,false,null],"c":{"d":"e"},"f":2.5,"g":-7,"h":0})", true},
+        {R"([18446744073709551615,9223372036854775807,-9223372036854775808,1e3,1E-2,0.1])", true},
+        {R"({"k":1,"k":2,"k":{"x":3}})", true},
+        {R"(["\u00e9\ud83d\ude00 \n \" \\ \/ \u0000", "é"])", true},
+        {" \t\n[ ]\r\n", true},
+        {R"("top")", true},
+        {"123", true},
+        {"[1e-400, 5e-324, 1.7976931348623157e308]", true},
+        {"{}", true},
+        {"-0", false},
+        {R"({"x":-0.0,"y":1})", false},
+        {"[18446744073709551616, 1]", false},
+        {"[-9223372036854775809]", false},
+        {"[1e400]", false},
+        {"\xef\xbb\xbf{\"bom\":1}", false},
+        {"", false},
+        {"[1,]", false},
+        {R"({"a" 1})", false},
+        {"[\"\xff\"]", false},
+        {R"(["\ud800"])", false},
+        {std::string("[\"a\0b\"]", 7), false},
+        {"[01]", false},
+        {"[1] [2]", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<Value> library = libraryRead(c.text);
+        const std::optional<Value> fast = readJsonFast(c.text);
+        EXPECT_EQ(fast.has_value(), c.fast);
+        if (fast) {
+            ASSERT_TRUE(library.has_value());
+            EXPECT_TRUE(sameValue(*fast, *library))
+                << "fast " << fast->dump() << "\nlibrary " << library->dump();
+        }
+        const Value lenient = readJsonOrDiscarded(c.text);
+        EXPECT_EQ(lenient.is_discarded(), !library.has_value());
+        if (library) {
+            EXPECT_TRUE(sameValue(lenient, *library));
+            EXPECT_TRUE(sameValue(readJson(c.text), *library));
+        }
+    }
 }
 
 TEST(ValueText, TextOfEachKind) {
