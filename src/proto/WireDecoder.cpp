@@ -238,10 +238,12 @@ struct Target {
     Value* lastMember = nullptr;
     std::array<Refill, kRefills> refills{};
     std::size_t refillCount = 0;
-    // The entries that an earlier decode left in one map of a tracked read, taken again by
-    // key as the entries come; those not taken go with the target.
-    const pb::FieldDescriptor* spareField = nullptr;
-    Value::object_t spareEntries;
+    // One map of a tracked read written over in place: the entries before the cursor are
+    // this read's, those from it on an earlier decode's, taken again by key as the entries
+    // come in key order; those not reached are dropped at the end.
+    const pb::FieldDescriptor* overwrittenField = nullptr;
+    Value::object_t* overwritten = nullptr;
+    Value::object_t::iterator cursor;
 
     // The bit of a field in the masks.
     static std::uint64_t bit(const pb::FieldDescriptor* field) {
@@ -294,31 +296,40 @@ struct Target {
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(refills[index].used), list.end());
         }
     }
-    // Keeps the entries of the field's map aside to be taken again, emptying the map; the
-    // map is only emptied when another map's entries are kept already.
-    void keepSpareEntries(const pb::FieldDescriptor* field, Value::object_t& entries) {
-        if (spareField != nullptr) {
+    // Starts writing over the field's map in place; the map is emptied instead when
+    // another map is written over already.
+    void startOverwrite(const pb::FieldDescriptor* field, Value::object_t& entries) {
+        if (overwritten != nullptr) {
             entries.clear();
             return;
         }
-        spareField = field;
-        spareEntries.swap(entries);
+        overwrittenField = field;
+        overwritten = &entries;
+        cursor = entries.begin();
     }
-    // Moves the kept entry of the key into the map, dropping the kept entries before it;
-    // the entry's value, or nullptr when none was kept.
-    Value* takeSpareEntry(const pb::FieldDescriptor* field, Value::object_t& entries,
-                          std::string_view key) {
-        if (field != spareField) {
+    // The member of the key in the map written over (an earlier decode's taken again, or
+    // a new one, which takes the key's text); nullptr when the field's map is not written
+    // over, the key left as it was.
+    Value* overwriteSlot(const pb::FieldDescriptor* field, std::string& key) {
+        if (field != overwrittenField) {
             return nullptr;
         }
-        while (!spareEntries.empty() && spareEntries.begin()->first < key) {
-            spareEntries.erase(spareEntries.begin());
+        Value::object_t& entries = *overwritten;
+        while (cursor != entries.end() && cursor->first < key) {
+            cursor = entries.erase(cursor);
         }
-        if (spareEntries.empty() || spareEntries.begin()->first != key ||
-            (!entries.empty() && !(entries.rbegin()->first < key))) {
-            return nullptr;
+        if (cursor != entries.end() && cursor->first == key) {
+            return &(cursor++)->second;
         }
-        return &entries.insert(entries.end(), spareEntries.extract(spareEntries.begin()))->second;
+        // A key out of order, or again, lies below the cursor's: the map puts it in its place
+        // (or finds it there).
+        return &entries.emplace_hint(cursor, std::move(key), Value())->second;
+    }
+    // Drops the entries of the map written over that these bytes did not reach.
+    void finishOverwrite() {
+        if (overwritten != nullptr) {
+            overwritten->erase(cursor, overwritten->end());
+        }
     }
 };
 
@@ -564,19 +575,18 @@ bool readMapEntry(WireCursor& in, const pb::FieldDescriptor* field, WireType giv
     if (!object.is_object()) {
         object = Value::object();
     } else if (first) {
-        to.keepSpareEntries(field, object.get_ref<Value::object_t&>());
+        to.startOverwrite(field, object.get_ref<Value::object_t&>());
     }
-    auto& entries = object.get_ref<Value::object_t&>();
     std::string name = keyText(keyField, key);
     const bool isText = wire::wireTypeOf(valueField) == WireType::LengthDelimited;
-    if (Value* kept = to.takeSpareEntry(field, entries, name)) {
+    if (Value* slot = to.overwriteSlot(field, name)) {
         if (isText) {
-            assignText(*kept, valueField, value.content);
+            assignText(*slot, valueField, value.content);
         } else {
-            *kept = std::move(value.scalar);
+            *slot = std::move(value.scalar);
         }
     } else {
-        putEntry(entries, std::move(name),
+        putEntry(object.get_ref<Value::object_t&>(), std::move(name),
                  isText ? textValue(valueField, value.content) : std::move(value.scalar));
     }
     to.setPresent(field, true);
@@ -668,6 +678,7 @@ bool readMessage(const pb::Descriptor* type, std::string_view bytes, Target& to,
         }
     }
     to.finishRefills();
+    to.finishOverwrite();
     if (to.tracked && to.out.size() != static_cast<std::size_t>(std::popcount(to.present))) {
         removeLeftovers(type, to);
     }
