@@ -107,6 +107,23 @@ public:
         return std::nullopt;
     }
 
+    // The same calls, the record written straight into the call's last text.
+    void executeRecord(const std::string& key, RecordWriter record) const override {
+        if (key == "load_success") {
+            callInterface("load_success", kNoArguments);
+            return;
+        }
+        const std::string& interface = globalConfig().ANDROID_INTERFACE_CLASS;
+        LentJavaCall call;
+        engine::JavaCall& java =
+            key == "sensor_log"
+                ? call.fill(interface, "sensor_log", kStringToVoid, {""})
+                : call.fill(interface, "receiveLuaMessage", kTwoStringsToVoid, {key, ""});
+        JsonSink sink{java.args.back()};
+        record(sink);
+        engine::JavaBridge::callStaticMethod(java);
+    }
+
     // receiveLuaMessageWithReturnValue(key, params) of the V2 class; its returned text.
     std::optional<Value> executeWithReturn(const std::string& key,
                                            std::optional<std::string_view> params) const override {
