@@ -20,6 +20,26 @@ simdjson::dom::parser* threadParser() {
     return ready ? &parser : nullptr;
 }
 
+// Whether the text may hold a negative zero: "-0" that no non-zero fraction digit follows
+// ("-0", "-0.0", "-0e5"). Its kind of zero is left to the library; "-0.5" is no zero.
+bool mayHoldNegativeZero(std::string_view text) {
+    for (std::size_t at = text.find("-0"); at != std::string_view::npos;
+         at = text.find("-0", at + 2)) {
+        std::size_t next = at + 2;
+        if (next < text.size() && text[next] == '.') {
+            ++next;
+            while (next < text.size() && text[next] == '0') {
+                ++next;
+            }
+            if (next < text.size() && text[next] >= '1' && text[next] <= '9') {
+                continue;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
 bool build(simdjson::dom::element element, Value& out);
 
 // Builds a list from a simdjson array.
@@ -83,7 +103,7 @@ bool build(simdjson::dom::element element, Value& out) {
 }  // namespace
 
 std::optional<Value> readJsonFast(std::string_view text) {
-    if (text.size() > kMaxFastText || text.find("-0") != std::string_view::npos) {
+    if (text.size() > kMaxFastText || mayHoldNegativeZero(text)) {
         return std::nullopt;
     }
     simdjson::dom::parser* parser = threadParser();

@@ -15,9 +15,10 @@
 
 namespace playdock {
 
-// The value of the JSON text, read by simdjson; nothing when the text is malformed, holds
-// "-0" anywhere (its kind of zero cannot be told apart afterwards), or holds a whole number
-// beyond 64 bits (which the library reads as a floating-point number).
+// The value of the JSON text, read by simdjson; nothing when the text is malformed, may
+// hold a negative zero ("-0", "-0.0" anywhere: its kind of zero is the library's to give),
+// or holds a whole number beyond 64 bits (which the library reads as a floating-point
+// number).
 std::optional<Value> readJsonFast(std::string_view text);
 
 }  // namespace playdock
