@@ -6,7 +6,8 @@
 // CodedInputStream reads every tag of the envelope and of the inner message it carries,
 // skipping every value. The sizes: a 156-byte role action (high frequency: offline log
 // only), a 10 KB and a 1 MB think response (answer, options and extras; logged remotely
-// with its payload). Two parts of the path are measured alone to show where the rest goes.
+// with its payload). Parts of the path are measured alone to show where the rest goes: the
+// role action's decode, and the log records that the path must send at each size.
 // The host accepts every call and keeps nothing; console lines go to a sink that drops them.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@
 #include <google/protobuf/wire_format_lite.h>
 
 #include "bridge/NativeInterFace.h"
+#include "bridge/internal/LogChannels.h"
 #include "core/CocosManager.h"
 #include "engine/Console.h"
 #include "engine/FileUtils.h"
@@ -205,5 +207,33 @@ void BM_OfflineLogRecord(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OfflineLogRecord);
+
+// The log records alone that the path sends for the message of the size, with their texts
+// as the router has them: the delegate's offline record of the whole parameter, then the
+// receipt (offline for the high-frequency role action, remote with the payload otherwise).
+void BM_InboundLogRecords(benchmark::State& state) {
+    const std::string text = parameterOfSize(kSizes[state.range(0)]);
+    const Value parameter = playdock::readJson(text);
+    const Value& payload = parameter["payload"];
+    const Value& messageId = parameter["messageId"];
+    const std::string& id = messageId.get_ref<const std::string&>();
+    const Value remoteMessage = "ProtoManager:handleMessageFromH5";
+    for (auto _ : state) {
+        playdock::ccLocalLogJoined(
+            {"ProtoManager:delegate: cmd = ", "receive_message", ", params = ", text});
+        if (state.range(0) == 0) {
+            playdock::ccLocalLogJoined({"ProtoManager:handleMessageFromH5: messageId = ", id,
+                                        ", typeName = ", kRoleAction});
+        } else {
+            playdock::TelemetryBody request;
+            request.set("messageId", messageId);
+            request.setText("typeName", kThinkResponse);
+            request.set("params", payload);
+            playdock::cclogWithBody(remoteMessage, request);
+        }
+    }
+    reportBytes(state, text);
+}
+BENCHMARK(BM_InboundLogRecords)->DenseRange(0, 2);
 
 }  // namespace

@@ -20,6 +20,10 @@ function(playdock_add_game_package name)
   else()
     add_library(${name} MODULE ${GAME_SOURCES})
     target_link_libraries(${name} PRIVATE playdock::playdock)
+    # The package exports its entry alone (declared visible): the loader binds none of
+    # the package's own symbols when it opens it.
+    set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden
+      VISIBILITY_INLINES_HIDDEN ON)
   endif()
   set_target_properties(${name} PROPERTIES CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON)
   if(GAME_OUTPUT_DIRECTORY)

@@ -1,5 +1,6 @@
 // The log channels: remote records ("cocos_clog") and offline records ("offline_log"),
 // each at one of the six levels.
+#include "bridge/internal/LogChannels.h"
 #include "bridge/NativeInterFace.h"
 #include "bridge/internal/HostRoute.h"
 #include "bridge/internal/LogRecord.h"
@@ -8,21 +9,39 @@ namespace playdock {
 
 namespace {
 
+constexpr const char* kRemoteCommand = "cocos_clog";
+constexpr const char* kOfflineCommand = "offline_log";
+
 // Sends a log record with the command, written where the host route carries it.
-void sendLogRecord(const std::string& command, std::string_view level, const Value& message,
-                   const Value& requestData) {
+template <typename Message, typename RequestData>
+void sendLogRecord(const std::string& command, std::string_view level, const Message& message,
+                   const RequestData& requestData) {
     bridge::hostRoute().executeRecord(
         command, [&](JsonSink& sink) { appendLogRecord(sink, level, message, requestData); });
 }
 
 }  // namespace
 
+void ccLocalLogJoined(std::initializer_list<std::string_view> message, std::string_view level) {
+    bridge::hostRoute().executeRecord(
+        kOfflineCommand, [&](JsonSink& sink) { appendLogRecord(sink, level, message); });
+}
+
+void cclogJoined(std::initializer_list<std::string_view> message, std::string_view level) {
+    bridge::hostRoute().executeRecord(
+        kRemoteCommand, [&](JsonSink& sink) { appendLogRecord(sink, level, message); });
+}
+
+void cclogWithBody(const Value& message, const TelemetryBody& requestData, std::string_view level) {
+    sendLogRecord(kRemoteCommand, level, message, requestData);
+}
+
 void cclogCmd(const Value& message, const Value& requestData) {
     cclogWithLevel(message, requestData, levelForMessage(message));
 }
 
 void cclogWithLevel(const Value& message, const Value& requestData, std::string_view level) {
-    sendLogRecord("cocos_clog", level, message, requestData);
+    sendLogRecord(kRemoteCommand, level, message, requestData);
 }
 
 void cclogFatal(const Value& message, const Value& requestData) {
@@ -50,7 +69,7 @@ void cclogTrace(const Value& message, const Value& requestData) {
 }
 
 void ccLocalLog(const Value& message, const Value& requestData, std::string_view level) {
-    sendLogRecord("offline_log", level, message, requestData);
+    sendLogRecord(kOfflineCommand, level, message, requestData);
 }
 
 void ccLocalLogFatal(const Value& message, const Value& requestData) {

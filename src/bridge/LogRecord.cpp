@@ -11,8 +11,25 @@ namespace playdock {
 
 namespace {
 
+// Appends the opening of the log record and its level. A level that needs no escaping (as
+// every level of the channels) is written as it stands.
+void appendOpening(JsonSink& out, std::string_view level) {
+    if (isPlainJsonText(level)) {
+        out.syntax("{\"level\":\"");
+        out.syntax(level);
+        out.syntax("\"");
+    } else {
+        out.syntax("{\"level\":");
+        out.string(level);
+    }
+}
+
 // Appends the name of one member of the log record: "log.param." and the suffix.
 void appendParamName(JsonSink& out, std::string_view suffix) {
+    if (suffix == "message") {
+        out.syntax(",\"log.param.message\":");
+        return;
+    }
     out.syntax(",");
     out.string(suffix, "log.param.");
     out.syntax(":");
@@ -175,8 +192,7 @@ void appendLogRecord(JsonSink out, std::string_view level, const Value& message,
                      const Value& requestData) {
     static const Value empty = "";
     const Value& shown = message.is_null() ? empty : message;
-    out.syntax("{\"level\":");
-    out.string(level);
+    appendOpening(out, level);
     if (requestData.is_object()) {
         const auto& entries = requestData.get_ref<const Value::object_t&>();
         appendObjectParams(out, shown, entries, entries.contains("message"));
@@ -193,12 +209,19 @@ void appendLogRecord(std::string& out, std::string_view level, const Value& mess
     appendLogRecord(JsonSink{out}, level, message, requestData);
 }
 
+void appendLogRecord(JsonSink out, std::string_view level,
+                     std::initializer_list<std::string_view> message) {
+    appendOpening(out, level);
+    appendParamName(out, "message");
+    out.joined(message);
+    out.syntax("}");
+}
+
 void appendLogRecord(JsonSink out, std::string_view level, const Value& message,
                      const TelemetryBody& requestData) {
     static const Value empty = "";
     const Value& shown = message.is_null() ? empty : message;
-    out.syntax("{\"level\":");
-    out.string(level);
+    appendOpening(out, level);
     appendObjectParams(out, shown, requestData.members(), requestData.find("message") != nullptr);
     out.syntax("}");
 }

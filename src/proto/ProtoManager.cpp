@@ -12,6 +12,7 @@
 #include "base/Error.h"
 #include "base/internal/RegistryEntry.h"
 #include "bridge/internal/CommandInterceptors.h"
+#include "bridge/internal/LogChannels.h"
 #include "bridge/internal/PlatformTraits.h"
 #include "core/CocosManager.h"
 #include "core/CrashHandler.h"
@@ -36,7 +37,7 @@ struct Source {
     EnumTable types;
     std::string failure;
     std::string offlineRecord;
-    std::string remoteMessage;
+    Value remoteMessage;
 };
 
 // The two texts of a delegate line: "<prefix>cmd = %s, params = %s".
@@ -70,26 +71,14 @@ const Value& base64Option() {
     return option;
 }
 
-// Appends the text of a value, as "%s" fills it in.
-void appendText(std::string& line, const Value* value) {
+// The text of a value as "%s" fills it in: a text is itself, any other value is written
+// into `spare`.
+std::string_view filledText(const Value* value, std::string& spare) {
     if (value != nullptr && value->is_string()) {
-        line += value->get_ref<const std::string&>();
-    } else {
-        line += textOf(value);
+        return value->get_ref<const std::string&>();
     }
-}
-
-// The line "<prefix><first><piece><second>": a format of two "%s" filled in.
-std::string filledLine(std::string_view prefix, std::string_view first, std::string_view piece,
-                       const Value* second) {
-    std::string line;
-    line.reserve(prefix.size() + first.size() + piece.size() +
-                 (second != nullptr && second->is_string()
-                      ? second->get_ref<const std::string&>().size()
-                      : 8));
-    line.append(prefix).append(first).append(piece);
-    appendText(line, second);
-    return line;
+    spare = textOf(value);
+    return spare;
 }
 
 // Whether the inner type's receipt goes to the offline log only.
@@ -152,15 +141,18 @@ void handleTypedMessage(ProtoManager& router, const Source& source, const Value*
         return;
     }
     if (isHighFrequency(message->typeName)) {
-        std::string line = source.offlineRecord;
-        appendText(line, messageId);
-        line.append(kTypeNamePiece).append(message->typeName);
-        ccLocalLog(std::move(line));
+        std::string spare;
+        ccLocalLogJoined({source.offlineRecord, filledText(messageId, spare), kTypeNamePiece,
+                          message->typeName});
     } else {
-        Value request = messageIdRecord(messageId);
-        request["typeName"] = message->typeName;
-        request["params"] = data;
-        cclogInfo(source.remoteMessage, request);
+        // The request data {"messageId", "typeName", "params"}, borrowing the payload.
+        TelemetryBody request;
+        if (messageId != nullptr && !messageId->is_null()) {
+            request.set("messageId", *messageId);
+        }
+        request.setText("typeName", message->typeName);
+        request.set("params", data);
+        cclogWithBody(source.remoteMessage, request);
     }
     router.sendEvent(message->typeName, &message->data);
 }
@@ -237,13 +229,14 @@ void ProtoManager::sendEvent(const std::string& name, const Value* userData) {
 }
 
 bool ProtoManager::delegate(const std::string& key, const Value* params) {
+    std::string spare;
     if (key == "receive_message") {
-        ccLocalLog(filledLine(kReceiveLine, key, kParamsPiece, params));
+        ccLocalLogJoined({kReceiveLine, key, kParamsPiece, filledText(params, spare)});
         protectedCall([this, params] { receiveMessage(params); });
         return true;
     }
     if (key != "rtc_phonemes") {
-        cclogInfo(filledLine(kDelegateLine, key, kParamsPiece, params));
+        cclogJoined({kDelegateLine, key, kParamsPiece, filledText(params, spare)});
     }
     return false;
 }

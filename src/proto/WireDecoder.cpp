@@ -8,6 +8,7 @@
 // number 0, every group and maps whose values are messages are declined.
 #include "proto/internal/WireDecoder.h"
 
+#include <array>
 #include <bit>
 #include <climits>
 #include <cstdint>
@@ -199,16 +200,50 @@ Value textValue(const pb::FieldDescriptor* field, std::string_view content) {
     return Value(std::string(content));
 }
 
+// Stores a string or bytes field's content in a value; a text reuses the value's text.
+void assignText(Value& slot, const pb::FieldDescriptor* field, std::string_view content) {
+    if (field->type() == pb::FieldDescriptor::TYPE_STRING && slot.is_string()) {
+        slot.get_ref<std::string&>().assign(content);
+    } else {
+        slot = textValue(field, content);
+    }
+}
+
+// A list of a tracked read that is written over: the elements an earlier decode left are
+// taken again in order, so their texts keep their room, and those not reached are dropped.
+struct Refill {
+    const pb::FieldDescriptor* field = nullptr;
+    Value::array_t* list = nullptr;
+    std::size_t used = 0;
+};
+
 // Where one occurrence of a message is read to. A tracked target is the first occurrence
 // of its message in a decode into a reused value: it notes the fields these bytes touch and
 // the members present, so that what an earlier decode left can be removed at the end, a
-// list is emptied before its first element and a sub-message read afresh. An untracked
+// list is written over from its first element and a sub-message read afresh. An untracked
 // target adds to what it holds, as a message that occurs again merges.
 struct Target {
+    // The lists of one message that are written over; the lists beyond them are emptied.
+    static constexpr std::size_t kRefills = 4;
+
+    explicit Target(Value::object_t& members, bool isTracked = false)
+        : out(members), tracked(isTracked) {}
+
     Value::object_t& out;
     bool tracked = false;
     std::uint64_t touched = 0;
     std::uint64_t present = 0;
+    // The member of the field read last, found again without a search.
+    const pb::FieldDescriptor* lastField = nullptr;
+    Value* lastMember = nullptr;
+    std::array<Refill, kRefills> refills{};
+    std::size_t refillCount = 0;
+    // One map of a tracked read written over in place: the entries before the cursor are
+    // this read's, those from it on an earlier decode's, taken again by key as the entries
+    // come in key order; those not reached are dropped at the end.
+    const pb::FieldDescriptor* overwrittenField = nullptr;
+    Value::object_t* overwritten = nullptr;
+    Value::object_t::iterator cursor;
 
     // The bit of a field in the masks.
     static std::uint64_t bit(const pb::FieldDescriptor* field) {
@@ -223,6 +258,78 @@ struct Target {
     // Notes whether the field's member is present now.
     void setPresent(const pb::FieldDescriptor* field, bool isPresent) {
         present = isPresent ? present | bit(field) : present & ~bit(field);
+    }
+    // The member of the field, made when missing.
+    Value& memberOf(const pb::FieldDescriptor* field) {
+        if (field != lastField) {
+            lastMember = &out[field->name()];
+            lastField = field;
+        }
+        return *lastMember;
+    }
+    // Removes the member of the field.
+    void erase(const pb::FieldDescriptor* field) {
+        out.erase(field->name());
+        lastField = nullptr;
+    }
+    // Starts writing over the field's list; false when no more lists can be.
+    bool startRefill(const pb::FieldDescriptor* field, Value::array_t& list) {
+        if (refillCount == kRefills) {
+            return false;
+        }
+        refills[refillCount++] = {field, &list, 0};
+        return true;
+    }
+    // The list of the field being written over, or nullptr.
+    Refill* refillOf(const pb::FieldDescriptor* field) {
+        for (std::size_t index = 0; index < refillCount; ++index) {
+            if (refills[index].field == field) {
+                return &refills[index];
+            }
+        }
+        return nullptr;
+    }
+    // Drops the elements of the lists written over that these bytes did not reach.
+    void finishRefills() {
+        for (std::size_t index = 0; index < refillCount; ++index) {
+            Value::array_t& list = *refills[index].list;
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(refills[index].used), list.end());
+        }
+    }
+    // Starts writing over the field's map in place; the map is emptied instead when
+    // another map is written over already.
+    void startOverwrite(const pb::FieldDescriptor* field, Value::object_t& entries) {
+        if (overwritten != nullptr) {
+            entries.clear();
+            return;
+        }
+        overwrittenField = field;
+        overwritten = &entries;
+        cursor = entries.begin();
+    }
+    // The member of the key in the map written over (an earlier decode's taken again, or
+    // a new one, which takes the key's text); nullptr when the field's map is not written
+    // over, the key left as it was.
+    Value* overwriteSlot(const pb::FieldDescriptor* field, std::string& key) {
+        if (field != overwrittenField) {
+            return nullptr;
+        }
+        Value::object_t& entries = *overwritten;
+        while (cursor != entries.end() && cursor->first < key) {
+            cursor = entries.erase(cursor);
+        }
+        if (cursor != entries.end() && cursor->first == key) {
+            return &(cursor++)->second;
+        }
+        // A key out of order, or again, lies below the cursor's: the map puts it in its place
+        // (or finds it there).
+        return &entries.emplace_hint(cursor, std::move(key), Value())->second;
+    }
+    // Drops the entries of the map written over that these bytes did not reach.
+    void finishOverwrite() {
+        if (overwritten != nullptr) {
+            overwritten->erase(cursor, overwritten->end());
+        }
     }
 };
 
@@ -252,22 +359,32 @@ bool readSubMessage(WireCursor& in, const pb::FieldDescriptor* field, Value& slo
     return readMessage(type, bytes, sub, depth + 1, {});
 }
 
-// The list of a repeated field in the value, emptied at the first touch of a tracked read.
+// The list of a repeated field in the value, written over (or else emptied) from the first
+// touch of a tracked read.
 Value::array_t& listOf(Target& to, const pb::FieldDescriptor* field, bool first) {
-    Value& list = to.out[field->name()];
+    Value& list = to.memberOf(field);
     if (!list.is_array()) {
         list = Value::array();
-    } else if (first) {
+    } else if (first && !to.startRefill(field, list.get_ref<Value::array_t&>())) {
         list.get_ref<Value::array_t&>().clear();
     }
     return list.get_ref<Value::array_t&>();
 }
 
-// Appends one element to the list of a repeated field.
-Value& appendTo(Target& to, const pb::FieldDescriptor* field, bool first) {
-    Value& element = listOf(to, field, first).emplace_back();
+// The next element of the list of a repeated field: one that an earlier decode left, when
+// the list is written over (`reused` says so), else a new one at the end.
+Value& appendTo(Target& to, const pb::FieldDescriptor* field, bool first, bool* reused = nullptr) {
+    Value::array_t& list = listOf(to, field, first);
     to.setPresent(field, true);
-    return element;
+    Refill* refill = to.refillOf(field);
+    const bool again = refill != nullptr && refill->used < list.size();
+    if (refill != nullptr) {
+        ++refill->used;
+    }
+    if (reused != nullptr) {
+        *reused = again;
+    }
+    return again ? list[refill->used - 1] : list.emplace_back();
 }
 
 // Reads one occurrence of a repeated field: an element, or a packed run of numbers.
@@ -276,15 +393,19 @@ bool readRepeated(WireCursor& in, const pb::FieldDescriptor* field, WireType giv
     const bool first = to.firstTouch(field);
     const WireType expected = wire::wireTypeOf(field);
     if (field->cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE) {
-        return given == expected &&
-               readSubMessage(in, field, appendTo(to, field, first), depth, false);
+        if (given != expected) {
+            return false;
+        }
+        bool reused = false;
+        Value& element = appendTo(to, field, first, &reused);
+        return readSubMessage(in, field, element, depth, reused);
     }
     if (expected == WireType::LengthDelimited) {
         std::string_view content;
         if (given != expected || !readText(in, field, content)) {
             return false;
         }
-        appendTo(to, field, first) = textValue(field, content);
+        assignText(appendTo(to, field, first), field, content);
         return true;
     }
     Scalar scalar;
@@ -316,7 +437,7 @@ bool readRepeated(WireCursor& in, const pb::FieldDescriptor* field, WireType giv
 // field without presence ends at its default.
 Value* memberFor(Target& to, const pb::FieldDescriptor* field, bool isDefault) {
     if (isDefault && !field->has_presence()) {
-        to.out.erase(field->name());
+        to.erase(field);
         to.setPresent(field, false);
         return nullptr;
     }
@@ -330,11 +451,7 @@ void storeText(Target& to, const pb::FieldDescriptor* field, std::string_view co
     if (member == nullptr) {
         return;
     }
-    if (field->type() == pb::FieldDescriptor::TYPE_STRING && member->is_string()) {
-        member->get_ref<std::string&>().assign(content);
-    } else {
-        *member = textValue(field, content);
-    }
+    assignText(*member, field, content);
 }
 
 // Reads one occurrence of a singular field.
@@ -367,51 +484,61 @@ bool readSingular(WireCursor& in, const pb::FieldDescriptor* field, WireType giv
     return true;
 }
 
-// The value a map entry's key or value field has when its entry leaves it out.
-Value entryDefault(const pb::FieldDescriptor* part) {
-    switch (wire::wireTypeOf(part)) {
-        case WireType::Varint:
-            return varintScalar(part, 0).value;
-        case WireType::LengthDelimited:
-            return textValue(part, {});
-        default:
-            return fixedScalar(part, 0).value;
-    }
-}
+// One part of a map entry (its key or its value) as it is read: a string or bytes field's
+// content, or a scalar; the kind's default until the entry sets it.
+struct EntryPart {
+    std::string_view content;
+    Value scalar;
 
-// The text of a map key as the object's member name: numbers in decimal, booleans as
-// "true" or "false", texts as they are.
-std::string keyText(const Value& key) {
-    if (key.is_string()) {
-        return key.get<std::string>();
+    explicit EntryPart(const pb::FieldDescriptor* part) {
+        const WireType type = wire::wireTypeOf(part);
+        if (type == WireType::Varint) {
+            scalar = varintScalar(part, 0).value;
+        } else if (type != WireType::LengthDelimited) {
+            scalar = fixedScalar(part, 0).value;
+        }
     }
-    if (key.is_boolean()) {
-        return key.get<bool>() ? "true" : "false";
-    }
-    return key.is_number_unsigned() ? std::to_string(key.get<std::uint64_t>())
-                                    : std::to_string(key.get<std::int64_t>());
-}
+};
 
 // Reads the key or the value of a map entry; false when it cannot be read.
-bool readEntryPart(WireCursor& in, const pb::FieldDescriptor* part, WireType given, Value& out) {
+bool readEntryPart(WireCursor& in, const pb::FieldDescriptor* part, WireType given,
+                   EntryPart& out) {
     const WireType expected = wire::wireTypeOf(part);
     if (given != expected) {
         return false;
     }
     if (expected == WireType::LengthDelimited) {
-        std::string_view content;
-        if (!readText(in, part, content)) {
-            return false;
-        }
-        out = textValue(part, content);
-        return true;
+        return readText(in, part, out.content);
     }
     Scalar scalar;
     if (!readNumber(in, part, expected, scalar)) {
         return false;
     }
-    out = std::move(scalar.value);
+    out.scalar = std::move(scalar.value);
     return true;
+}
+
+// The text of a map key as the object's member name: numbers in decimal, booleans as
+// "true" or "false", texts as they are.
+std::string keyText(const pb::FieldDescriptor* keyField, const EntryPart& key) {
+    if (keyField->type() == pb::FieldDescriptor::TYPE_STRING) {
+        return std::string(key.content);
+    }
+    if (key.scalar.is_boolean()) {
+        return key.scalar.get<bool>() ? "true" : "false";
+    }
+    return key.scalar.is_number_unsigned() ? std::to_string(key.scalar.get<std::uint64_t>())
+                                           : std::to_string(key.scalar.get<std::int64_t>());
+}
+
+// Puts a map entry into the map's object, replacing an entry of the same key. Entries
+// written in the order of their keys (as sorted maps are) go straight to the end.
+void putEntry(Value::object_t& object, std::string key, Value value) {
+    if (object.empty() || object.rbegin()->first < key) {
+        object.emplace_hint(object.end(), std::move(key), std::move(value));
+        return;
+    }
+    object.insert_or_assign(std::move(key), std::move(value));
 }
 
 // Reads one entry of a map field into the field's object, which a tracked read empties at
@@ -425,8 +552,8 @@ bool readMapEntry(WireCursor& in, const pb::FieldDescriptor* field, WireType giv
         valueField->cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE || !in.delimited(bytes)) {
         return false;
     }
-    Value key = entryDefault(keyField);
-    Value value = entryDefault(valueField);
+    EntryPart key(keyField);
+    EntryPart value(valueField);
     WireCursor entry(bytes);
     while (!entry.atEnd()) {
         std::uint64_t tag = 0;
@@ -444,13 +571,24 @@ bool readMapEntry(WireCursor& in, const pb::FieldDescriptor* field, WireType giv
         }
     }
     const bool first = to.firstTouch(field);
-    Value& object = to.out[field->name()];
+    Value& object = to.memberOf(field);
     if (!object.is_object()) {
         object = Value::object();
     } else if (first) {
-        object.get_ref<Value::object_t&>().clear();
+        to.startOverwrite(field, object.get_ref<Value::object_t&>());
     }
-    object.get_ref<Value::object_t&>().insert_or_assign(keyText(key), std::move(value));
+    std::string name = keyText(keyField, key);
+    const bool isText = wire::wireTypeOf(valueField) == WireType::LengthDelimited;
+    if (Value* slot = to.overwriteSlot(field, name)) {
+        if (isText) {
+            assignText(*slot, valueField, value.content);
+        } else {
+            *slot = std::move(value.scalar);
+        }
+    } else {
+        putEntry(object.get_ref<Value::object_t&>(), std::move(name),
+                 isText ? textValue(valueField, value.content) : std::move(value.scalar));
+    }
     to.setPresent(field, true);
     return true;
 }
@@ -539,6 +677,8 @@ bool readMessage(const pb::Descriptor* type, std::string_view bytes, Target& to,
             return false;
         }
     }
+    to.finishRefills();
+    to.finishOverwrite();
     if (to.tracked && to.out.size() != static_cast<std::size_t>(std::popcount(to.present))) {
         removeLeftovers(type, to);
     }

@@ -2,6 +2,8 @@
 #include "proto/internal/WireFormat.h"
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 #include <google/protobuf/stubs/common.h>
 #include <google/protobuf/wire_format_lite.h>
@@ -12,6 +14,23 @@ namespace {
 
 namespace pb = google::protobuf;
 using WireFormatLite = pb::internal::WireFormatLite;
+
+// Whether every byte is below 0x80, looked at eight at a time; such bytes are valid UTF-8
+// whoever checks them.
+bool isAscii(std::string_view bytes) {
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    std::size_t index = 0;
+    std::uint64_t seen = 0;
+    for (; index + 8 <= bytes.size(); index += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + index, sizeof word);
+        seen |= word;
+    }
+    for (; index < bytes.size(); ++index) {
+        seen |= static_cast<unsigned char>(bytes[index]);
+    }
+    return (seen & kHighs) == 0;
+}
 
 }  // namespace
 
@@ -46,8 +65,9 @@ std::size_t validUtf8Prefix(std::string_view bytes) {
 }
 
 bool isValidUtf8(std::string_view bytes) {
-    return bytes.size() <= INT_MAX &&
-           pb::internal::IsStructurallyValidUTF8(bytes.data(), static_cast<int>(bytes.size()));
+    return isAscii(bytes) ||
+           (bytes.size() <= INT_MAX &&
+            pb::internal::IsStructurallyValidUTF8(bytes.data(), static_cast<int>(bytes.size())));
 }
 
 }  // namespace playdock::wire

@@ -3,14 +3,20 @@
 #include "util/Value.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/Error.h"
 #include "engine/TextExcerpt.h"
+#include "util/internal/FastJson.h"
 #include "util/internal/HostText.h"
 
 namespace playdock {
@@ -155,6 +161,42 @@ void appendQuote(std::string& out) {
     }
 }
 
+#if defined(__SSE2__)
+// The offset of the first of the sixteen bytes at `at` that may not stand as it is in a
+// JSON string (a quote, a backslash, a control character or a byte from 0x80 up), or 16.
+unsigned firstSpecialOf16(const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    // As signed bytes, 0x80 and up are negative, so one compare takes them with the controls.
+    const __m128i low = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));
+    const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+    const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+    const auto mask =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, _mm_or_si128(quote, backslash))));
+    return mask == 0 ? 16 : static_cast<unsigned>(std::countr_zero(mask));
+}
+
+// The length of the run of bytes from `index` on that stand as they are in a JSON string
+// (no quote, backslash or control character); bytes from 0x80 up end the run too. Sixteen
+// bytes are looked at at a time; the last few are padded with a plain letter to sixteen.
+std::size_t plainRun(std::string_view text, std::size_t index) {
+    const std::size_t start = index;
+    while (index + 16 <= text.size()) {
+        const unsigned offset = firstSpecialOf16(text.data() + index);
+        index += offset;
+        if (offset < 16) {
+            return index - start;
+        }
+    }
+    if (index < text.size()) {
+        char block[16];
+        std::memset(block, 'a', sizeof block);
+        const std::size_t rest = text.size() - index;
+        std::memcpy(block, text.data() + index, rest);
+        index += std::min<std::size_t>(firstSpecialOf16(block), rest);
+    }
+    return index - start;
+}
+#else
 // Whether any of the eight bytes of a word may need an escape in a JSON string or is not
 // ASCII. A byte next to one that does may be reported too; the caller looks at each byte.
 bool mayBeSpecial(std::uint64_t word) {
@@ -188,17 +230,15 @@ std::size_t plainRun(std::string_view text, std::size_t index) {
     }
     return index - start;
 }
+#endif
 
-// Appends a text as a JSON string after a prefix that needs no escaping: the runs between
-// escapes copied whole, every character from U+0080 up as it is. False, with nothing appended, when
-// the text is not valid UTF-8 (checked from its first byte above 0x7F on, so ASCII texts are read
-// once).
+// Appends the escaped characters of a text inside a JSON string: the runs between escapes
+// copied whole, every character from U+0080 up as it is. False, with nothing appended, when
+// the text is not valid UTF-8 (checked from its first byte above 0x7F on, so ASCII texts are
+// read once).
 template <bool InsideString>
-bool writeValidString(std::string_view text, std::string& out, std::string_view plainPrefix) {
+bool appendValidText(std::string_view text, std::string& out) {
     const std::size_t outStart = out.size();
-    out.reserve(out.size() + plainPrefix.size() + text.size() + 4);
-    appendQuote<InsideString>(out);
-    out += plainPrefix;
     bool checked = false;
     for (std::size_t index = 0; index < text.size(); ++index) {
         const std::size_t run = plainRun(text, index);
@@ -216,22 +256,58 @@ bool writeValidString(std::string_view text, std::string& out, std::string_view 
             return false;
         }
     }
+    return true;
+}
+
+// Appends the texts one after another as one JSON string, after a prefix that needs no
+// escaping. False, with nothing appended, when a text is not valid UTF-8 on its own.
+template <bool InsideString>
+bool writeValidString(std::initializer_list<std::string_view> texts, std::string& out,
+                      std::string_view plainPrefix) {
+    const std::size_t outStart = out.size();
+    std::size_t size = plainPrefix.size() + 4;
+    for (const std::string_view text : texts) {
+        size += text.size();
+    }
+    out.reserve(out.size() + size);
+    appendQuote<InsideString>(out);
+    out += plainPrefix;
+    for (const std::string_view text : texts) {
+        if (!appendValidText<InsideString>(text, out)) {
+            out.resize(outStart);
+            return false;
+        }
+    }
     appendQuote<InsideString>(out);
     return true;
 }
 
-// Appends a text as a JSON string; a text that is not valid UTF-8 is written by the
-// library with its invalid bytes replaced.
+// Appends the texts one after another as one JSON string; a joined text that is not valid
+// UTF-8 is written by the library with its invalid bytes replaced.
 template <bool InsideString>
-void writeString(std::string_view text, std::string& out, std::string_view plainPrefix) {
-    if (writeValidString<InsideString>(text, out, plainPrefix)) {
+void writeString(std::initializer_list<std::string_view> texts, std::string& out,
+                 std::string_view plainPrefix) {
+    if (writeValidString<InsideString>(texts, out, plainPrefix)) {
         return;
     }
     std::string whole(plainPrefix);
-    whole += text;
+    for (const std::string_view text : texts) {
+        whole += text;
+    }
+    if (texts.size() > 1 && isValidUtf8(whole)) {
+        // Only a character cut between two texts was invalid: the joined text is written.
+        writeValidString<InsideString>({whole}, out, {});
+        return;
+    }
     const std::string replaced =
         Value(std::move(whole)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     appendSyntax<InsideString>(replaced, out);
+}
+
+// Appends a text as a JSON string, as writeString does for one text.
+template <bool InsideString>
+void writeString(std::string_view text, std::string& out, std::string_view plainPrefix) {
+    writeString<InsideString>({text}, out, plainPrefix);
 }
 
 // Appends a whole number, as the library writes it.
@@ -280,6 +356,10 @@ void writeValue(const Value& value, std::string& out) {
 
 }  // namespace
 
+bool isPlainJsonText(std::string_view text) {
+    return plainRun(text, 0) == text.size();
+}
+
 void appendJsonString(std::string_view text, std::string& out, std::string_view plainPrefix) {
     writeString<false>(text, out, plainPrefix);
 }
@@ -301,6 +381,14 @@ void JsonSink::string(std::string_view text, std::string_view plainPrefix) {
         writeString<true>(text, out, plainPrefix);
     } else {
         writeString<false>(text, out, plainPrefix);
+    }
+}
+
+void JsonSink::joined(std::initializer_list<std::string_view> texts) {
+    if (insideString) {
+        writeString<true>(texts, out, {});
+    } else {
+        writeString<false>(texts, out, {});
     }
 }
 
@@ -362,6 +450,9 @@ Value readJson(std::string_view text) {
         throw Value::parse_error::create(
             101, 0, "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels", nullptr);
     }
+    if (std::optional<Value> fast = readJsonFast(text)) {
+        return std::move(*fast);
+    }
     try {
         return Value::parse(text);
     } catch (const Value::out_of_range& overflow) {
@@ -373,6 +464,9 @@ Value readJson(std::string_view text) {
 Value readJsonOrDiscarded(std::string_view text) {
     if (jsonNestingDepth(text) > kMaxJsonDepth) {
         return Value(Value::value_t::discarded);
+    }
+    if (std::optional<Value> fast = readJsonFast(text)) {
+        return std::move(*fast);
     }
     return Value::parse(text, nullptr, false);
 }

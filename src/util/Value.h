@@ -6,6 +6,7 @@
 #include "engine/Export.h"
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,9 @@ PLAYDOCK_API void appendJson(const Value& value, std::string& out);
 // needs no escaping (plain ASCII letters, digits and punctuation) goes inside the quotes
 // before the text.
 void appendJsonString(std::string_view text, std::string& out, std::string_view plainPrefix = {});
+// Whether a text stands in a JSON string as it is: plain ASCII with no quote, backslash or
+// control character.
+bool isPlainJsonText(std::string_view text);
 // Appends the text of a value, as textOf gives it.
 PLAYDOCK_API void appendTextOf(const Value* value, std::string& out);
 
@@ -67,6 +71,9 @@ struct PLAYDOCK_API JsonSink {
     void syntax(std::string_view text);
     // Appends a text as a JSON string, as appendJsonString does.
     void string(std::string_view text, std::string_view plainPrefix = {});
+    // Appends the texts one after another as one JSON string: what string() gives for
+    // the text they make together.
+    void joined(std::initializer_list<std::string_view> texts);
     // Appends the JSON text of a value, as appendJson does.
     void value(const Value& value);
 };

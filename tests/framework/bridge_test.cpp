@@ -102,6 +102,28 @@ TEST_F(BridgeTest, ExecuteCommandTakesThePlatformsRoute) {
                             "executeCommandWithReturn\t{\"cmd\":\"media_audio\"}"));
 }
 
+// The Android route reuses one call's texts from command to command: a command that the host
+// sends while it handles another (long texts, so a shared buffer would show) leaves the
+// outer call's texts as they were, and the next command is sent whole.
+TEST_F(BridgeTest, CommandSentWhileTheHostHandlesAnotherLeavesItsCallIntact) {
+    host.setPlatform(TargetPlatform::Android);
+    const std::string outer(300, 'o');
+    const std::string inner(200, 'i');
+    std::vector<std::vector<std::string>> seen;
+    engine::JavaBridge::setImplementation([&](const engine::JavaCall& call) {
+        if (call.args.size() == 2 && call.args[0] == "outer") {
+            executeCommand("inner", inner);
+        }
+        seen.push_back(call.args);
+        return engine::JavaCallResult{true, {}, {}};
+    });
+    executeCommand("outer", outer);
+    executeCommand("next", "short");
+    const std::vector<std::vector<std::string>> expected = {
+        {"inner", inner}, {"outer", outer}, {"next", "short"}};
+    EXPECT_EQ(seen, expected);
+}
+
 TEST_F(BridgeTest, ClassMethodRouteReturnsTheValueAndPrintsTheOutcome) {
     host.setPlatform(TargetPlatform::IPhone);
     host.answer("executeCommand", HostAnswer::withValue("user-7"));

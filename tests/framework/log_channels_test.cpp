@@ -3,6 +3,8 @@
 
 #include "CoreFixture.h"
 #include "bridge/NativeInterFace.h"
+#include "bridge/internal/LogChannels.h"
+#include "bridge/internal/LogRecord.h"
 #include "core/GlobalConfig.h"
 #include "core/config.h"
 
@@ -123,6 +125,28 @@ TEST_F(LogChannelsTest, AndroidSendsTelemetryThroughItsOwnMethod) {
     EXPECT_EQ(javaCalls[0].method, "sensor_log");
     EXPECT_EQ(javaCalls[1].method, "receiveLuaMessage");
     EXPECT_EQ(javaCalls[1].args.at(0), "cocos_clog");
+}
+
+// On Android a record is written straight into the text of the Java call: each call carries
+// exactly the record's text, a short record after a long one included.
+TEST_F(LogChannelsTest, AndroidCarriesEachRecordTextAsTheRecordIsWritten) {
+    host.setPlatform(TargetPlatform::Android);
+    const std::string longMessage(5000, 'm');
+    const Value data = {{"k", 1}, {"quoted", "\"q\""}};
+    cclogInfo(longMessage, data);
+    ccLocalLogJoined({"delegate: ", "params = ", "{\"a\":1}"});
+    cclogWarn("short");
+    std::string remote;
+    appendLogRecord(remote, "INFO", longMessage, data);
+    std::string offline;
+    appendLogRecord(offline, "DEBUG", "delegate: params = {\"a\":1}", Value());
+    std::string warning;
+    appendLogRecord(warning, "WARN", "short", Value());
+    const auto javaCalls = host.calls(testsupport::HostRoute::Java);
+    ASSERT_EQ(javaCalls.size(), 3u);
+    EXPECT_EQ(javaCalls[0].args, (std::vector<std::string>{"cocos_clog", remote}));
+    EXPECT_EQ(javaCalls[1].args, (std::vector<std::string>{"offline_log", offline}));
+    EXPECT_EQ(javaCalls[2].args, (std::vector<std::string>{"cocos_clog", warning}));
 }
 
 TEST_F(LogChannelsTest, DefaultParametersFollowTheLaunchState) {

@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+
+#include "SameValue.h"
+#include "util/internal/FastJson.h"
 
 namespace playdock {
 namespace {
@@ -35,6 +41,69 @@ TEST(ValueReaders, BracketsInsideTextsDoNotCount) {
     EXPECT_EQ(jsonNestingDepth(R"({"a":"[[[{{\"[[","b":[1,{"c":2}]})"), 3u);
     EXPECT_EQ(jsonNestingDepth("5"), 0u);
     EXPECT_EQ(jsonNestingDepth("]]]["), 1u);
+}
+
+// The library's reading of a text, or nullopt when it rejects the text.
+std::optional<Value> libraryRead(std::string_view text) {
+    try {
+        return Value::parse(text);
+    } catch (const Value::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The simdjson road must give exactly the library's value, kinds of numbers included, and
+// take the ordinary texts; every other text goes to the library.
+TEST(ValueReaders, TheFastRoadGivesTheLibrarysValue) {
+    const struct {
+        std::string text;
+        bool fast;  // whether the fast road must take it
+    } cases[] = {
+        {R"({"a":1,"b":[true,false,null],"c":{"d":"e"},"f":2.5,"g":-7,"h":0})", true},
+        {R"([18446744073709551615,9223372036854775807,-9223372036854775808,1e3,1E-2,0.1])", true},
+        {R"({"k":1,"k":2,"k":{"x":3}})", true},
+        {R"(["\u00e9\ud83d\ude00 \n \" \\ \/ \u0000", "é"])", true},
+        {" \t\n[ ]\r\n", true},
+        {R"("top")", true},
+        {"123", true},
+        {"[1e-400, 5e-324, 1.7976931348623157e308]", true},
+        {"{}", true},
+        {"[-0.5, -0.25e-3, -0.001, -10]", true},
+        {"-0", false},
+        {"[-0.000]", false},
+        {"[-0e1, 1]", false},
+        {"[-0.0e5]", false},
+        {R"({"x":-0.0,"y":1})", false},
+        {"[18446744073709551616, 1]", false},
+        {"[-9223372036854775809]", false},
+        {"[1e400]", false},
+        {"\xef\xbb\xbf{\"bom\":1}", false},
+        {"", false},
+        {"[1,]", false},
+        {R"({"a" 1})", false},
+        {"[\"\xff\"]", false},
+        {R"(["\ud800"])", false},
+        {std::string("[\"a\0b\"]", 7), false},
+        {"[01]", false},
+        {"[1] [2]", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<Value> library = libraryRead(c.text);
+        const std::optional<Value> fast = readJsonFast(c.text);
+        EXPECT_EQ(fast.has_value(), c.fast);
+        if (fast) {
+            ASSERT_TRUE(library.has_value());
+            EXPECT_TRUE(sameValue(*fast, *library))
+                << "fast " << fast->dump() << "\nlibrary " << library->dump();
+        }
+        const Value lenient = readJsonOrDiscarded(c.text);
+        EXPECT_EQ(lenient.is_discarded(), !library.has_value());
+        if (library) {
+            EXPECT_TRUE(sameValue(lenient, *library));
+            EXPECT_TRUE(sameValue(readJson(c.text), *library));
+        }
+    }
 }
 
 TEST(ValueText, TextOfEachKind) {
@@ -80,6 +149,45 @@ TEST(ValueWriter, TextsAndNumbersAreWrittenAsTheLibraryWritesThem) {
     }
     const Value nested = {{"k\n", {1, "\xe2\x82\xac", nullptr, true}}, {"\xff", -7}};
     EXPECT_EQ(writeJson(nested), libraryText(nested));
+}
+
+// The writer skips runs of plain bytes many at a time: a byte that needs attention is found
+// at every place of a text long enough for the widest step and its shorter tails.
+TEST(ValueWriter, EachSpecialByteIsFoundAtEveryPlace) {
+    const std::string specials[] = {"\"", "\\", "\n", "\x01", "\x1f", "\x7f", "\xc3\xa9", "\xff"};
+    for (const std::string& special : specials) {
+        for (std::size_t place = 0; place <= 40; ++place) {
+            const std::string text =
+                std::string(place, 'a') + special + std::string(40 - place, 'b');
+            EXPECT_EQ(writeJson(text), libraryText(text)) << libraryText(text);
+        }
+    }
+}
+
+// Texts written one after another as one string give what the text they make gives, also
+// when a character is cut between two of them or one is invalid on its own.
+void expectJoinedAsOne(std::initializer_list<std::string_view> texts) {
+    std::string joined;
+    for (const std::string_view text : texts) {
+        joined += text;
+    }
+    for (const bool insideString : {false, true}) {
+        std::string expected = "kept";
+        JsonSink{expected, insideString}.string(joined);
+        std::string written = "kept";
+        JsonSink{written, insideString}.joined(texts);
+        EXPECT_EQ(written, expected) << libraryText(joined) << " inside: " << insideString;
+    }
+}
+
+TEST(ValueWriter, JoinedTextsAreWrittenAsTheirJoinedText) {
+    expectJoinedAsOne({});
+    expectJoinedAsOne(
+        {"ProtoManager:delegate: cmd = ", "receive_message", ", params = ", "{\"a\":\"b\\c\"}"});
+    expectJoinedAsOne({"", "\n", ""});
+    expectJoinedAsOne({"euro \xe2\x82", "\xac sign"});
+    expectJoinedAsOne({"invalid \xff", " and fine"});
+    expectJoinedAsOne({"\xe4\xb8\xad", "\xe6\x96\x87 \"quoted\" and invalid \xc0\xaf"});
 }
 
 TEST(ValueWriter, AppendedTextOfEachKindMatchesTextOf) {

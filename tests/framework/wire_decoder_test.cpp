@@ -134,6 +134,29 @@ std::vector<Case> wireCases() {
              delimited(11, varint(2)) + delimited(12, "") + delimited(12, tag(1, 0) + varint(9)),
          true},
         {"an empty packed run adds no list", l, delimited(1, ""), true},
+        // Longer and shorter lists and maps one after another: a reused value is written over.
+        {"long lists of texts, messages and numbers", l,
+         delimited(9, "the first text, longer than a short one") + delimited(9, "second") +
+             delimited(9, "a third text that is also rather long") +
+             delimited(12, tag(1, 0) + varint(1) + delimited(2, "one label long enough")) +
+             delimited(12, delimited(2, "two")) + delimited(12, tag(1, 0) + varint(3)) +
+             delimited(1, varint(1) + varint(2) + varint(3)),
+         true},
+        {"short lists of texts, messages and numbers", l,
+         delimited(9, "x") + delimited(12, tag(1, 0) + varint(7)) + tag(1, 0) + varint(9), true},
+        {"a long map with keys in order", "playdock.test.Maps",
+         delimited(2, tag(1, 0) + varint(1) + delimited(2, "first value, longer than short")) +
+             delimited(2, tag(1, 0) + varint(2) + delimited(2, "second")) +
+             delimited(2, tag(1, 0) + varint(3) + delimited(2, "third value, also long")) +
+             delimited(1, delimited(1, "a") + tag(2, 0) + varint(1)) +
+             delimited(1, delimited(1, "c") + tag(2, 0) + varint(3)),
+         true},
+        {"a shorter map with keys out of order", "playdock.test.Maps",
+         delimited(2, tag(1, 0) + varint(3) + delimited(2, "three")) +
+             delimited(2, tag(1, 0) + varint(0) + delimited(2, "zero")) +
+             delimited(2, tag(1, 0) + varint(3) + delimited(2, "three again")) +
+             delimited(1, delimited(1, "b") + tag(2, 0) + varint(2)),
+         true},
         {"nested trees", "playdock.test.Tree",
          delimited(2, delimited(1, "a") + delimited(3, delimited(1, "b"))) + delimited(2, ""),
          true},

@@ -93,8 +93,13 @@ TEST(RunDiagnosticsTest, ShowsEachWantedRecordOnceOnStderr) {
     diagnostics.heard("cocos_clog", std::string("not json"));
     diagnostics.heard("cocos_clog", std::nullopt);
     diagnostics.heard("executeCommand", logRecord("ERROR", "not a log record"));
+    // Records are read whole wherever their level does not stand plainly at the front.
+    diagnostics.heard("cocos_clog",
+                      std::string(R"({"level":"WA\u0052N","log.param.message":"a"})"));
+    diagnostics.heard("cocos_clog", std::string(R"({"log.param.message":"b","level":"ERROR"})"));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "playdock: WARN: missing image 'a.png'\nplaydock: ERROR: no scene\n");
+              "playdock: WARN: missing image 'a.png'\nplaydock: ERROR: no scene\n"
+              "playdock: WARN: a\nplaydock: ERROR: b\n");
 }
 
 TEST(RunDiagnosticsTest, CountsTheCrashHandlersEventsAndKeepsTheFirstMessage) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Inputs.h"
@@ -429,19 +430,33 @@ std::string versionText() {
            ", build " + (build.empty() ? "without an id" : build) + ")";
 }
 
-// The whole command line.
-void describe(CLI::App& app, Action& action) {
+// The commands by name, each with the function that adds it to the command line.
+struct Command {
+    const char* name;
+    void (*add)(CLI::App& app, Action& action);
+};
+constexpr Command kCommands[] = {{"run", addRun},           {"scene", addScene},
+                                 {"skeleton", addSkeleton}, {"decode", addDecode},
+                                 {"encode", addEncode},     {"new", addNew}};
+
+// The whole command line. When the first word names a command, only that command is set
+// up (the others' options cost the start of every run); else every command is, so that a
+// usage error can name them all.
+void describe(CLI::App& app, Action& action, int argc, char** argv) {
     app.allow_extras();
     app.set_version_flag("--version", versionText, "print the versions and the build and exit");
     app.footer(
         "playdock COMMAND --help shows a command's options; playdock --help the host "
         "script's lines,\nthe transcript's records and every exit status.");
-    addRun(app, action);
-    addScene(app, action);
-    addSkeleton(app, action);
-    addDecode(app, action);
-    addEncode(app, action);
-    addNew(app, action);
+    for (const Command& command : kCommands) {
+        if (argc > 1 && command.name == std::string_view(argv[1])) {
+            command.add(app, action);
+            return;
+        }
+    }
+    for (const Command& command : kCommands) {
+        command.add(app, action);
+    }
 }
 
 // The first word that no command took: a subcommand's extras, else the top level's.
@@ -461,7 +476,7 @@ std::optional<std::string> firstExtra(const CLI::App& app) {
 int runCommandLine(int argc, char** argv) {
     CLI::App app("playdock: the desktop runner of game packages", "playdock");
     Action action;
-    describe(app, action);
+    describe(app, action, argc, argv);
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& done) {

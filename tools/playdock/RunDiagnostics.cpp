@@ -29,6 +29,18 @@ int rankOf(std::string_view level) {
     return static_cast<int>(kLevels.size());
 }
 
+// The level that a log record's text opens with, as the framework writes records
+// ({"level":"INFO",...}); "" when the text opens otherwise or the level holds an escape.
+std::string_view openingLevel(std::string_view text) {
+    constexpr std::string_view kOpening = "{\"level\":\"";
+    if (!text.starts_with(kOpening)) {
+        return {};
+    }
+    text.remove_prefix(kOpening.size());
+    const std::size_t end = text.find_first_of("\"\\");
+    return end != std::string_view::npos && text[end] == '"' ? text.substr(0, end) : "";
+}
+
 // A text member of a record; "" when absent or of another kind.
 std::string textMember(const nlohmann::json& record, const char* key) {
     const auto found = record.find(key);
@@ -62,6 +74,11 @@ RunDiagnostics::RunDiagnostics(const std::string& level) : threshold_(rankOf(lev
 
 void RunDiagnostics::heard(const std::string& key, const std::optional<std::string>& params) {
     if (!params || (key != "cocos_clog" && key != "sensor_log")) {
+        return;
+    }
+    // A remote record below the threshold is not shown: it need not be read.
+    const std::string_view opening = key == "cocos_clog" ? openingLevel(*params) : "";
+    if (!opening.empty() && rankOf(opening) > threshold_) {
         return;
     }
     const nlohmann::json record = nlohmann::json::parse(*params, nullptr, false);

@@ -58,6 +58,8 @@ public:
     static JavaCallResult callStaticMethod(std::string className, std::string methodName,
                                            std::string signature,
                                            std::vector<std::string> args = {});
+    // The same call, built by the caller (who may keep it and reuse its texts).
+    static JavaCallResult callStaticMethod(const JavaCall& call);
     // Installs the implementation; an empty one removes it.
     static void setImplementation(Implementation implementation);
     // The installed implementation; empty when none is.

@@ -185,18 +185,23 @@ std::string JavaCall::jniClassName() const {
 
 JavaCallResult JavaBridge::callStaticMethod(std::string className, std::string methodName,
                                             std::string signature, std::vector<std::string> args) {
+    const JavaCall call{std::move(className), std::move(methodName), std::move(signature),
+                        std::move(args)};
+    return callStaticMethod(call);
+}
+
+JavaCallResult JavaBridge::callStaticMethod(const JavaCall& call) {
     const Implementation implementation = javaImplementation();
     if (!implementation) {
         return {};
     }
-    const JniSignature* parsed = parsedSignature(signature);
-    if (const char* refusal = javaRefusal(className, methodName, parsed, args)) {
-        warnFailedCall("Java", className, methodName + signature, refusal);
+    const JniSignature* parsed = parsedSignature(call.signature);
+    if (const char* refusal = javaRefusal(call.className, call.methodName, parsed, call.args)) {
+        warnFailedCall("Java", call.className, call.methodName + call.signature, refusal);
         return {};
     }
+    // The kept signatures may be dropped while the host runs, so the return type is copied.
     const std::string returnType = parsed->returnType;
-    JavaCall call{std::move(className), std::move(methodName), std::move(signature),
-                  std::move(args)};
     return shapedByReturnType(runImplementation<JavaCallResult>(implementation, call, "Java"),
                               returnType);
 }

@@ -10,6 +10,7 @@
 #endif
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,9 +38,15 @@ void appendLogRecord(std::string& out, std::string_view level, const Value& mess
 void appendLogRecord(JsonSink out, std::string_view level, const Value& message,
                      const Value& requestData);
 
-// A telemetry body that no caller sees: its members held apart, in the order of their
-// names, and written straight into the records as a Value object holding them would be
-// written. Names and values are borrowed and must outlive the body; texts are its own.
+// The log record of a message that the texts make one after another, with no request
+// data: what appendLogRecord writes for the joined text, without joining it first.
+void appendLogRecord(JsonSink out, std::string_view level,
+                     std::initializer_list<std::string_view> message);
+
+// A telemetry body or a log record's request data that no caller sees: its members held
+// apart, in the order of their names, and written straight into the records as a Value
+// object holding them would be written. Names and values are borrowed and must outlive
+// the body; texts are its own.
 class TelemetryBody {
 public:
     // One member: a borrowed value, or a text written as a JSON string.
