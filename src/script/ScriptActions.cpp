@@ -172,11 +172,8 @@ int call(lua_State* lua) {
     luaL_checktype(lua, 1, LUA_TFUNCTION);
     lua_pushvalue(lua, 1);
     ScriptRef function = ScriptRef::take(ScriptState::of(lua));
-    pushAction(lua, engine::CallFunc::create([function = std::move(function)] {
-                   if (const std::shared_ptr<ScriptState> state = function.state()) {
-                       state->callReporting(function, nullptr);
-                   }
-               }));
+    pushAction(lua, engine::CallFunc::create(
+                        [function = std::move(function)] { function.callReporting(nullptr); }));
     return 1;
 }
 

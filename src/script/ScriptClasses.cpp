@@ -91,11 +91,7 @@ ScriptRef checkFunction(lua_State* lua, int index) {
 // A native callback that calls a held Lua function with no arguments; its errors are
 // reported and end the call.
 std::function<void()> reportingCallback(ScriptRef function) {
-    return [function = std::move(function)] {
-        if (const std::shared_ptr<ScriptState> state = function.state()) {
-            state->callReporting(function, nullptr);
-        }
-    };
+    return [function = std::move(function)] { function.callReporting(nullptr); };
 }
 
 // ---- GameManager methods ----
@@ -223,9 +219,7 @@ int managerRegisterEvent(lua_State* lua) {
     const std::string name = checkText(lua, 2);
     ScriptRef function = checkFunction(lua, 3);
     manager->registerEvent(name, [function = std::move(function)](const Value* userData) {
-        if (const std::shared_ptr<ScriptState> state = function.state()) {
-            state->callReporting(function, userData);
-        }
+        function.callReporting(userData);
     });
     return 0;
 }

@@ -70,10 +70,8 @@ bool callHeld(const ScriptRef& function, Arguments arguments) {
 
 // Calls a held function with the seconds since its last call, as the engine's timers do.
 void callTimed(const ScriptRef& function, float dt) {
-    if (const std::shared_ptr<ScriptState> state = function.state()) {
-        const Value seconds(static_cast<double>(dt));
-        state->callReporting(function, &seconds);
-    }
+    const Value seconds(static_cast<double>(dt));
+    function.callReporting(&seconds);
 }
 
 // ---- Creation ----

@@ -279,9 +279,7 @@ int eventRegister(lua_State* lua) {
     const std::shared_ptr<EventManager> events = CocosManager::getInstance()->getEventManager();
     EventManager::Listener listener =
         events->registerEvent(name, [function = std::move(function)](const Value* userData) {
-            if (const std::shared_ptr<ScriptState> open = function.state()) {
-                open->callReporting(function, userData);
-            }
+            function.callReporting(userData);
         });
     const std::weak_ptr<EventManager> owner = events;
     const int id = state.onClose([owner, listener] {
@@ -573,9 +571,7 @@ int utilsShakeNode(lua_State* lua) {
         luaL_checktype(lua, 2, LUA_TFUNCTION);
         lua_pushvalue(lua, 2);
         done = [function = ScriptRef::take(ScriptState::of(lua))] {
-            if (const std::shared_ptr<ScriptState> open = function.state()) {
-                open->callReporting(function, nullptr);
-            }
+            function.callReporting(nullptr);
         };
     }
     Utils::shakeNode(node.get(), std::move(done));
