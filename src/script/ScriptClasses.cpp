@@ -81,13 +81,6 @@ std::shared_ptr<BaseScene> checkScene(lua_State* lua, int index) {
     return checkNodeAs<BaseScene>(lua, index, kSceneBase);
 }
 
-// A Lua function argument held for a native callback.
-ScriptRef checkFunction(lua_State* lua, int index) {
-    luaL_checktype(lua, index, LUA_TFUNCTION);
-    lua_pushvalue(lua, index);
-    return ScriptRef::take(ScriptState::of(lua));
-}
-
 // A native callback that calls a held Lua function with no arguments; its errors are
 // reported and end the call.
 std::function<void()> reportingCallback(ScriptRef function) {
@@ -217,7 +210,7 @@ int managerRemoveRequiredByName(lua_State* lua) {
 int managerRegisterEvent(lua_State* lua) {
     auto manager = checkGameManager(lua, 1);
     const std::string name = checkText(lua, 2);
-    ScriptRef function = checkFunction(lua, 3);
+    ScriptRef function = heldFunction(lua, 3);
     manager->registerEvent(name, [function = std::move(function)](const Value* userData) {
         function.callReporting(userData);
     });
@@ -393,7 +386,7 @@ std::optional<float> fadeTime(lua_State* lua) {
 }
 BaseScene::FadeCallback fadeCallback(lua_State* lua) {
     return lua_isnoneornil(lua, 3) ? BaseScene::FadeCallback()
-                                   : reportingCallback(checkFunction(lua, 3));
+                                   : reportingCallback(heldFunction(lua, 3));
 }
 
 #define PLAYDOCK_FADE(name)                            \

@@ -469,6 +469,12 @@ Value toValue(lua_State* lua, int index) {
     return luaToValue(lua, index, 0);
 }
 
+ScriptRef heldFunction(lua_State* lua, int index) {
+    luaL_checktype(lua, index, LUA_TFUNCTION);
+    lua_pushvalue(lua, index);
+    return ScriptRef::take(ScriptState::of(lua));
+}
+
 std::string checkText(lua_State* lua, int index) {
     std::size_t length = 0;
     const char* text = luaL_checklstring(lua, index, &length);
