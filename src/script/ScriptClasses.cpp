@@ -370,6 +370,14 @@ int sceneOnEnterAI(lua_State* lua) {
     return 0;
 }
 
+// scene:onKeyReleased(keyCode) from Lua: the base routes the back key to onKeyBack().
+int sceneOnKeyReleased(lua_State* lua) {
+    auto scene = checkScene(lua, 1);
+    const auto code = static_cast<engine::KeyCode>(luaL_checkinteger(lua, 2));
+    PLAYDOCK_BASE_CALL(scene, BaseScene, onKeyReleased, code, nullptr);
+    return 0;
+}
+
 // scene:onCoinRewardShow() from Lua; a Lua error for a bad argument.
 int sceneOnCoinRewardShow(lua_State* lua) {
     auto scene = checkScene(lua, 1);
@@ -464,6 +472,7 @@ const luaL_Reg kSceneMethods[] = {
     {"onEnterTransitionFinish", guarded<scene_onEnterTransitionFinish>},
     {"onExitTransitionStart", guarded<scene_onExitTransitionStart>},
     {"onKeyBack", guarded<scene_onKeyBack>},
+    {"onKeyReleased", guarded<sceneOnKeyReleased>},
     {"addPicBack", guarded<scene_addPicBack>},
     {"addCocosMark", guarded<scene_addCocosMark>},
     {"checkShowAIEntry", guarded<scene_checkShowAIEntry>},
@@ -776,6 +785,16 @@ void ScriptScene::onSnapshotAndSave(const NodeList& nodes) {
     };
     if (!script_.callOverride("onSnapshotAndSave", argument)) {
         BaseScene::onSnapshotAndSave(nodes);
+    }
+}
+
+void ScriptScene::onKeyReleased(engine::KeyCode keyCode, engine::Event* event) {
+    const auto argument = [keyCode](lua_State* lua) {
+        lua_pushinteger(lua, static_cast<lua_Integer>(keyCode));
+        return 1;
+    };
+    if (!script_.callOverride("onKeyReleased", argument)) {
+        BaseScene::onKeyReleased(keyCode, event);
     }
 }
 

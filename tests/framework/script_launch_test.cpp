@@ -56,6 +56,9 @@ return Manager
     script("MainScene", R"lua(
 local MainScene = class("MainScene", BaseScene)
 function MainScene:onKeyBack() ccprint("key back") end
+function MainScene:onKeyReleased(code)
+    ccprint("released " .. code); MainScene.super.onKeyReleased(self, code)
+end
 function MainScene:onCreate() ccprint("scene onCreate"); MainScene.super.onCreate(self) end
 function MainScene:initUI() ccprint("scene initUI") end
 return MainScene
@@ -73,8 +76,10 @@ return MainScene
     scene->onKeyReleased(engine::KeyCode::KEY_BACK, nullptr);
 
     const std::vector<std::string> lines = printedLines();
+    const std::string released =
+        "released " + std::to_string(static_cast<int>(engine::KeyCode::KEY_BACK));
     for (const char* expected : {"scene onCreate", "scene initUI", "back nil", "pause",
-                                 "report script-game", "key back"}) {
+                                 "report script-game", "key back", released.c_str()}) {
         EXPECT_THAT(lines, Contains(expected));
     }
     EXPECT_THAT(host.payloadsOf("memory_info"), IsEmpty());
