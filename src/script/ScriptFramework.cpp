@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "audio/SoundManager.h"
 #include "bridge/MessageCenter.h"
@@ -127,6 +128,32 @@ int scriptCcSensorLog(lua_State* lua) {
 int scriptNewSensorLog(lua_State* lua) {
     Value data = valueAt(lua, 2);
     newSensorLog(valueAt(lua, 1), lua_isnoneornil(lua, 2) ? nullptr : &data);
+    return 0;
+}
+
+// ccSensorCmd(kind, body [, useDefaultParams]): one telemetry record of the kind; true for
+// the default parameters unless false is passed.
+int scriptCcSensorCmd(lua_State* lua) {
+    const std::optional<std::string> kind = optText(lua, 1);
+    Value body = valueAt(lua, 2);
+    ccSensorCmd(kind ? std::optional<std::string_view>(*kind) : std::nullopt, &body,
+                lua_isnoneornil(lua, 3) || lua_toboolean(lua, 3) != 0);
+    return 0;
+}
+
+// checkFileExists(fileName, {relativePath, ...}) from Lua: the host is told where the file
+// was looked for.
+int scriptCheckFileExists(lua_State* lua) {
+    const std::string file = checkText(lua, 1);
+    luaL_checktype(lua, 2, LUA_TTABLE);
+    std::vector<std::string> paths;
+    const lua_Integer count = luaL_len(lua, 2);
+    for (lua_Integer index = 1; index <= count; ++index) {
+        lua_geti(lua, 2, index);
+        paths.push_back(checkText(lua, -1));
+        lua_pop(lua, 1);
+    }
+    checkFileExists(file, paths);
     return 0;
 }
 
@@ -851,6 +878,8 @@ void openFrameworkBindings(lua_State* lua) {
     openFunction(lua, "ccLocalLogTrace", guarded<logChannel<&ccLocalLogTrace>>);
     openFunction(lua, "ccSensorLog", guarded<scriptCcSensorLog>);
     openFunction(lua, "newSensorLog", guarded<scriptNewSensorLog>);
+    openFunction(lua, "ccSensorCmd", guarded<scriptCcSensorCmd>);
+    openFunction(lua, "checkFileExists", guarded<scriptCheckFileExists>);
     openFunction(lua, "__G__TRACKBACK__", guarded<scriptTraceback>);
     openFunction(lua, "executeCommand", guarded<scriptExecuteCommand>);
     openFunction(lua, "executeCommandWithReturn", guarded<scriptExecuteCommandWithReturn>);

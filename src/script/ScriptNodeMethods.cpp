@@ -332,13 +332,18 @@ engine::ui::Button& buttonAt(lua_State* lua) {
     return *checkNodeAs<engine::ui::Button>(lua, 1, "Button");
 }
 
-// A picture of the button from a file; true when it was read.
+// A picture of the button from a file, or from a frame of the sprite frame cache when the
+// third argument is true; true when it was found.
 template <bool (engine::ui::Button::*Load)(const std::string&, engine::ui::TextureResType)>
-// button:loadTextureNormal(file) from Lua.
+// button:loadTextureNormal(name [, fromFrames]) from Lua.
 int buttonLoad(lua_State* lua) {
     engine::ui::Button& button = buttonAt(lua);
-    lua_pushboolean(
-        lua, (button.*Load)(readableName(lua, 2), engine::ui::TextureResType::LOCAL) ? 1 : 0);
+    const bool frame = lua_toboolean(lua, 3) != 0;
+    const std::string name = frame ? checkText(lua, 2) : readableName(lua, 2);
+    lua_pushboolean(lua, (button.*Load)(name, frame ? engine::ui::TextureResType::PLIST
+                                                    : engine::ui::TextureResType::LOCAL)
+                             ? 1
+                             : 0);
     return 1;
 }
 
@@ -593,11 +598,15 @@ const luaL_Reg kSkeletonMethods[] = {
 
 // ---- Sprite frame cache ----
 
-// engine.spriteFrames.addSpriteFramesWithFile(plist) from Lua: true when the atlas was read.
+// addSpriteFramesWithFile(plist [, picture]): the atlas's frames into the cache, its picture
+// named by the atlas unless given; true when both were read.
 int framesAdd(lua_State* lua) {
     const std::string plist = readableName(lua, 1);
-    lua_pushboolean(
-        lua, engine::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(plist) ? 1 : 0);
+    engine::SpriteFrameCache* frames = engine::SpriteFrameCache::getInstance();
+    const bool added = lua_isnoneornil(lua, 2)
+                           ? frames->addSpriteFramesWithFile(plist)
+                           : frames->addSpriteFramesWithFile(plist, readableName(lua, 2));
+    lua_pushboolean(lua, added ? 1 : 0);
     return 1;
 }
 

@@ -109,8 +109,13 @@ TEST_F(ScriptBindingsTest, SpriteLabelScrollViewAndFrameCacheMethods) {
         "local s = engine.Sprite.newWithSpriteFrameName('red.png') assert(s ~= nil) "
         "assert(s:setSpriteFrame('green.png') and not s:setSpriteFrame('blue.png')) "
         "assert(engine.Sprite.newWithSpriteFrameName('blue.png') == nil) "
+        "local b = engine.Button.new() assert(b:loadTextureNormal('red.png', true), 'frame') "
+        "assert(not b:loadTexturePressed('blue.png', true), 'no frame') "
         "engine.spriteFrames.removeSpriteFramesFromFile('atlas.plist') "
-        "assert(not engine.spriteFrames.hasSpriteFrame('red.png'))",
+        "assert(not engine.spriteFrames.hasSpriteFrame('red.png')) "
+        "assert(not engine.spriteFrames.addSpriteFramesWithFile('atlas.plist', 'no.png'), "
+        "'absent') "
+        "assert(engine.spriteFrames.addSpriteFramesWithFile('atlas.plist', 'atlas.png'), 'given')",
         "local s = engine.Sprite.new('atlas.png') s:setFlippedX(true) "
         "assert(s:isFlippedX() and not s:isFlippedY()) s:setTextureRect(0, 0, 8, 4) "
         "local w, h = s:getContentSize() assert(w == 8 and h == 4) "
@@ -249,6 +254,11 @@ TEST_F(ScriptBindingsTest, MessageCenterHostCallsSendTheirCommands) {
         EXPECT_THAT(keys, Contains(call.command));
     }
     EXPECT_THAT(run("MessageCenter.callNativeShare(1)"), HasSubstr("number expected"));
+
+    host.clear();
+    EXPECT_EQ(run("ccSensorCmd('click', {page = 'home'}) checkFileExists('a.png', {'res/'})"), "");
+    EXPECT_EQ(host.payloadsOf("sensor_log").size(), 1u);
+    EXPECT_EQ(host.payloadsOf("check_file").size(), 1u);
 }
 
 TEST_F(ScriptBindingsTest, SoundSettingsFollowTheFacade) {
