@@ -442,7 +442,11 @@ typedef enum playdock_drawing_backend {
     PLAYDOCK_DRAWING_SOFTWARE = 0,
     /* OpenGL ES 2.0: playdock_run_frame() draws into the framebuffer bound in the GL
      * context that the host made current on the calling thread, over the view's visible
-     * area (glViewport); playdock_frame() keeps the last software frame. */
+     * area (glViewport). Render textures are drawn there too, into framebuffer objects.
+     * playdock_frame() reads the frame back from that framebuffer (glReadPixels, once per
+     * frame, at the first call after it): its size is the visible area in framebuffer
+     * pixels, and it must be called with the context current, before the host swaps the
+     * buffers. */
     PLAYDOCK_DRAWING_GLES = 1
 } playdock_drawing_backend;
 

@@ -16,6 +16,7 @@
 #include "engine/EventDispatcher.h"
 #include "engine/FrameBuffer.h"
 #include "engine/GLView.h"
+#include "engine/GlesRenderer.h"
 
 namespace playdock::capi {
 
@@ -58,15 +59,34 @@ std::optional<engine::KeyCode> engineKey(int key) {
 void noteDrawnFrame() {
     const engine::Director* director = engine::Director::getInstance();
     const engine::GLView* view = director->getOpenGLView();
-    if (director->isRenderingEnabled() &&
-        director->getDrawingBackend() == engine::DrawingBackend::Software && view != nullptr &&
-        view->getFrameBuffer() != nullptr && !view->getFrameBuffer()->isEmpty()) {
+    if (!director->wasFrameDrawn() || view == nullptr) {
+        return;
+    }
+    const bool gles = director->getDrawingBackend() == engine::DrawingBackend::OpenGLES;
+    if (gles || (view->getFrameBuffer() != nullptr && !view->getFrameBuffer()->isEmpty())) {
         state().frame.drawn = director->getTotalFrames();
+        state().frame.drawnWithGles = gles;
     }
 }
 
-// The drawing view's frame buffer; throws when it is gone.
+// The last frame drawn through OpenGL ES, read back from GL at the first call after it;
+// throws when it cannot be read.
+const engine::FrameBuffer& glesFrame() {
+    FrameCopy& copy = state().frame;
+    if (copy.glRead != copy.drawn) {
+        if (!engine::GlesRenderer::getInstance().readFrame(copy.glFrame)) {
+            throw playdock::Error("the frame drawn through OpenGL ES cannot be read back");
+        }
+        copy.glRead = copy.drawn;
+    }
+    return copy.glFrame;
+}
+
+// The drawn frame's pixels; throws when the view that drew it is gone.
 const engine::FrameBuffer& drawnBuffer() {
+    if (state().frame.drawnWithGles) {
+        return glesFrame();
+    }
     const engine::GLView* view = engine::Director::getInstance()->getOpenGLView();
     if (view == nullptr || view->getFrameBuffer() == nullptr) {
         throw playdock::Error("the view that drew the frame is gone");

@@ -6,14 +6,19 @@
  * more than 16 on no more than one pixel in 100 000: a GPU snaps vertices to a subpixel
  * grid (1/256 pixel on llvmpipe), so a pixel centre that close to an edge may fall on the
  * other side of it than in the software renderer's exact arithmetic. Each moment's draw
- * calls and uploads are printed. A lost context is
- * recovered from in a new context. Run in the workspace (the folder holding DemoIP). */
+ * calls and uploads are printed, and playdock_frame() gives the GL frame itself. A lost
+ * context is recovered from in a new context. With the argument "snapshot" it instead takes
+ * the AI entry's snapshot of DemoIP once while drawing through GL (the scene drawn into a
+ * framebuffer object and read back into the PNG file) and once in software, into
+ * gles-snapshot/gles/ and gles-snapshot/software/, for png_near to compare. Run in the
+ * workspace (the folder holding DemoIP). */
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "host_support.h"
 #include "playdock/playdock.h"
@@ -30,15 +35,23 @@ typedef struct Moment {
     double commandAt;
     const char* commandKey;
     const char* commandParams;
+    int withAIEntry;
 } Moment;
 
 static const Moment kMoments[] = {
-    {"main scene with Pip mid-animation", 1.5, -1, 0, 0, -1, NULL, NULL},
-    {"main scene fading out", 1.2, 1.0, 927, 415, -1, NULL, NULL},
-    {"night scene fading in", 1.5, 1.0, 927, 415, -1, NULL, NULL},
+    {"main scene with Pip mid-animation", 1.5, -1, 0, 0, -1, NULL, NULL, 0},
+    {"main scene fading out", 1.2, 1.0, 927, 415, -1, NULL, NULL, 0},
+    {"night scene fading in", 1.5, 1.0, 927, 415, -1, NULL, NULL, 0},
     {"coin reward mid-flight", 2.0, -1, 0, 0, 0.9, "report_response",
-     "{\"cocosId\":\"demo-ip\",\"rewardGoldNum\":10,\"totalGoldNum\":100}"},
+     "{\"cocosId\":\"demo-ip\",\"rewardGoldNum\":10,\"totalGoldNum\":100}", 0},
 };
+
+/* The AI entry's snapshot: DemoIP with the entry shown, once it has appeared (after 5 s),
+ * tapped at its centre (view pixels: 112 pixels square, its bottom right corner 35 pixels
+ * from the right edge and 455 above the bottom). */
+static const Moment kSnapshotMoment = {"AI entry snapshot", 5.5, -1, 0, 0, -1, NULL, NULL, 1};
+static const float kAIEntryX = kWidth - 35 - 56;
+static const float kAIEntryY = kHeight - 455 - 56;
 
 /* The EGL objects of the current context. */
 typedef struct Egl {
@@ -92,13 +105,26 @@ static void closeEgl(Egl* egl) {
     eglDestroyContext(egl->display, egl->context);
 }
 
+/* DemoIP's launch configuration, its AI entry shown when asked; NULL when it is missing. */
+static const char* demoConfig(int withAIEntry) {
+    char* config = readText("DemoIP/config.json");
+    if (config == NULL) {
+        fprintf(stderr, "gles_frame_test: no DemoIP/config.json in the working folder\n");
+        return NULL;
+    }
+    char* entry = strstr(config, "\"ai_entry_visible\": false");
+    if (withAIEntry && entry != NULL) {
+        memcpy(entry + strlen("\"ai_entry_visible\": "), "true ", 5);
+    }
+    return config;
+}
+
 /* Starts DemoIP and runs it in software up to the frame before a moment, with its tap and
  * its command; the status of the first failing call. */
 static int runUpTo(const Moment* moment) {
     static const char* const searchPaths[] = {"src/", "res/"};
-    const char* config = readText("DemoIP/config.json");
+    const char* config = demoConfig(moment->withAIEntry);
     if (config == NULL) {
-        fprintf(stderr, "gles_frame_test: no DemoIP/config.json in the working folder\n");
         return PLAYDOCK_ERROR;
     }
     playdock_set_console_line(dropLine, NULL);
@@ -159,6 +185,25 @@ static int framesAgree(const char* name, const unsigned char* gl) {
     return share >= 0.995 && far * 100000 <= (long)kWidth * kHeight;
 }
 
+/* Whether playdock_frame_premultiplied() gives what GL drew (read back bottom row first)
+ * byte for byte, upright. */
+static int frameIsGlFrame(const char* name, const unsigned char* gl) {
+    playdock_frame_info frame;
+    if (playdock_frame_premultiplied(&frame) != PLAYDOCK_OK || frame.width != kWidth ||
+        frame.height != kHeight) {
+        fprintf(stderr, "%s: playdock_frame gives no GL frame of %d x %d\n", name, kWidth, kHeight);
+        return 0;
+    }
+    for (int y = 0; y < kHeight; ++y) {
+        if (memcmp(frame.pixels + (size_t)(kHeight - 1 - y) * frame.stride,
+                   gl + (size_t)y * kWidth * 4, (size_t)kWidth * 4) != 0) {
+            fprintf(stderr, "%s: playdock_frame's row %d is not the GL frame's\n", name, y);
+            return 0;
+        }
+    }
+    return 1;
+}
+
 /* Draws the moment's frame through GL, then again in software; 1 when they agree. */
 static int checkMoment(const Moment* moment, unsigned char* gl) {
     if (runUpTo(moment) != PLAYDOCK_OK) {
@@ -172,12 +217,13 @@ static int checkMoment(const Moment* moment, unsigned char* gl) {
     playdock_gl_frame_stats(&stats);
     printf("%s: %zu draw calls, %zu textures uploaded, %zu held\n", moment->name, stats.draw_calls,
            stats.texture_uploads, stats.textures);
+    const int readBack = frameIsGlFrame(moment->name, gl);
     playdock_set_drawing_backend(PLAYDOCK_DRAWING_SOFTWARE);
     if (status == PLAYDOCK_OK) {
         status = playdock_run_frame(0);
     }
     const int agree =
-        status == PLAYDOCK_OK && stats.draw_calls > 0 && framesAgree(moment->name, gl);
+        status == PLAYDOCK_OK && stats.draw_calls > 0 && readBack && framesAgree(moment->name, gl);
     playdock_shutdown();
     return agree;
 }
@@ -207,11 +253,60 @@ static int checkContextLoss(Egl* egl, unsigned char* gl) {
     return agree;
 }
 
-int main(void) {
+/* Takes the AI entry's snapshot of DemoIP into `folder` (created), through GL or in
+ * software; 1 when the picture was written. */
+static int takeSnapshot(const char* folder, int gles) {
+    mkdir("gles-snapshot", 0755);
+    mkdir(folder, 0755);
+    char picture[256];
+    snprintf(picture, sizeof picture, "%s/CocosSnapshot/screenshot.png", folder);
+    remove(picture);
+    playdock_set_writable_path(folder);
+    int status = runUpTo(&kSnapshotMoment);
+    if (gles) {
+        playdock_set_drawing_backend(PLAYDOCK_DRAWING_GLES);
+    }
+    if (status == PLAYDOCK_OK) {
+        status = playdock_run_frame(1.0 / 30);
+    }
+    if (status == PLAYDOCK_OK) {
+        status = playdock_touch(PLAYDOCK_TOUCH_BEGAN, 1, kAIEntryX, kAIEntryY);
+    }
+    if (status == PLAYDOCK_OK) {
+        status = playdock_touch(PLAYDOCK_TOUCH_ENDED, 1, kAIEntryX, kAIEntryY);
+    }
+    struct stat file;
+    const int waited = stat(picture, &file) != 0;
+    if (status == PLAYDOCK_OK) {
+        status = playdock_run_frame(1.0 / 30);
+    }
+    playdock_gl_stats stats;
+    playdock_gl_frame_stats(&stats);
+    if (gles) {
+        printf("AI entry snapshot: %zu draw calls (the snapshot's pass and the scene)\n",
+               stats.draw_calls);
+    }
+    playdock_shutdown();
+    const int written = status == PLAYDOCK_OK && stat(picture, &file) == 0;
+    printf("AI entry snapshot %s: %s%s\n", gles ? "through GL" : "in software",
+           written ? "written to " : "not written: ", written ? picture : playdock_last_error());
+    if (gles && !waited) {
+        fprintf(stderr, "the snapshot was written before the GL frame that draws it\n");
+    }
+    return written && (!gles || waited);
+}
+
+int main(int argc, char** argv) {
     Egl egl;
     if (!openEgl(&egl)) {
         printf("gles_frame_test: no EGL display with GL ES 2.0 here; skipped\n");
         return 77;
+    }
+    if (argc == 2 && strcmp(argv[1], "snapshot") == 0) {
+        const int taken =
+            takeSnapshot("gles-snapshot/gles", 1) && takeSnapshot("gles-snapshot/software", 0);
+        closeEgl(&egl);
+        return taken ? 0 : 1;
     }
     unsigned char* gl = malloc((size_t)kWidth * kHeight * 4);
     if (gl == NULL) {

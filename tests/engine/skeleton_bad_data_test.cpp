@@ -232,8 +232,189 @@ TEST(SkeletonBadDataTest, BadNewerBinaryTimelinesFailWithAReason) {
     EXPECT_EQ(sound.model->animations[0].duration, 1) << "the base is sound";
 }
 
+// Joins byte lists.
+Bytes joined(std::initializer_list<Bytes> parts) {
+    Bytes bytes;
+    for (const Bytes& part : parts) {
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    }
+    return bytes;
+}
+
+// The start of 4.2 binary data: zero hash, the version, zero bounds and reference scale,
+// no extras, the string "a", one bone.
+Bytes header42() {
+    Bytes bytes(8, 0);
+    bytes.insert(bytes.end(), {7, '4', '.', '2', '.', '4', '3'});
+    bytes.insert(bytes.end(), 20, 0);
+    bytes.insert(bytes.end(), {0, 1, 2, 'a', 1});
+    appendBone(bytes, 'b', -1);
+    return bytes;
+}
+
+// A 4.2 physics constraint on bone 0 with no settings given, `fps` steps per second and
+// zero spring numbers.
+Bytes physics42(std::uint8_t fps) {
+    Bytes bytes = {2, 'p', 0, 0, 0, fps};
+    bytes.insert(bytes.end(), 20, 0);
+    bytes.push_back(0);
+    return bytes;
+}
+
+// 4.2 data of one bone, one physics constraint (`physics`) and one animation whose
+// slot, bone, constraint and physics timelines are `timelines`.
+Bytes animation42(const Bytes& timelines, const Bytes& physics = physics42(60)) {
+    return joined(
+        {header42(), {0, 0, 0, 0, 1}, physics, {0, 0, 0, 1, 2, 'x', 1}, timelines, {0, 0, 0}});
+}
+
+// One slot on bone 0: white, no dark colour, no attachment, normal blending.
+const Bytes kSlot42 = {1, 2, 's', 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0};
+
+// 4.2 data of one bone and a slot whose default skin holds the attachment "a" of
+// `attachment`'s bytes.
+Bytes attachment42(const Bytes& attachment) {
+    return joined({header42(), kSlot42, {0, 0, 0, 0}, {1, 0, 1, 1}, attachment, {0, 0, 0}});
+}
+
+TEST(SkeletonBadData42Test, PhysicsAndInheritKeysAreReadPast) {
+    const Bytes half = {0x3F, 0, 0, 0};
+    const Bytes two = {0x40, 0, 0, 0};
+    const Bytes three = {0x40, 0x40, 0, 0};
+    const Bytes zero(4, 0);
+    // Bone 0's inherit keys (type 10) at 0.5 and 2; reset keys of every constraint at 3
+    // and wind keys (type 5) of constraint 0 with a linear curve between them.
+    const auto keys = [&](std::uint8_t inherit, std::uint8_t constraint, std::uint8_t type) {
+        return joined({{0, 1, 0, 1, 10, 2},
+                       half,
+                       {1},
+                       two,
+                       {inherit},
+                       {0, 0, 0, 2, 0, 1, 8, 1},
+                       three,
+                       {constraint, 1, type, 2, 0},
+                       zero,
+                       zero,
+                       half,
+                       two,
+                       {0}});
+    };
+    const auto sound = readBinarySkeleton(animation42(keys(0, 1, 5)));
+    ASSERT_NE(sound.model, nullptr) << sound.error;
+    EXPECT_EQ(sound.model->animations[0].duration, 3) << "the reset key is the last";
+    EXPECT_TRUE(sound.model->animations[0].values.empty());
+    ASSERT_EQ(sound.model->physicsConstraints.size(), 1u);
+    EXPECT_FLOAT_EQ(sound.model->physicsConstraints[0].step, 1.0f / 60);
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"an unknown inherit mode", animation42(keys(5, 1, 5)), "unknown inherit mode"},
+        {"keys of a physics constraint that does not exist", animation42(keys(0, 2, 5)),
+         "a physics constraint index 2 is out of range"},
+        {"an unknown physics timeline", animation42(keys(0, 1, 3)),
+         "unknown physics timeline type 3"},
+        {"no steps per second", animation42(keys(0, 1, 5), physics42(0)), "no steps per second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = readBinarySkeleton(c.bytes);
+        EXPECT_EQ(result.model, nullptr);
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
+    }
+}
+
+// 4.2 JSON of one bone with a physics constraint `physics` and the animation "a" of
+// `timelines`.
+std::string json42(const std::string& timelines,
+                   const std::string& physics = R"({"name": "p", "bone": "root"})") {
+    return R"({"skeleton": {"spine": "4.2.43"}, "bones": [{"name": "root"}], "physics": [)" +
+           physics + R"(], "animations": {"a": )" + timelines + "}}";
+}
+
+TEST(SkeletonBadData42Test, JsonPhysicsAndInheritKeysAreReadPast) {
+    const auto sound = readJsonSkeleton(json42(R"({
+        "bones": {"root": {"inherit": [{"time": 1, "inherit": "noScale"}, {"time": 2}]}},
+        "physics": {"": {"wind": [{"time": 0, "value": 1}]}, "p": {"reset": [{"time": 3}]}}})"));
+    ASSERT_NE(sound.model, nullptr) << sound.error;
+    EXPECT_EQ(sound.model->animations[0].duration, 3) << "the reset key is the last";
+
+    struct Case {
+        const char* name;
+        std::string json;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"an unknown inherit mode",
+         json42(R"({"bones": {"root": {"inherit": [{"inherit": "wobbly"}]}}})"),
+         "unknown transform mode \"wobbly\""},
+        {"keys of an unknown physics constraint",
+         json42(R"({"physics": {"q": {"wind": [{"time": 0}]}}})"),
+         "unknown physics constraint \"q\""},
+        {"an unknown physics timeline", json42(R"({"physics": {"p": {"spin": [{"time": 0}]}}})"),
+         "unknown timeline \"spin\""},
+        {"physics keys not in a list", json42(R"({"physics": {"p": {"wind": 4}}})"), "not a list"},
+        {"a physics constraint on an unknown bone", json42("{}", R"({"name": "p", "bone": "x"})"),
+         "unknown bone \"x\""},
+        {"no steps per second", json42("{}", R"({"name": "p", "bone": "root", "fps": 0})"),
+         "no steps per second"},
+        {"no mass", json42("{}", R"({"name": "p", "bone": "root", "mass": 0})"), "mass is 0"},
+        {"a skin of an unknown physics constraint",
+         R"({"bones": [{"name": "root"}], "skins": [{"name": "s", "physics": ["q"]}]})",
+         "\"physics\" names something unknown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = readJsonSkeleton(c.json);
+        EXPECT_EQ(result.model, nullptr);
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
+    }
+}
+
+TEST(SkeletonBadData42Test, BadAttachmentsFailWithAReason) {
+    // A mesh (type 2) of three vertices at the origin with uvs, hull and corners given.
+    const auto mesh = [](std::uint8_t hull, const Bytes& corners) {
+        return joined({{2, hull, 3}, Bytes(24, 0), Bytes(24, 0), corners});
+    };
+    const auto sound = readBinarySkeleton(attachment42(mesh(3, {0, 1, 2})));
+    ASSERT_NE(sound.model, nullptr) << sound.error;
+    const auto& triangle = sound.model->attachments[0];
+    EXPECT_EQ(triangle.triangles, (std::vector<std::uint16_t>{0, 1, 2}));
+    EXPECT_EQ(triangle.hullLength, 6);
+    EXPECT_EQ(triangle.color, engine::skeleton::Color{}) << "no colour flag: white";
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a hull larger than the mesh", attachment42(mesh(9, {})), "does not fit"},
+        {"a hull longer than the vertices", attachment42(mesh(4, {})), "hull is longer"},
+        {"a corner past the vertices", attachment42(mesh(3, {0, 1, 3})), "uses vertex 3 of 3"},
+        {"a corner past 16 bits", attachment42(mesh(3, {0, 1, 0x80, 0x80, 0x04})),
+         "a mesh vertex index 65536 is out of range"},
+        {"corners cut short", attachment42(mesh(3, {0, 1})), "ends early"},
+        {"a linked mesh of an unknown skin", attachment42({3, 4, 1}), "linked mesh is unknown"},
+        {"an unknown attachment type", attachment42({7}), "unknown attachment type 7"},
+        {"an unknown rotate mode",
+         joined({header42(), kSlot42, {0, 0, 1, 2, 'p', 0, 0, 0, 0, 0x18}}),
+         "unknown rotate mode 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = readBinarySkeleton(c.bytes);
+        EXPECT_EQ(result.model, nullptr);
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
+    }
+}
+
 TEST(SkeletonBadDataTest, EveryTruncationOfRealBinaryDataFails) {
-    for (const char* name : {"arm.skel", "arm-v4.skel", "arm-v41.skel"}) {
+    for (const char* name : {"arm.skel", "arm-v4.skel", "arm-v41.skel", "arm-v42.skel",
+                             "constraints-v42.skel", "physics-v42.skel"}) {
         SCOPED_TRACE(name);
         const std::string file = media_test::readFile(skeleton_test::dataFile(name));
         const Bytes whole(file.begin(), file.end());

@@ -568,7 +568,7 @@ void expectSamePoses(const std::shared_ptr<SkeletonModel>& json,
 
 TEST(SkeletonConstraintTest, BinaryDataOfEveryLayoutPosesAsItsJson) {
     // Constraints, their timelines, skin-required parts, a closed path and clipping in
-    // the 3.8, 4.0 and 4.1 layouts; image sequences and their keys in 4.1.
+    // the 3.8, 4.0, 4.1 and 4.2 layouts; image sequences and their keys in 4.1 and 4.2.
     struct Form {
         const char* json;
         const char* binary;
@@ -576,7 +576,10 @@ TEST(SkeletonConstraintTest, BinaryDataOfEveryLayoutPosesAsItsJson) {
     const Form forms[] = {{"constraints-v3.json", "constraints.skel"},
                           {"constraints-v4.json", "constraints-v4.skel"},
                           {"constraints-v4.json", "constraints-v41.skel"},
-                          {"sequence-v41.json", "sequence-v41.skel"}};
+                          {"constraints-v4.json", "constraints-v42.skel"},
+                          {"sequence-v41.json", "sequence-v41.skel"},
+                          {"sequence-v41.json", "sequence-v42.skel"},
+                          {"physics-v42.json", "physics-v42.skel"}};
     for (const Form& form : forms) {
         const std::vector<std::uint8_t> text = dataBytes(form.json);
         const ReadResult json = readJsonSkeleton(
@@ -586,6 +589,97 @@ TEST(SkeletonConstraintTest, BinaryDataOfEveryLayoutPosesAsItsJson) {
         ASSERT_EQ(binary.error, "") << form.binary;
         expectSamePoses(json.model, binary.model, form.binary);
         EXPECT_EQ(json.model->pathConstraints.size(), binary.model->pathConstraints.size());
+    }
+}
+
+// The model of a shipped skeleton data file, JSON or binary, at a scale.
+std::shared_ptr<SkeletonModel> loadFile(const std::string& name, float scale) {
+    const std::vector<std::uint8_t> bytes = dataBytes(name);
+    const ReadResult result =
+        name.ends_with(".json")
+            ? readJsonSkeleton(
+                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                  scale)
+            : readBinarySkeleton(bytes, scale);
+    EXPECT_NE(result.model, nullptr) << name << ": " << result.error;
+    return result.model;
+}
+
+TEST(SkeletonConstraintTest, PhysicsConstraintsReadAlikeFromJsonAndBinary) {
+    // The JSON's physics settings (one constraint at the defaults, one with every setting
+    // given), the reference scale and a slot in an editor folder, from both forms of the
+    // 4.2 data at two scales.
+    using P = PhysicsConstraintData;
+    const std::pair<float P::*, const char*> numbers[] = {{&P::x, "x"},
+                                                          {&P::y, "y"},
+                                                          {&P::rotate, "rotate"},
+                                                          {&P::scaleX, "scaleX"},
+                                                          {&P::shearX, "shearX"},
+                                                          {&P::limit, "limit"},
+                                                          {&P::step, "step"},
+                                                          {&P::inertia, "inertia"},
+                                                          {&P::strength, "strength"},
+                                                          {&P::damping, "damping"},
+                                                          {&P::massInverse, "massInverse"},
+                                                          {&P::wind, "wind"},
+                                                          {&P::gravity, "gravity"},
+                                                          {&P::mix, "mix"}};
+    const std::pair<bool P::*, const char*> switches[] = {{&P::skinRequired, "skin"},
+                                                          {&P::inertiaGlobal, "inertiaGlobal"},
+                                                          {&P::strengthGlobal, "strengthGlobal"},
+                                                          {&P::dampingGlobal, "dampingGlobal"},
+                                                          {&P::massGlobal, "massGlobal"},
+                                                          {&P::windGlobal, "windGlobal"},
+                                                          {&P::gravityGlobal, "gravityGlobal"},
+                                                          {&P::mixGlobal, "mixGlobal"}};
+    for (const float scale : {1.0f, 2.0f}) {
+        const auto json = loadFile("physics-v42.json", scale);
+        const auto binary = loadFile("physics-v42.skel", scale);
+        ASSERT_NE(json, nullptr);
+        ASSERT_NE(binary, nullptr);
+        ASSERT_EQ(json->physicsConstraints.size(), 2u);
+        const P& sway = json->physicsConstraints[0];
+        EXPECT_EQ(sway.limit, 5000 * scale);
+        EXPECT_FLOAT_EQ(sway.step, 1.0f / 60);
+        EXPECT_EQ(sway.strength, 100);
+        EXPECT_EQ(sway.massInverse, 1);
+        const P& bounce = json->physicsConstraints[1];
+        EXPECT_EQ(bounce.bone, json->findBone("tip"));
+        EXPECT_EQ(bounce.limit, 300 * scale);
+        EXPECT_FLOAT_EQ(bounce.step, 1.0f / 30);
+        EXPECT_EQ(bounce.massInverse, 0.5f) << "a mass of 2";
+        EXPECT_TRUE(bounce.mixGlobal);
+        EXPECT_FALSE(bounce.windGlobal);
+        ASSERT_EQ(binary->physicsConstraints.size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const P& left = json->physicsConstraints[i];
+            const P& right = binary->physicsConstraints[i];
+            SCOPED_TRACE(left.name);
+            EXPECT_EQ(left.name, right.name);
+            EXPECT_EQ(left.order, right.order);
+            EXPECT_EQ(left.bone, right.bone);
+            for (const auto& [field, name] : numbers) {
+                EXPECT_FLOAT_EQ(left.*field, right.*field) << name;
+            }
+            for (const auto& [field, name] : switches) {
+                EXPECT_EQ(left.*field, right.*field) << name;
+            }
+        }
+        for (const auto& model : {json, binary}) {
+            EXPECT_EQ(model->referenceScale, 50 * scale);
+            EXPECT_EQ(model->slots[0].name, "strand") << "the folder is left out";
+            const Skin& skin = model->skins[static_cast<std::size_t>(model->findSkin("long"))];
+            EXPECT_EQ(skin.physicsConstraints, std::vector<int>{1});
+            const IkConstraintData& ik = model->ikConstraints[0];
+            EXPECT_EQ(ik.mix, 0.5f);
+            EXPECT_EQ(ik.bendDirection, -1);
+            const Animation& wind = model->animations[0];
+            ASSERT_EQ(wind.events.size(), 2u);
+            EXPECT_EQ(wind.events[0].stringValue, "own");
+            EXPECT_EQ(wind.events[1].stringValue, "other");
+            EXPECT_EQ(wind.events[1].intValue, 7);
+            EXPECT_EQ(wind.duration, 1);
+        }
     }
 }
 

@@ -158,6 +158,10 @@ Bytes newerBinary(const Bytes& hash, const std::string& version, const Bytes& re
 // default skin, skins, events and animations.
 const Bytes kEmptyBody = {0x42, 0xC8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                           0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+// The same in the 4.2 layout: the reference scale after the bounds, and an empty list of
+// physics constraints after the other constraints.
+const Bytes kEmptyBody42 = {0x42, 0xC8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                            0x43, 0x48, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 TEST_F(SkeletonDataTest, BinaryHeadersAreCheckedForTheSupportedVersion) {
     const Bytes older = olderBinary("kV3ZmWyHNMQ", "3.8.95", kEmptyBody);
@@ -182,14 +186,22 @@ TEST_F(SkeletonDataTest, BinaryHeadersAreCheckedForTheSupportedVersion) {
         SkeletonData::createWithBinaryData(newerBinary(Bytes(8, 0), "4.0.64", kEmptyBody), atlas);
     ASSERT_NE(unhashed, nullptr);
     EXPECT_EQ(unhashed->getHash(), "") << "a zero hash is none";
+    const auto v42 =
+        SkeletonData::createWithBinaryData(newerBinary(hash, "4.2.43", kEmptyBody42), atlas, 2);
+    ASSERT_NE(v42, nullptr);
+    EXPECT_EQ(v42->getModel()->x, 200);
+    EXPECT_EQ(v42->getModel()->referenceScale, 400) << "0x43480000 is 200, times the scale";
 
     struct Refused {
         Bytes bytes;
         const char* reason;
     };
     const Refused refused[] = {
-        {newerBinary(hash, "4.2.43", kEmptyBody), "version 4.2.43 is not supported"},
+        {newerBinary(hash, "4.3.01", kEmptyBody42),
+         "version 4.3.01 is not supported; version 3.8, 4.0, 4.1 or 4.2 binary or JSON data is"},
         {olderBinary("h", "3.7.94", kEmptyBody), "version 3.7.94 is not supported"},
+        {olderBinary("h", "3.6.53", kEmptyBody), "version 3.6.53 is not supported"},
+        {newerBinary(hash, "4.2.43", kEmptyBody), "ends early"},
         {olderBinary("h", "4.0.64", kEmptyBody), "4.0.64 has the older header"},
         {newerBinary(hash, "3.8.99", kEmptyBody), "3.8.99 has the newer header"},
     };

@@ -17,7 +17,7 @@
 namespace skeleton_test {
 
 // The arm's data forms: older JSON layout, newer JSON layout, and binary data of the
-// 3.8, 4.0 and 4.1 layouts.
+// 3.8, 4.0, 4.1 and 4.2 layouts.
 struct ArmForm {
     const char* name;
     const char* skeleton;
@@ -31,6 +31,7 @@ inline constexpr ArmForm kArmForms[] = {
     {"binary", "arm.skel", "arm.atlas", true},
     {"4.0 binary", "arm-v4.skel", "arm-v4.atlas", true},
     {"4.1 binary", "arm-v41.skel", "arm-v4.atlas", true},
+    {"4.2 binary", "arm-v42.skel", "arm-v4.atlas", true},
 };
 
 // The full path of a file of the shipped skeleton test data.

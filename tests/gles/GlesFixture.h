@@ -16,6 +16,8 @@
 #include "engine/FrameBuffer.h"
 #include "engine/GLView.h"
 #include "engine/GlesRenderer.h"
+#include "engine/Image.h"
+#include "engine/Texture2D.h"
 
 namespace gles_test {
 
@@ -46,40 +48,65 @@ struct FrameDifference {
     }
 };
 
-// Compares a frame read back from GL (bottom row first) with a software frame buffer.
-inline FrameDifference compareFrames(const engine::FrameBuffer& software,
-                                     const std::vector<std::uint32_t>& gl) {
+// Compares two pictures of packed premultiplied pixels, `width` to a row, in the same row
+// order; pictures of different sizes are as far apart as can be.
+inline FrameDifference comparePixels(const std::vector<std::uint32_t>& a,
+                                     const std::vector<std::uint32_t>& b, int width) {
     FrameDifference difference;
-    const int width = software.getWidth();
-    const int height = software.getHeight();
-    difference.pixels = static_cast<std::size_t>(width) * height;
-    if (gl.size() != difference.pixels) {
+    difference.pixels = a.size();
+    if (a.size() != b.size() || width <= 0) {
         difference.closeShare = 0;
         difference.largest = 255;
         return difference;
     }
-    for (int y = 0; y < height; ++y) {
-        const std::uint32_t* row = software.rowAt(y);
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t a = row[x];
-            const std::uint32_t b = gl[static_cast<std::size_t>(y) * width + x];
-            int worst = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) -
-                                                 static_cast<int>((b >> shift) & 0xFF)));
-            }
-            difference.closePixels += worst <= 2 ? 1 : 0;
-            difference.farPixels += worst > 16 ? 1 : 0;
-            if (worst > difference.largest) {
-                difference.largest = worst;
-                difference.largestX = x;
-                difference.largestY = y;
-            }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        int worst = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            worst = std::max(worst, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) -
+                                             static_cast<int>((b[i] >> shift) & 0xFF)));
+        }
+        difference.closePixels += worst <= 2 ? 1 : 0;
+        difference.farPixels += worst > 16 ? 1 : 0;
+        if (worst > difference.largest) {
+            difference.largest = worst;
+            difference.largestX = static_cast<int>(i % static_cast<std::size_t>(width));
+            difference.largestY = static_cast<int>(i / static_cast<std::size_t>(width));
         }
     }
-    difference.closeShare =
-        static_cast<double>(difference.closePixels) / static_cast<double>(difference.pixels);
+    difference.closeShare = difference.pixels == 0 ? 1
+                                                   : static_cast<double>(difference.closePixels) /
+                                                         static_cast<double>(difference.pixels);
     return difference;
+}
+
+// Compares a frame read back from GL (bottom row first) with a software frame buffer.
+inline FrameDifference compareFrames(const engine::FrameBuffer& software,
+                                     const std::vector<std::uint32_t>& gl) {
+    const auto width = static_cast<std::size_t>(software.getWidth());
+    std::vector<std::uint32_t> upright(gl.size());
+    const std::size_t rows = width == 0 ? 0 : gl.size() / width;
+    for (std::size_t row = 0; row < rows; ++row) {
+        std::copy_n(gl.begin() + static_cast<std::ptrdiff_t>(row * width), width,
+                    upright.begin() + static_cast<std::ptrdiff_t>((rows - 1 - row) * width));
+    }
+    return comparePixels(software.getPixels(), upright, software.getWidth());
+}
+
+// Compares two straight-alpha images as premultiplied pixels, as the frames are compared.
+inline FrameDifference compareImages(const engine::Image& a, const engine::Image& b) {
+    const auto premultiplied = [](const engine::Image& image) {
+        std::vector<std::uint32_t> pixels;
+        const std::vector<std::uint8_t>& data = image.getData();
+        for (std::size_t i = 0; i + 3 < data.size(); i += 4) {
+            pixels.push_back(engine::premultipliedPixel(
+                engine::Color4B(data[i], data[i + 1], data[i + 2], data[i + 3])));
+        }
+        return pixels;
+    };
+    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight()) {
+        return comparePixels({}, {0}, 1);
+    }
+    return comparePixels(premultiplied(a), premultiplied(b), a.getWidth());
 }
 
 // Draws the running scene through GL ES, then the same state in software, and compares.

@@ -110,8 +110,6 @@ add_test(NAME playdock_window_click
 # the headless frame (within the GL tolerance), and a click in the half-size GL window
 # reaches the start button, the view having taken the window's size.
 set(GLES_WINDOW_SHOT ${RUNNER_DATA}/window-gles.png)
-add_executable(png_near capi/png_near.c)
-target_link_libraries(png_near PRIVATE PNG::PNG)
 add_test(NAME playdock_window_gles_screenshot
   COMMAND sh -c "rm -f ${GLES_WINDOW_SHOT} ${HEADLESS_SHOT}.gles && PLAYDOCK_AUDIO=off ${PLAYDOCK_TARGET_RUN}$<TARGET_FILE:playdock> run --seconds 2 --screenshot ${HEADLESS_SHOT}.gles >/dev/null && PLAYDOCK_AUDIO=off ${XVFB} ${PLAYDOCK_TARGET_RUN}$<TARGET_FILE:playdock> run --window --gles --seconds 2 --screenshot ${GLES_WINDOW_SHOT} >/dev/null 2>&1 && ${PLAYDOCK_TARGET_RUN}$<TARGET_FILE:png_near> ${HEADLESS_SHOT}.gles ${GLES_WINDOW_SHOT}"
   WORKING_DIRECTORY /)

@@ -1,5 +1,5 @@
 // The binary skeleton writer: the body first, collecting the strings it refers to, then
-// the header and the string table in front of it. Models read from version 4.0 or 4.1
+// the header and the string table in front of it. Models read from version 4.0, 4.1 or 4.2
 // data are written in that version's layout, all others in the 3.8 layout.
 #include "BinaryWriter.h"
 
@@ -14,6 +14,20 @@ namespace makeskeletons {
 namespace {
 
 using namespace engine::skeleton;
+
+// The colour the editor shows bones and outlines in, written where the model keeps none.
+constexpr std::uint32_t kEditorColor = 0x9B9B9BFFu;
+
+// The type codes of attachments.
+enum AttachmentCode : unsigned {
+    kRegionCode,
+    kBoundingBoxCode,
+    kMeshCode,
+    kLinkedMeshCode,
+    kPathCode,
+    kPointCode,
+    kClippingCode
+};
 
 // Bytes written in order, big-endian.
 class ByteWriter {
@@ -75,12 +89,17 @@ std::uint64_t hashBits(const std::string& hash) {
 
 class Writer {
 public:
-    explicit Writer(const SkeletonModel& model)
+    Writer(const SkeletonModel& model, bool nonessential)
         : model_(model),
           newer_(model.version.starts_with("4.")),
-          sequences_(model.version.starts_with("4.1.")) {
+          packed_(model.version.starts_with("4.2.")),
+          sequences_(model.version.starts_with("4.1.") || packed_),
+          nonessential_(nonessential) {
         if (newer_ && !model.version.starts_with("4.0.") && !sequences_) {
             throw WriteError("version " + model.version + " has no binary form here");
+        }
+        if (nonessential && !packed_) {
+            throw WriteError("editor data is written in the 4.2 layout only");
         }
     }
 
@@ -108,7 +127,15 @@ public:
         out.number(model_.y);
         out.number(model_.width);
         out.number(model_.height);
-        out.boolean(false);
+        if (packed_) {
+            out.number(model_.referenceScale);
+        }
+        out.boolean(nonessential_);
+        if (nonessential_) {
+            out.number(model_.fps);
+            out.string(model_.imagesPath);
+            out.string(std::nullopt);
+        }
         out.size(strings_.size());
         for (const std::string& text : strings_) {
             out.string(text);
@@ -145,6 +172,11 @@ private:
             }
             body_.varint(static_cast<int>(bone.inherit));
             body_.boolean(bone.skinRequired);
+            if (nonessential_) {
+                body_.int32(kEditorColor);
+                body_.string(std::nullopt);
+                body_.boolean(true);
+            }
         }
     }
 
@@ -157,16 +189,43 @@ private:
             body_.int32(0xFFFFFFFFu);
             stringRef(slot.attachment);
             body_.varint(static_cast<int>(slot.blend));
+            if (nonessential_) {
+                body_.boolean(true);
+            }
         }
     }
 
-    // The name, order, skin flag and bones every constraint starts with.
+    // The name, order, skin flag (a bit of the settings in 4.2 IK and transform
+    // constraints) and bones every constraint starts with.
     template <class Data>
-    void writeConstraintHeader(const Data& data) {
+    void writeConstraintHeader(const Data& data, bool skinFlag = true) {
         body_.string(data.name);
         body_.varint(data.order);
-        body_.boolean(data.skinRequired);
+        if (skinFlag) {
+            body_.boolean(data.skinRequired);
+        }
         writeIndices(data.bones);
+    }
+
+    // Numbers whose flag bits are set, in order; a flag byte's bits from the lowest.
+    void writeNumbersIf(std::uint8_t flags,
+                        std::initializer_list<std::pair<unsigned, float>> numbers) {
+        for (const auto& [bit, value] : numbers) {
+            if ((flags & bit) != 0) {
+                body_.number(value);
+            }
+        }
+    }
+
+    // A flag byte with a bit set for each true condition, lowest bit first.
+    static std::uint8_t bits(std::initializer_list<bool> conditions) {
+        std::uint8_t flags = 0;
+        unsigned bit = 1;
+        for (const bool condition : conditions) {
+            flags = static_cast<std::uint8_t>(flags | (condition ? bit : 0));
+            bit <<= 1;
+        }
+        return flags;
     }
 
     // A count and that many indices.
@@ -180,8 +239,12 @@ private:
     void writeConstraints() {
         body_.size(model_.ikConstraints.size());
         for (const IkConstraintData& ik : model_.ikConstraints) {
-            writeConstraintHeader(ik);
+            writeConstraintHeader(ik, !packed_);
             body_.varint(ik.target);
+            if (packed_) {
+                writePackedIk(ik);
+                continue;
+            }
             body_.number(ik.mix);
             body_.number(ik.softness);
             body_.byte(static_cast<std::uint8_t>(static_cast<std::int8_t>(ik.bendDirection)));
@@ -191,8 +254,12 @@ private:
         }
         body_.size(model_.transformConstraints.size());
         for (const TransformConstraintData& transform : model_.transformConstraints) {
-            writeConstraintHeader(transform);
+            writeConstraintHeader(transform, !packed_);
             body_.varint(transform.target);
+            if (packed_) {
+                writePackedTransform(transform);
+                continue;
+            }
             body_.boolean(transform.local);
             body_.boolean(transform.relative);
             for (const float value :
@@ -215,21 +282,114 @@ private:
         for (const PathConstraintData& path : model_.pathConstraints) {
             writeConstraintHeader(path);
             body_.varint(path.target);
-            body_.varint(static_cast<int>(path.positionMode));
-            body_.varint(static_cast<int>(path.spacingMode));
-            body_.varint(static_cast<int>(path.rotateMode));
-            for (const float value :
-                 {path.offsetRotation, path.position, path.spacing, path.mixRotate, path.mixX}) {
+            if (packed_) {
+                const auto flags =
+                    static_cast<std::uint8_t>(static_cast<unsigned>(path.positionMode) |
+                                              static_cast<unsigned>(path.spacingMode) << 1 |
+                                              static_cast<unsigned>(path.rotateMode) << 3 |
+                                              (path.offsetRotation != 0 ? 128u : 0u));
+                body_.byte(flags);
+                writeNumbersIf(flags, {{128, path.offsetRotation}});
+            } else {
+                body_.varint(static_cast<int>(path.positionMode));
+                body_.varint(static_cast<int>(path.spacingMode));
+                body_.varint(static_cast<int>(path.rotateMode));
+                body_.number(path.offsetRotation);
+            }
+            for (const float value : {path.position, path.spacing, path.mixRotate, path.mixX}) {
                 body_.number(value);
             }
             if (newer_) {
                 body_.number(path.mixY);
             }
         }
+        if (packed_) {
+            body_.size(model_.physicsConstraints.size());
+            for (const PhysicsConstraintData& physics : model_.physicsConstraints) {
+                writePhysics(physics);
+            }
+        }
     }
 
+    // 4.2 IK settings as flags, the mix when it is neither 0 nor 1, the softness if any.
+    void writePackedIk(const IkConstraintData& ik) {
+        const std::uint8_t flags =
+            bits({ik.skinRequired, ik.bendDirection > 0, ik.compress, ik.stretch, ik.uniform,
+                  ik.mix != 0, ik.mix != 0 && ik.mix != 1, ik.softness != 0});
+        body_.byte(flags);
+        writeNumbersIf(flags, {{64, ik.mix}, {128, ik.softness}});
+    }
+
+    // 4.2 transform settings: two flag bytes, then the offsets and mixes other than 0.
+    void writePackedTransform(const TransformConstraintData& transform) {
+        const std::uint8_t first =
+            bits({transform.skinRequired, transform.local, transform.relative,
+                  transform.offsetRotation != 0, transform.offsetX != 0, transform.offsetY != 0,
+                  transform.offsetScaleX != 0, transform.offsetScaleY != 0});
+        body_.byte(first);
+        writeNumbersIf(first, {{8, transform.offsetRotation},
+                               {16, transform.offsetX},
+                               {32, transform.offsetY},
+                               {64, transform.offsetScaleX},
+                               {128, transform.offsetScaleY}});
+        const std::uint8_t second =
+            bits({transform.offsetShearY != 0, transform.mixRotate != 0, transform.mixX != 0,
+                  transform.mixY != 0, transform.mixScaleX != 0, transform.mixScaleY != 0,
+                  transform.mixShearY != 0});
+        body_.byte(second);
+        writeNumbersIf(second, {{1, transform.offsetShearY},
+                                {2, transform.mixRotate},
+                                {4, transform.mixX},
+                                {8, transform.mixY},
+                                {16, transform.mixScaleX},
+                                {32, transform.mixScaleY},
+                                {64, transform.mixShearY}});
+    }
+
+    // A 4.2 physics constraint; the steps per second must fit a byte.
+    void writePhysics(const PhysicsConstraintData& physics) {
+        const float fps = std::round(1 / physics.step);
+        if (!(fps >= 1 && fps <= 255)) {
+            throw WriteError("physics constraint " + physics.name +
+                             " has steps per second that do not fit a byte");
+        }
+        body_.string(physics.name);
+        body_.varint(physics.order);
+        body_.varint(physics.bone);
+        const std::uint8_t first =
+            bits({physics.skinRequired, physics.x != 0, physics.y != 0, physics.rotate != 0,
+                  physics.scaleX != 0, physics.shearX != 0, physics.limit != 5000,
+                  physics.massInverse != 1});
+        body_.byte(first);
+        writeNumbersIf(first, {{2, physics.x},
+                               {4, physics.y},
+                               {8, physics.rotate},
+                               {16, physics.scaleX},
+                               {32, physics.shearX},
+                               {64, physics.limit}});
+        body_.byte(static_cast<std::uint8_t>(fps));
+        for (const float value : {physics.inertia, physics.strength, physics.damping}) {
+            body_.number(value);
+        }
+        writeNumbersIf(first, {{128, physics.massInverse}});
+        body_.number(physics.wind);
+        body_.number(physics.gravity);
+        const std::uint8_t second =
+            bits({physics.inertiaGlobal, physics.strengthGlobal, physics.dampingGlobal,
+                  physics.massGlobal, physics.windGlobal, physics.gravityGlobal, physics.mixGlobal,
+                  physics.mix != 1});
+        body_.byte(second);
+        writeNumbersIf(second, {{128, physics.mix}});
+    }
+
+    // Vertices up to 4.1: a flag for weights, then the vertices.
     void writeVertices(const Vertices& vertices) {
         body_.boolean(vertices.weighted);
+        writeVertexList(vertices);
+    }
+
+    // Vertices: x, y pairs, or per vertex its bones with positions and weights.
+    void writeVertexList(const Vertices& vertices) {
         if (!vertices.weighted) {
             for (const float value : vertices.positions) {
                 body_.number(value);
@@ -250,12 +410,145 @@ private:
         }
     }
 
+    // A 4.2 attachment: a flag byte of its type and of the settings that follow.
+    void writePackedAttachment(const Attachment& attachment, const std::string& key) {
+        const auto bit = [](bool condition, unsigned value) { return condition ? value : 0u; };
+        const bool weighted = attachment.vertices.weighted;
+        unsigned flags = bit(attachment.name != key, 8);
+        switch (attachment.type) {
+            case AttachmentType::Region:
+                flags |= kRegionCode | lookBits(attachment) | bit(attachment.rotation != 0, 128);
+                break;
+            case AttachmentType::Mesh:
+                flags |= kMeshCode | lookBits(attachment) | bit(weighted, 128);
+                break;
+            case AttachmentType::BoundingBox:
+                flags |= kBoundingBoxCode | bit(weighted, 16);
+                break;
+            case AttachmentType::Clipping:
+                flags |= kClippingCode | bit(weighted, 16);
+                break;
+            case AttachmentType::Path:
+                flags |= kPathCode | bit(attachment.closed, 16) |
+                         bit(attachment.constantSpeed, 32) | bit(weighted, 64);
+                break;
+            case AttachmentType::Point:
+                flags |= kPointCode;
+                break;
+        }
+        body_.byte(static_cast<std::uint8_t>(flags));
+        if (attachment.name != key) {
+            stringRef(attachment.name);
+        }
+        switch (attachment.type) {
+            case AttachmentType::Region:
+                writePackedLook(attachment);
+                writeNumbersIf(static_cast<std::uint8_t>(flags), {{128, attachment.rotation}});
+                for (const float value : {attachment.x, attachment.y, attachment.scaleX,
+                                          attachment.scaleY, attachment.width, attachment.height}) {
+                    body_.number(value);
+                }
+                break;
+            case AttachmentType::Mesh:
+                writePackedLook(attachment);
+                writePackedMesh(attachment);
+                break;
+            case AttachmentType::Clipping:
+                body_.varint(std::max(attachment.clipEnd, 0));
+                [[fallthrough]];
+            case AttachmentType::BoundingBox:
+                body_.varint(attachment.vertices.count);
+                writeVertexList(attachment.vertices);
+                break;
+            case AttachmentType::Path:
+                body_.varint(attachment.vertices.count);
+                writeVertexList(attachment.vertices);
+                writePathLengths(attachment);
+                break;
+            case AttachmentType::Point:
+                body_.number(attachment.rotation);
+                body_.number(attachment.x);
+                body_.number(attachment.y);
+                break;
+        }
+        writeEditorData(attachment);
+    }
+
+    // What the editor keeps of a 4.2 attachment: a mesh's edges (none here) and size,
+    // the colour of the others drawn as outlines; regions have none.
+    void writeEditorData(const Attachment& attachment) {
+        if (!nonessential_ || attachment.type == AttachmentType::Region) {
+            return;
+        }
+        if (attachment.type == AttachmentType::Mesh) {
+            body_.varint(0);
+            body_.number(attachment.width);
+            body_.number(attachment.height);
+            return;
+        }
+        body_.int32(kEditorColor);
+    }
+
+    // The flag bits of a 4.2 region's or mesh's path, colour and image sequence.
+    static unsigned lookBits(const Attachment& attachment) {
+        return (attachment.path != attachment.name ? 16u : 0u) |
+               (attachment.color != Color{} ? 32u : 0u) |
+               (attachment.sequence.count > 0 ? 64u : 0u);
+    }
+
+    // The path, colour and image sequence of a 4.2 region or mesh that its flags announce.
+    void writePackedLook(const Attachment& attachment) {
+        if (attachment.path != attachment.name) {
+            stringRef(attachment.path);
+        }
+        if (attachment.color != Color{}) {
+            body_.int32(rgba(attachment.color));
+        }
+        if (attachment.sequence.count > 0) {
+            writeSequenceNumbers(attachment.sequence);
+        }
+    }
+
+    // A 4.2 mesh's hull, vertices, uvs and triangles; the data gives no triangle count, so
+    // the triangles must be as many as a triangulation of the hull around the inner
+    // vertices has.
+    void writePackedMesh(const Attachment& mesh) {
+        const int hull = mesh.hullLength / 2;
+        const long corners = (2L * mesh.vertices.count - hull - 2) * 3;
+        if (corners < 0 || static_cast<std::size_t>(corners) != mesh.triangles.size()) {
+            throw WriteError("mesh " + mesh.name +
+                             " has more or fewer triangles than its hull and inner vertices make");
+        }
+        body_.varint(hull);
+        body_.varint(mesh.vertices.count);
+        writeVertexList(mesh.vertices);
+        for (const float value : mesh.uvs) {
+            body_.number(value);
+        }
+        for (const std::uint16_t corner : mesh.triangles) {
+            body_.varint(corner);
+        }
+    }
+
+    // Each curve's length along a path: one per three vertices.
+    void writePathLengths(const Attachment& path) {
+        for (int i = 0; i < path.vertices.count / 3; ++i) {
+            body_.number(static_cast<std::size_t>(i) < path.lengths.size()
+                             ? path.lengths[static_cast<std::size_t>(i)]
+                             : 0.0f);
+        }
+    }
+
     void writeAttachment(const std::string& key, const Attachment& attachment) {
         stringRef(key);
+        if (packed_) {
+            writePackedAttachment(attachment, key);
+            return;
+        }
         stringRef(attachment.name);
         switch (attachment.type) {
             case AttachmentType::Region:
-                body_.byte(0);
+                body_.byte(kRegionCode);
                 stringRef(attachment.path);
                 for (const float value :
                      {attachment.rotation, attachment.x, attachment.y, attachment.scaleX,
@@ -266,12 +559,12 @@ private:
                 writeSequence(attachment.sequence);
                 break;
             case AttachmentType::BoundingBox:
-                body_.byte(1);
+                body_.byte(kBoundingBoxCode);
                 body_.varint(attachment.vertices.count);
                 writeVertices(attachment.vertices);
                 break;
             case AttachmentType::Mesh:
-                body_.byte(2);
+                body_.byte(kMeshCode);
                 stringRef(attachment.path);
                 body_.int32(rgba(attachment.color));
                 body_.varint(attachment.vertices.count);
@@ -288,25 +581,21 @@ private:
                 writeSequence(attachment.sequence);
                 break;
             case AttachmentType::Path:
-                body_.byte(4);
+                body_.byte(kPathCode);
                 body_.boolean(attachment.closed);
                 body_.boolean(attachment.constantSpeed);
                 body_.varint(attachment.vertices.count);
                 writeVertices(attachment.vertices);
-                for (int i = 0; i < attachment.vertices.count / 3; ++i) {
-                    body_.number(static_cast<std::size_t>(i) < attachment.lengths.size()
-                                     ? attachment.lengths[static_cast<std::size_t>(i)]
-                                     : 0.0f);
-                }
+                writePathLengths(attachment);
                 break;
             case AttachmentType::Point:
-                body_.byte(5);
+                body_.byte(kPointCode);
                 body_.number(attachment.rotation);
                 body_.number(attachment.x);
                 body_.number(attachment.y);
                 break;
             case AttachmentType::Clipping:
-                body_.byte(6);
+                body_.byte(kClippingCode);
                 body_.varint(std::max(attachment.clipEnd, 0));
                 body_.varint(attachment.vertices.count);
                 writeVertices(attachment.vertices);
@@ -324,10 +613,15 @@ private:
         }
         body_.boolean(sequence.count > 0);
         if (sequence.count > 0) {
-            for (const int value :
-                 {sequence.count, sequence.start, sequence.digits, sequence.setupIndex}) {
-                body_.varint(value);
-            }
+            writeSequenceNumbers(sequence);
+        }
+    }
+
+    // An image sequence's count, first number, digits and setup index.
+    void writeSequenceNumbers(const Sequence& sequence) {
+        for (const int value :
+             {sequence.count, sequence.start, sequence.digits, sequence.setupIndex}) {
+            body_.varint(value);
         }
     }
 
@@ -357,10 +651,20 @@ private:
         body_.size(model_.skins.size() - (fallback == 0 ? 1 : 0));
         for (std::size_t i = fallback == 0 ? 1 : 0; i < model_.skins.size(); ++i) {
             const Skin& skin = model_.skins[i];
-            stringRef(skin.name);
+            if (packed_) {
+                body_.string(skin.name);
+                if (nonessential_) {
+                    body_.int32(kEditorColor);
+                }
+            } else {
+                stringRef(skin.name);
+            }
             for (const auto* list : {&skin.bones, &skin.ikConstraints, &skin.transformConstraints,
                                      &skin.pathConstraints}) {
                 writeIndices(*list);
+            }
+            if (packed_) {
+                writeIndices(skin.physicsConstraints);
             }
             writeSkinEntries(model_.skins[i]);
         }
@@ -369,7 +673,11 @@ private:
     void writeEvents() {
         body_.size(model_.events.size());
         for (const EventData& event : model_.events) {
-            stringRef(event.name);
+            if (packed_) {
+                body_.string(event.name);
+            } else {
+                stringRef(event.name);
+            }
             body_.varint(event.intValue, false);
             body_.number(event.floatValue);
             body_.string(event.stringValue);
@@ -646,7 +954,11 @@ private:
         body_.size(ik.size());
         for (const auto& [constraint, timelines] : ik) {
             body_.varint(constraint);
-            writeConstraintKeys(*timelines.front(), {0, 1, 2, 3, 4}, 2);
+            if (packed_) {
+                writePackedIkKeys(*timelines.front());
+            } else {
+                writeConstraintKeys(*timelines.front(), {0, 1, 2, 3, 4}, 2);
+            }
         }
         const auto transforms = constraintTimelines(animation, TargetKind::TransformConstraint);
         body_.size(transforms.size());
@@ -675,6 +987,50 @@ private:
                 }
             }
         }
+        if (packed_) {
+            body_.varint(0);
+        }
+    }
+
+    // 4.2 IK keys: per key a flag byte (whether a mix and a softness follow, the switches,
+    // and the curve from the key before), its time, its mix and softness, and the Bézier
+    // points of the curve its flags announce.
+    void writePackedIkKeys(const ValueTimeline& timeline) {
+        std::vector<float> values;
+        std::vector<Curve> curves;
+        for (std::size_t key = 0; key < timeline.times.size(); ++key) {
+            for (std::size_t channel = 0; channel < 2; ++channel) {
+                values.push_back(timeline.values[key * 5 + channel]);
+                curves.push_back(timeline.curves[key * 5 + channel]);
+            }
+        }
+        body_.size(timeline.times.size());
+        body_.size(bezierCount(curves, 2));
+        for (std::size_t key = 0; key < timeline.times.size(); ++key) {
+            const float* value = &timeline.values[key * 5];
+            const Curve::Type type = key > 0 ? curveTypeOf(curves, key - 1) : Curve::Type::Linear;
+            const std::uint8_t flags =
+                bits({value[0] != 0, value[0] != 0 && value[0] != 1, value[1] != 0, value[2] > 0,
+                      value[3] != 0, value[4] != 0, type == Curve::Type::Stepped,
+                      type == Curve::Type::Bezier});
+            body_.byte(flags);
+            body_.number(timeline.times[key]);
+            writeNumbersIf(flags, {{2, value[0]}, {4, value[1]}});
+            if (type == Curve::Type::Bezier) {
+                for (std::size_t channel = 0; channel < 2; ++channel) {
+                    writeBezier4(curves[(key - 1) * 2 + channel], timeline.times[key - 1],
+                                 timeline.times[key], values[(key - 1) * 2 + channel],
+                                 values[key * 2 + channel]);
+                }
+            }
+        }
+    }
+
+    // The one type of a two-channel curve from a key: linear or stepped when both channels
+    // are, else a Bézier.
+    static Curve::Type curveTypeOf(const std::vector<Curve>& curves, std::size_t key) {
+        const Curve::Type first = curves[key * 2].type;
+        return first == curves[key * 2 + 1].type ? first : Curve::Type::Bezier;
     }
 
     // The skin and name under which an attachment is listed for a slot.
@@ -815,9 +1171,14 @@ private:
             body_.varint(key.intValue, false);
             body_.number(key.floatValue);
             const bool ownString = key.stringValue != data.stringValue;
-            body_.boolean(ownString);
-            if (ownString) {
-                body_.string(key.stringValue);
+            if (packed_) {
+                body_.string(ownString ? std::optional<std::string>(key.stringValue)
+                                       : std::nullopt);
+            } else {
+                body_.boolean(ownString);
+                if (ownString) {
+                    body_.string(key.stringValue);
+                }
             }
             if (!data.audioPath.empty()) {
                 body_.number(key.volume);
@@ -843,7 +1204,11 @@ private:
 
     const SkeletonModel& model_;
     bool newer_;
+    // The 4.2 layout: settings in flag bytes, physics constraints.
+    bool packed_;
     bool sequences_;
+    // Whether the editor's own data (colours, icons, visibility, mesh edges) is written.
+    bool nonessential_;
     ByteWriter body_;
     std::vector<std::string> strings_;
     std::map<std::string, std::size_t> stringIndex_;
@@ -851,8 +1216,8 @@ private:
 
 }  // namespace
 
-std::vector<std::uint8_t> writeBinary(const SkeletonModel& model) {
-    return Writer(model).write();
+std::vector<std::uint8_t> writeBinary(const SkeletonModel& model, bool nonessential) {
+    return Writer(model, nonessential).write();
 }
 
 }  // namespace makeskeletons

@@ -1,4 +1,4 @@
-// Writes a skeleton model as binary data: in the 4.0 or 4.1 layout for a model read from
+// Writes a skeleton model as binary data: in the 4.0, 4.1 or 4.2 layout for a model read from
 // data of that version, else in the 3.8 layout, the layouts the engine's binary reader
 // reads. Only what the layout can hold converts: in 3.8, bone timelines of rotate,
 // translate, scale and shear pairs, slot colours of four channels, and curves that one
@@ -20,7 +20,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The binary form of a model (loaded at scale 1); throws WriteError.
-std::vector<std::uint8_t> writeBinary(const engine::skeleton::SkeletonModel& model);
+// The binary form of a model (loaded at scale 1), with the editor's own data (default
+// colours, icons and visibility; the 4.2 layout only) when `nonessential`; throws WriteError.
+std::vector<std::uint8_t> writeBinary(const engine::skeleton::SkeletonModel& model,
+                                      bool nonessential = false);
 
 }  // namespace makeskeletons

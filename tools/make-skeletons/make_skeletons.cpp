@@ -1,17 +1,20 @@
 // make-skeletons: writes the binary skeleton data and the atlas pages shipped with the
 // engine's tests and DemoIP.
-//   make-skeletons binary <skeleton.json> <skeleton.skel> [version]
+//   make-skeletons binary <skeleton.json> <skeleton.skel> [version] [--nonessential]
 //                                                           the JSON data as binary data,
 //                                                           in the layout of the version
-//                                                           given instead of the data's
+//                                                           given instead of the data's,
+//                                                           with the editor's data (4.2)
 //   make-skeletons arm-page <arm.png>                       the test arm's page
 //   make-skeletons character-page <character.png>           DemoIP's character page
 // The shipped files come from build/default/tools/make-skeletons/make-skeletons with the
 // paths under tests/data/skeleton/ and examples/DemoIP/res/character/: arm.skel from
-// arm-v3.json, arm-v4.skel from arm-v4.json, and arm-v41.skel from arm-v4.json with the
-// version 4.1.24; constraints.skel from constraints-v3.json, constraints-v4.skel and (with
-// the version 4.1.24) constraints-v41.skel from constraints-v4.json, sequence-v41.skel from
-// sequence-v41.json. The binary fuzz seeds are copies of them.
+// arm-v3.json, arm-v4.skel from arm-v4.json, and arm-v41.skel and arm-v42.skel from
+// arm-v4.json with the version 4.1.24 and 4.2.43; constraints.skel from constraints-v3.json,
+// constraints-v4.skel, constraints-v41.skel and constraints-v42.skel (versions 4.1.24 and
+// 4.2.43) from constraints-v4.json; sequence-v41.skel from sequence-v41.json and
+// sequence-v42.skel from it with the version 4.2.43; physics-v42.skel from physics-v42.json
+// with --nonessential. The binary fuzz seeds are copies of them.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -24,9 +27,9 @@
 namespace {
 
 // Converts a JSON skeleton file to a binary one, written as data of `version` unless that
-// is empty; the process exit status.
-int writeBinaryFile(const std::string& input, const std::string& output,
-                    const std::string& version) {
+// is empty, with the editor's data when `nonessential`; the process exit status.
+int writeBinaryFile(const std::string& input, const std::string& output, const std::string& version,
+                    bool nonessential) {
     std::ifstream file(input, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(file)),
                            std::istreambuf_iterator<char>());
@@ -40,7 +43,7 @@ int writeBinaryFile(const std::string& input, const std::string& output,
         model.version = version;
     }
     try {
-        const std::vector<std::uint8_t> bytes = makeskeletons::writeBinary(model);
+        const std::vector<std::uint8_t> bytes = makeskeletons::writeBinary(model, nonessential);
         std::ofstream out(output, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
@@ -68,8 +71,15 @@ int savePage(const engine::Image& page, const std::string& output) {
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "binary" && (argc == 4 || argc == 5)) {
-        return writeBinaryFile(argv[2], argv[3], argc == 5 ? argv[4] : "");
+    if (command == "binary" && argc >= 4 && argc <= 6) {
+        std::string version;
+        bool nonessential = false;
+        for (int i = 4; i < argc; ++i) {
+            const std::string option = argv[i];
+            nonessential = nonessential || option == "--nonessential";
+            version = option == "--nonessential" ? version : option;
+        }
+        return writeBinaryFile(argv[2], argv[3], version, nonessential);
     }
     if (command == "arm-page" && argc == 3) {
         return savePage(makeskeletons::armPage(), argv[2]);
@@ -78,7 +88,8 @@ int main(int argc, char** argv) {
         return savePage(makeskeletons::characterPage(), argv[2]);
     }
     std::fprintf(stderr,
-                 "usage: make-skeletons binary <skeleton.json> <skeleton.skel> [version]\n"
+                 "usage: make-skeletons binary <skeleton.json> <skeleton.skel> [version] "
+                 "[--nonessential]\n"
                  "       make-skeletons arm-page <arm.png>\n"
                  "       make-skeletons character-page <character.png>\n");
     return 2;

@@ -390,10 +390,11 @@ int runWindow(Session& session) {
             session.host->perform(action);
         }
         runFrame(session, kFrameInterval);
+        // Before the frame is shown: a GL window's frame is read back before its swap.
+        saveDueShots(session, static_cast<double>(count + 1) * kFrameInterval);
         if (!showFrame(session, window)) {
             return kNoWindow;
         }
-        saveDueShots(session, static_cast<double>(count + 1) * kFrameInterval);
         next += step;
         waitUntil(session, next);
     }

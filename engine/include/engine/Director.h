@@ -95,6 +95,8 @@ public:
     // Whether each frame draws the running scene into the view's frame buffer (default on).
     void setRenderingEnabled(bool enabled) { renderingEnabled_ = enabled; }
     bool isRenderingEnabled() const { return renderingEnabled_; }
+    // Whether the last frame of the main loop was drawn (rendering on, and the backend drew).
+    bool wasFrameDrawn() const { return frameDrawn_; }
     // The colour the view's frame buffer is cleared to before a frame is drawn (default
     // opaque black).
     void setClearColor(const Color4B& color) { clearColor_ = color; }
@@ -111,7 +113,9 @@ public:
     // Which backend draws the frames: the software renderer into the view's frame buffer
     // (the default), or OpenGL ES into the framebuffer of the GL context current on the
     // engine's thread (the view's frame buffer then keeps the last software frame).
-    void setDrawingBackend(DrawingBackend backend) { drawingBackend_ = backend; }
+    // Render textures draw with the same backend; going back to software draws what
+    // waits for the GPU in software at once.
+    void setDrawingBackend(DrawingBackend backend);
     DrawingBackend getDrawingBackend() const { return drawingBackend_; }
     // The draw list of the last frame drawn.
     const DrawList& getDrawList() const { return drawList_; }
@@ -152,6 +156,7 @@ private:
     bool paused_ = false;
     bool displayStats_ = false;
     bool renderingEnabled_ = true;
+    bool frameDrawn_ = false;
     DrawingBackend drawingBackend_ = DrawingBackend::Software;
     DrawList drawList_;
     Color4B clearColor_ = Color4B::BLACK;

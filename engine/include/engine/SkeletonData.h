@@ -1,8 +1,8 @@
 // Skeleton data for skeletal-animation nodes, as exported by the usual skeletal
-// animation editor: JSON data (editor versions 3 and 4) or binary data (versions 3.8, 4.0 and 4.1),
-// read into a skeleton model, with the text atlas whose regions its region and mesh
-// attachments show. Every attachment that is drawn must find its region in the atlas
-// (each frame of an image sequence its own).
+// animation editor: JSON data (editor versions 3 and 4) or binary data (versions 3.8,
+// 4.0, 4.1 and 4.2), read into a skeleton model, with the text atlas whose regions its
+// region and mesh attachments show. Every attachment that is drawn must find its region
+// in the atlas (each frame of an image sequence its own).
 // Loading fails (nullptr, a log line and, when asked for, the reason) on any bad input.
 #pragma once
 

@@ -18,6 +18,7 @@
 #include "engine/Renderer.h"
 #include "engine/Scene.h"
 #include "engine/Scheduler.h"
+#include "visuals/OffscreenTarget.h"
 
 namespace engine {
 
@@ -78,10 +79,13 @@ Director::Director()
                                Scheduler::PRIORITY_SYSTEM, false);
 }
 
-Director::~Director() = default;
+Director::~Director() {
+    detail::setRenderTexturesOnGpu(false);
+}
 
 void Director::purge() {
     drawList_.clear();
+    detail::dropOffscreenSaves();
     nextScene_.reset();
     if (const std::shared_ptr<Scene> scene = runningScene_) {
         discardScene(*scene);
@@ -115,9 +119,7 @@ void Director::mainLoop(double dt) {
     if (nextScene_) {
         switchToNextScene();
     }
-    if (renderingEnabled_) {
-        drawScene();
-    }
+    frameDrawn_ = renderingEnabled_ && drawScene();
     AudioEngine::update(frameTime);
     runFrameCallbacks(frameTime);
 }
@@ -261,6 +263,14 @@ void Director::recordScene(const PixelRect& buffer) {
         Renderer renderer(drawList_, buffer.width, buffer.height,
                           view_->getSceneToFrameBufferTransform());
         renderer.render(*scene);
+    }
+}
+
+void Director::setDrawingBackend(DrawingBackend backend) {
+    drawingBackend_ = backend;
+    detail::setRenderTexturesOnGpu(backend == DrawingBackend::OpenGLES);
+    if (backend == DrawingBackend::Software) {
+        detail::settleInSoftware();
     }
 }
 

@@ -10,14 +10,16 @@ namespace engine::gles {
 // clang-format off
 #define PLAYDOCK_GLES_FUNCTIONS(X) \
     X(glActiveTexture) X(glAttachShader) X(glBindAttribLocation) X(glBindBuffer) \
-    X(glBindTexture) X(glBlendFunc) X(glBufferData) X(glClear) X(glClearColor) \
-    X(glCompileShader) X(glCreateProgram) X(glCreateShader) X(glDeleteBuffers) \
+    X(glBindFramebuffer) X(glBindTexture) X(glBlendFunc) X(glBufferData) \
+    X(glCheckFramebufferStatus) X(glClear) X(glClearColor) X(glCompileShader) X(glCopyTexImage2D) \
+    X(glCreateProgram) X(glCreateShader) X(glDeleteBuffers) X(glDeleteFramebuffers) \
     X(glDeleteProgram) X(glDeleteShader) X(glDeleteTextures) X(glDisable) X(glDrawElements) \
-    X(glEnable) X(glEnableVertexAttribArray) X(glGenBuffers) X(glGenTextures) \
-    X(glGetIntegerv) X(glGetProgramInfoLog) X(glGetProgramiv) X(glGetShaderInfoLog) \
-    X(glGetShaderiv) X(glGetUniformLocation) X(glLinkProgram) X(glPixelStorei) X(glScissor) \
-    X(glShaderSource) X(glTexImage2D) X(glTexParameteri) X(glUniform1i) X(glUniform2f) \
-    X(glUseProgram) X(glVertexAttribPointer) X(glViewport)
+    X(glEnable) X(glEnableVertexAttribArray) X(glFramebufferTexture2D) X(glGenBuffers) \
+    X(glGenFramebuffers) X(glGenTextures) X(glGetIntegerv) X(glGetProgramInfoLog) \
+    X(glGetProgramiv) X(glGetShaderInfoLog) X(glGetShaderiv) X(glGetUniformLocation) \
+    X(glLinkProgram) X(glPixelStorei) X(glReadPixels) X(glScissor) X(glShaderSource) \
+    X(glTexImage2D) X(glTexParameteri) X(glUniform1i) X(glUniform2f) X(glUseProgram) \
+    X(glVertexAttribPointer) X(glViewport)
 // clang-format on
 
 // Pointers to them, named as GL names them.

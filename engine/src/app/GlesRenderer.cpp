@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,6 +16,7 @@
 
 #include "GlesFunctions.h"
 #include "base/EngineLog.h"
+#include "visuals/OffscreenTarget.h"
 
 namespace engine {
 
@@ -87,6 +90,12 @@ void main() {
 // The most vertices one draw call can index with 16-bit indices.
 constexpr std::size_t kMaxBatchVertices = 65536;
 
+// A render texture keeps at most this many passes (or commands in them) for drawing its
+// picture again after a lost context; beyond, the frame reads its picture back as its new
+// base and forgets them.
+constexpr std::size_t kReplayPasses = 16;
+constexpr std::size_t kReplayCommands = 4096;
+
 // A linked program and the places of its uniforms.
 struct Program {
     GLuint name = 0;
@@ -99,6 +108,14 @@ struct Program {
 struct TextureCopy {
     GLuint name = 0;
     std::uint64_t version = 0;
+    Sampling sampling = Sampling::Bilinear;
+};
+
+// A render texture's GL copy: its colour texture, the framebuffer object drawing into it,
+// and the texture's filter.
+struct TargetCopy {
+    GLuint texture = 0;
+    GLuint framebuffer = 0;
     Sampling sampling = Sampling::Bilinear;
 };
 
@@ -155,6 +172,19 @@ struct GlesRenderer::State {
     // The programs failed to build in this context: it draws nothing until it is lost.
     bool failed = false;
     std::unordered_map<std::uint64_t, TextureCopy> textures;
+    // Render textures' copies, by the id of their textures, and the ids of those alive in
+    // this frame.
+    std::unordered_map<std::uint64_t, TargetCopy> targets;
+    std::unordered_set<std::uint64_t> targetIds;
+    // Render textures the context cannot draw into: drawn in software, shown as textures.
+    std::unordered_set<std::uint64_t> failedTargets;
+    // While a pass draws a render texture's own texture into it: that texture's id and a
+    // copy of its picture from before the pass, which is what gets sampled.
+    std::uint64_t feedbackId = 0;
+    GLuint feedbackTexture = 0;
+    // The framebuffer the host had bound when the frame began, and the frame's viewport.
+    GLint hostFramebuffer = 0;
+    std::optional<PixelRect> drawnViewport;
     // Ids of textures with a GL copy, and those of them destroyed since the last frame;
     // guarded, as a texture may be destroyed on any thread.
     std::mutex releaseMutex;
@@ -176,7 +206,18 @@ struct GlesRenderer::State {
     bool buildProgram(Program& program, const char* fragmentSource);
     GLuint compile(GLenum type, const char* source);
     void deleteReleased();
+    void drawOffscreen();
+    void drawInSoftware(detail::OffscreenTarget& target, detail::SaveReports& reports);
+    bool ensureTarget(detail::OffscreenTarget& target);
+    void upload(const Texture2D& texture);
+    bool attach(const TargetCopy& copy, const Texture2D& texture);
+    void drawPass(detail::OffscreenTarget& target, const detail::OffscreenPass& pass);
+    void copyForFeedback(const detail::OffscreenTarget& target, const detail::OffscreenPass& pass);
+    std::optional<FrameBuffer> readTarget(const detail::OffscreenTarget& target);
+    std::optional<FrameBuffer> readPixels(const PixelRect& area);
+    void keepReplayShort(detail::OffscreenTarget& target);
     void begin(Color4B clearColor);
+    void drawCommands(const DrawList& list, int listWidth, int listHeight, const PixelRect& area);
     void add(const DrawList& list, const DrawCommand& command);
     void addQuad(const Texture2D& texture, const Rect& region, bool rotated, const Size& quadSize,
                  const AffineTransform& toBuffer, const raster::DrawOptions& options);
@@ -188,6 +229,8 @@ struct GlesRenderer::State {
     void setClip(const std::optional<PixelRect>& clip);
     void flush();
     void bindTexture(const Texture2D& texture, Sampling sampling);
+    bool bindTarget(std::uint64_t id, Sampling sampling);
+    void setFilter(Sampling sampling);
 };
 
 GlesRenderer& GlesRenderer::getInstance() {
@@ -209,7 +252,7 @@ void GlesRenderer::textureReleased(std::uint64_t id) {
 }
 
 std::size_t GlesRenderer::getTextureCount() const {
-    return state_->textures.size();
+    return state_->textures.size() + state_->targets.size();
 }
 
 void GlesRenderer::contextLost() {
@@ -219,8 +262,17 @@ void GlesRenderer::contextLost() {
     state.vertexBuffer = 0;
     state.indexBuffer = 0;
     state.textures.clear();
+    state.targets.clear();
+    state.targetIds.clear();
+    state.failedTargets.clear();
+    state.feedbackTexture = 0;
+    state.drawnViewport.reset();
     state.oversized.clear();
     state.failed = false;
+    for (const std::shared_ptr<detail::OffscreenTarget>& target : detail::liveOffscreenTargets()) {
+        target->gpuBaseVersion = 0;
+        target->gpuDrawnUpTo = 0;
+    }
     const std::lock_guard lock(state.releaseMutex);
     state.copied.clear();
     state.released.clear();
@@ -236,17 +288,29 @@ bool GlesRenderer::draw(const DrawList& list, int width, int height, Color4B cle
     if (!state.prepare()) {
         return false;
     }
-    state.width = width;
-    state.height = height;
-    state.viewport = viewport;
     state.deleteReleased();
+    state.gl->glGetIntegerv(GL_FRAMEBUFFER_BINDING, &state.hostFramebuffer);
+    state.drawOffscreen();
+    state.gl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(state.hostFramebuffer));
+    state.viewport = viewport;
     state.begin(clearColor);
-    for (const DrawCommand& command : list.getCommands()) {
-        state.add(list, command);
-    }
-    state.flush();
-    state.gl->glDisable(GL_SCISSOR_TEST);
+    state.drawCommands(list, width, height, viewport);
+    state.drawnViewport = viewport;
     stats_ = state.stats;
+    return true;
+}
+
+bool GlesRenderer::readFrame(FrameBuffer& frame) {
+    State& state = *state_;
+    if (state.gl == nullptr || !state.drawnViewport) {
+        return false;
+    }
+    state.gl->glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(state.hostFramebuffer));
+    std::optional<FrameBuffer> pixels = state.readPixels(*state.drawnViewport);
+    if (!pixels) {
+        return false;
+    }
+    frame = std::move(*pixels);
     return true;
 }
 
@@ -335,6 +399,204 @@ void GlesRenderer::State::deleteReleased() {
             gl->glDeleteTextures(1, &found->second.name);
             textures.erase(found);
         }
+        failedTargets.erase(id);
+        const auto target = targets.find(id);
+        if (target != targets.end()) {
+            gl->glDeleteFramebuffers(1, &target->second.framebuffer);
+            gl->glDeleteTextures(1, &target->second.texture);
+            targets.erase(target);
+        }
+    }
+}
+
+// Draws the passes of render textures that the GPU has not drawn yet, and their saves, in
+// the order they were made; then keeps each render texture's replay short.
+void GlesRenderer::State::drawOffscreen() {
+    const std::vector<std::shared_ptr<detail::OffscreenTarget>> live =
+        detail::liveOffscreenTargets();
+    targetIds.clear();
+    detail::SaveReports reports;
+    std::vector<std::shared_ptr<detail::OffscreenTarget>> drawable;
+    for (const std::shared_ptr<detail::OffscreenTarget>& target : live) {
+        targetIds.insert(target->getTextureId());
+        if (ensureTarget(*target)) {
+            drawable.push_back(target);
+        } else {
+            drawInSoftware(*target, reports);
+        }
+    }
+    for (const detail::OffscreenStep& step : detail::orderedSteps(
+             drawable, [](const detail::OffscreenTarget& target) { return target.gpuDrawnUpTo; })) {
+        if (step.pass != nullptr) {
+            drawPass(*step.target, *step.pass);
+            step.target->gpuDrawnUpTo = step.pass->sequence;
+        } else {
+            const std::optional<FrameBuffer> picture = readTarget(*step.target);
+            reports.add(*step.save, picture && detail::writePicture(*picture, step.save->path,
+                                                                    step.save->withAlpha));
+        }
+    }
+    for (const std::shared_ptr<detail::OffscreenTarget>& target : drawable) {
+        target->getSaves().clear();
+        keepReplayShort(*target);
+    }
+    reports.report();
+}
+
+// Draws what waits for a render texture that the GPU cannot draw into in software (in its
+// own order) and writes its saves from that picture.
+void GlesRenderer::State::drawInSoftware(detail::OffscreenTarget& target,
+                                         detail::SaveReports& reports) {
+    for (const detail::OffscreenPass& pass : target.getPasses()) {
+        target.drawPassIntoBase(pass);
+    }
+    target.forgetPasses();
+    for (detail::OffscreenSave& save : target.getSaves()) {
+        reports.add(save, detail::writePicture(target.getBase(), save.path, save.withAlpha));
+    }
+    target.getSaves().clear();
+}
+
+// Makes the GL copy of a render texture, from its base, when it has none or its base
+// changed; false when the context cannot hold it or draw into it.
+bool GlesRenderer::State::ensureTarget(detail::OffscreenTarget& target) {
+    const std::shared_ptr<const Texture2D> texture = target.getTexture();
+    if (!texture || !fits(*texture) || failedTargets.contains(texture->getId())) {
+        return false;
+    }
+    auto [found, created] = targets.try_emplace(texture->getId());
+    TargetCopy& copy = found->second;
+    if (created) {
+        gl->glGenTextures(1, &copy.texture);
+        gl->glGenFramebuffers(1, &copy.framebuffer);
+        const std::lock_guard lock(releaseMutex);
+        copied.insert(texture->getId());
+    }
+    if (!created && target.gpuBaseVersion == target.getBaseVersion()) {
+        return true;
+    }
+    gl->glActiveTexture(GL_TEXTURE0);
+    gl->glBindTexture(GL_TEXTURE_2D, copy.texture);
+    upload(*texture);
+    copy.sampling = texture->getSampling();
+    setFilter(copy.sampling);
+    if (!attach(copy, *texture)) {
+        gl->glDeleteFramebuffers(1, &copy.framebuffer);
+        gl->glDeleteTextures(1, &copy.texture);
+        targets.erase(found);
+        failedTargets.insert(texture->getId());
+        return false;
+    }
+    target.gpuBaseVersion = target.getBaseVersion();
+    target.gpuDrawnUpTo = 0;
+    return true;
+}
+
+// Replaces the bound texture's pixels with a texture's.
+void GlesRenderer::State::upload(const Texture2D& texture) {
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture.getPixelsWide(), texture.getPixelsHigh(), 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, texture.getPixels().data());
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    ++stats.textureUploads;
+}
+
+// Attaches a render texture's colour texture to its framebuffer object; false, with a
+// warning, when the context cannot draw into it.
+bool GlesRenderer::State::attach(const TargetCopy& copy, const Texture2D& texture) {
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, copy.framebuffer);
+    gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, copy.texture,
+                               0);
+    if (gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        return true;
+    }
+    detail::warn("OpenGL ES: cannot draw into a render texture of " +
+                 std::to_string(texture.getPixelsWide()) + " x " +
+                 std::to_string(texture.getPixelsHigh()) + "; it is drawn in software");
+    return false;
+}
+
+// Draws one pass into a render texture's framebuffer object.
+void GlesRenderer::State::drawPass(detail::OffscreenTarget& target,
+                                   const detail::OffscreenPass& pass) {
+    const TargetCopy& copy = targets.at(target.getTextureId());
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, copy.framebuffer);
+    copyForFeedback(target, pass);
+    const PixelRect area{0, 0, target.getWidth(), target.getHeight()};
+    gl->glViewport(0, 0, area.width, area.height);
+    gl->glDisable(GL_SCISSOR_TEST);
+    if (pass.clear) {
+        const std::array<float, 4> clear = premultiplied(*pass.clear, 255);
+        gl->glClearColor(clear[0], clear[1], clear[2], clear[3]);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+    }
+    gl->glEnable(GL_BLEND);
+    viewport = area;
+    drawCommands(pass.list, area.width, area.height, area);
+    feedbackId = 0;
+    ++stats.renderTexturePasses;
+}
+
+// When a pass draws its render texture's own texture, copies the picture it starts from
+// (that is what the software renderer samples), so nothing reads what it writes.
+void GlesRenderer::State::copyForFeedback(const detail::OffscreenTarget& target,
+                                          const detail::OffscreenPass& pass) {
+    const std::uint64_t id = target.getTextureId();
+    const auto& commands = pass.list.getCommands();
+    if (std::none_of(commands.begin(), commands.end(), [id](const DrawCommand& command) {
+            return command.texture && command.texture->getId() == id;
+        })) {
+        return;
+    }
+    if (feedbackTexture == 0) {
+        gl->glGenTextures(1, &feedbackTexture);
+    }
+    gl->glActiveTexture(GL_TEXTURE0);
+    gl->glBindTexture(GL_TEXTURE_2D, feedbackTexture);
+    gl->glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, target.getWidth(), target.getHeight(), 0);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    feedbackId = id;
+}
+
+// A render texture's picture read back from its framebuffer object.
+std::optional<FrameBuffer> GlesRenderer::State::readTarget(const detail::OffscreenTarget& target) {
+    const auto found = targets.find(target.getTextureId());
+    if (found == targets.end() || target.gpuBaseVersion != target.getBaseVersion()) {
+        return std::nullopt;
+    }
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, found->second.framebuffer);
+    return readPixels({0, 0, target.getWidth(), target.getHeight()});
+}
+
+// The pixels of an area of the bound framebuffer (bottom-left origin), premultiplied.
+std::optional<FrameBuffer> GlesRenderer::State::readPixels(const PixelRect& area) {
+    FrameBuffer pixels(area.width, area.height);
+    if (pixels.isEmpty()) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes(pixels.getPixels().size() * 4);
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl->glReadPixels(area.x, area.y, area.width, area.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                     bytes.data());
+    const std::uint8_t* byte = bytes.data();
+    for (int y = 0; y < area.height; ++y) {
+        std::uint32_t* row = pixels.rowAt(y);
+        for (int x = 0; x < area.width; ++x, byte += 4) {
+            row[x] = packPixel(byte[0], byte[1], byte[2], byte[3]);
+        }
+    }
+    return pixels;
+}
+
+// Reads a render texture's picture back as its new base when it keeps too much to replay.
+void GlesRenderer::State::keepReplayShort(detail::OffscreenTarget& target) {
+    if (target.getPasses().size() <= kReplayPasses && target.getKeptCommands() <= kReplayCommands) {
+        return;
+    }
+    if (const std::optional<FrameBuffer> picture = readTarget(target)) {
+        target.replaceBase(*picture, target.gpuDrawnUpTo);
     }
 }
 
@@ -345,9 +607,23 @@ void GlesRenderer::State::begin(Color4B clearColor) {
     gl->glClearColor(clear[0], clear[1], clear[2], clear[3]);
     gl->glClear(GL_COLOR_BUFFER_BIT);
     gl->glEnable(GL_BLEND);
+}
+
+// Draws a list whose buffer of listWidth x listHeight pixels fills the area of the bound
+// framebuffer, which the viewport already covers.
+void GlesRenderer::State::drawCommands(const DrawList& list, int listWidth, int listHeight,
+                                       const PixelRect& area) {
+    width = listWidth;
+    height = listHeight;
+    viewport = area;
     vertices.clear();
     indices.clear();
     key = {};
+    for (const DrawCommand& command : list.getCommands()) {
+        add(list, command);
+    }
+    flush();
+    gl->glDisable(GL_SCISSOR_TEST);
 }
 
 void GlesRenderer::State::add(const DrawList& list, const DrawCommand& command) {
@@ -510,9 +786,12 @@ void GlesRenderer::State::setClip(const std::optional<PixelRect>& clip) {
 }
 
 void GlesRenderer::State::bindTexture(const Texture2D& texture, Sampling sampling) {
+    gl->glActiveTexture(GL_TEXTURE0);
+    if (bindTarget(texture.getId(), sampling)) {
+        return;
+    }
     auto [found, created] = textures.try_emplace(texture.getId());
     TextureCopy& copy = found->second;
-    gl->glActiveTexture(GL_TEXTURE0);
     if (created) {
         gl->glGenTextures(1, &copy.name);
         const std::lock_guard lock(releaseMutex);
@@ -520,21 +799,40 @@ void GlesRenderer::State::bindTexture(const Texture2D& texture, Sampling samplin
     }
     gl->glBindTexture(GL_TEXTURE_2D, copy.name);
     if (created || copy.version != texture.getVersion()) {
-        gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture.getPixelsWide(),
-                         texture.getPixelsHigh(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         texture.getPixels().data());
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        upload(texture);
         copy.version = texture.getVersion();
-        ++stats.textureUploads;
     }
     if (created || copy.sampling != sampling) {
-        const GLint filter = sampling == Sampling::Nearest ? GL_NEAREST : GL_LINEAR;
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        setFilter(sampling);
         copy.sampling = sampling;
     }
+}
+
+// Binds a render texture's colour texture (or, while a pass draws it into itself, the copy
+// of its picture) when the id is a live render texture's; false otherwise.
+bool GlesRenderer::State::bindTarget(std::uint64_t id, Sampling sampling) {
+    if (id == feedbackId && feedbackTexture != 0) {
+        gl->glBindTexture(GL_TEXTURE_2D, feedbackTexture);
+        setFilter(sampling);
+        return true;
+    }
+    const auto found = targets.find(id);
+    if (found == targets.end() || targetIds.count(id) == 0) {
+        return false;
+    }
+    gl->glBindTexture(GL_TEXTURE_2D, found->second.texture);
+    if (found->second.sampling != sampling) {
+        setFilter(sampling);
+        found->second.sampling = sampling;
+    }
+    return true;
+}
+
+// Sets the bound texture's filter for a sampling.
+void GlesRenderer::State::setFilter(Sampling sampling) {
+    const GLint filter = sampling == Sampling::Nearest ? GL_NEAREST : GL_LINEAR;
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
 }
 
 void GlesRenderer::State::flush() {

@@ -1,10 +1,14 @@
-// The binary skeleton reader for editor version 3.8, 4.0 and 4.1 data: big-endian floats
+// The binary skeleton reader for editor version 3.8, 4.0, 4.1 and 4.2 data: big-endian floats
 // and 32-bit colours, variable-length integers (7 bits a byte, low bits first), strings as
 // a length plus one (0 for none) and their bytes, and a table of strings that attachment,
 // skin and event names refer to by index. Version 3.8 data starts with a hash string and
 // keys values with curves given as shares; version 4 data starts with an eight-byte hash,
 // splits bone timelines per channel, keys colours as bytes and gives Bézier points per
-// channel in time and value; 4.1 adds image sequences to regions and meshes.
+// channel in time and value; 4.1 adds image sequences to regions and meshes. 4.2 packs the
+// settings of constraints, attachments and IK keys into flag bytes (leaving out values at
+// their defaults), writes mesh triangles as variable-length integers without a count, and
+// adds physics constraints, which the model keeps but poses do not simulate; its bone
+// inherit keys and physics keys are read past.
 // Constraints come after the slots, their timelines after the bone timelines. Every count
 // is checked against the bytes left before anything is allocated.
 #include <algorithm>
@@ -36,9 +40,20 @@ enum CurveCode : std::uint8_t { kLinearCurve, kSteppedCurve, kBezierCurve };
 enum SlotTimelineCode4 : std::uint8_t { kAttachment4, kRgba4, kRgb4, kRgba24, kRgb24, kAlpha4 };
 enum PathTimelineCode4 : std::uint8_t { kPathPosition4, kPathSpacing4, kPathMix4 };
 enum AttachmentTimelineCode4 : std::uint8_t { kDeform4, kSequence4 };
+enum BoneTimelineCode42 : std::uint8_t { kInherit42 = 10 };
+enum PhysicsTimelineCode42 : std::uint8_t {
+    kPhysicsInertia42,
+    kPhysicsStrength42,
+    kPhysicsDamping42,
+    kPhysicsMass42 = 4,
+    kPhysicsWind42,
+    kPhysicsGravity42,
+    kPhysicsMix42,
+    kPhysicsReset42
+};
 
 // The layouts of binary data, by editor version.
-enum class Layout { V38, V40, V41 };
+enum class Layout { V38, V40, V41, V42 };
 
 // Reads values from the bytes in order; every read past the end is a FormatError.
 class ByteReader {
@@ -204,10 +219,13 @@ public:
     }
 
 private:
+    // A linked mesh's parent, found once every skin is read: by the skin's name (none for
+    // the default skin), or from 4.2 by the skin's index.
     struct LinkedMesh {
         int attachment;
         int slot;
         std::optional<std::string> skin;
+        std::optional<int> skinIndex;
         std::string parent;
         bool inheritsDeform;
     };
@@ -255,6 +273,9 @@ private:
         model_.y = input_.number() * scale_;
         model_.width = input_.number() * scale_;
         model_.height = input_.number() * scale_;
+        if (layout_ == Layout::V42) {
+            model_.referenceScale = input_.number() * scale_;
+        }
         nonessential_ = input_.boolean();
         if (nonessential_) {
             model_.fps = input_.number();
@@ -274,8 +295,11 @@ private:
         if (version.starts_with("4.1.")) {
             return Layout::V41;
         }
+        if (version.starts_with("4.2.")) {
+            return Layout::V42;
+        }
         fail("binary data of editor version " + version +
-             " is not supported; version 3.8, 4.0 or 4.1 binary or JSON data is");
+             " is not supported; version 3.8, 4.0, 4.1 or 4.2 binary or JSON data is");
     }
 
     // The table of strings that later records refer to by index.
@@ -320,6 +344,10 @@ private:
             bone.skinRequired = input_.boolean();
             if (nonessential_) {
                 input_.int32();
+                if (layout_ == Layout::V42) {
+                    input_.string();
+                    input_.boolean();
+                }
             }
             model_.bones.push_back(std::move(bone));
         }
@@ -331,11 +359,17 @@ private:
         for (std::size_t i = 0; i < count; ++i) {
             SlotData slot;
             slot.name = input_.string().value_or("");
+            if (nonessential_ && layout_ == Layout::V42) {
+                slot.name = withoutFolder(slot.name);
+            }
             slot.bone = input_.index(model_.bones.size(), "a slot's bone");
             slot.color = colorOf(input_.int32());
             input_.int32();
             slot.attachment = stringRef();
             slot.blend = static_cast<BlendMode>(input_.index(4, "a blend mode"));
+            if (nonessential_ && layout_ == Layout::V42) {
+                input_.boolean();
+            }
             model_.slots.push_back(std::move(slot));
         }
     }
@@ -355,73 +389,198 @@ private:
         return static_cast<Mode>(input_.index(count, what));
     }
 
-    // The name, order, skin flag and bones every constraint starts with.
+    // The name, order, skin flag (a flag bit of the settings in 4.2 IK and transform
+    // constraints) and bones every constraint starts with.
     template <class Data>
-    Data constraintHeader() {
+    Data constraintHeader(bool skinFlag = true) {
         Data data;
         data.name = input_.string().value_or("");
         data.order = input_.varint();
-        data.skinRequired = input_.boolean();
+        if (skinFlag) {
+            data.skinRequired = input_.boolean();
+        }
         data.bones = boneList();
         return data;
     }
 
-    // IK, transform and path constraints.
+    // A number that follows when a flag bit is set, times a scale; else the fallback.
+    float numberIf(std::uint8_t flags, unsigned bit, float fallback, float scale = 1) {
+        return (flags & bit) != 0 ? input_.number() * scale : fallback;
+    }
+
+    // IK, transform, path and (from 4.2) physics constraints.
     void readConstraints() {
-        const bool newer = layout_ != Layout::V38;
+        const bool packed = layout_ == Layout::V42;
         const std::size_t ik = input_.count();
         for (std::size_t i = 0; i < ik; ++i) {
-            auto data = constraintHeader<IkConstraintData>();
+            auto data = constraintHeader<IkConstraintData>(!packed);
             data.target = input_.index(model_.bones.size(), "a constraint's target");
-            data.mix = input_.number();
-            data.softness = input_.number() * scale_;
-            data.bendDirection = static_cast<std::int8_t>(input_.byte()) < 0 ? -1 : 1;
-            data.compress = input_.boolean();
-            data.stretch = input_.boolean();
-            data.uniform = input_.boolean();
+            if (packed) {
+                readPackedIk(data);
+            } else {
+                readIk(data);
+            }
             model_.ikConstraints.push_back(std::move(data));
         }
         const std::size_t transforms = input_.count();
         for (std::size_t i = 0; i < transforms; ++i) {
-            auto data = constraintHeader<TransformConstraintData>();
+            auto data = constraintHeader<TransformConstraintData>(!packed);
             data.target = input_.index(model_.bones.size(), "a constraint's target");
-            data.local = input_.boolean();
-            data.relative = input_.boolean();
-            data.offsetRotation = input_.number();
-            data.offsetX = input_.number() * scale_;
-            data.offsetY = input_.number() * scale_;
-            data.offsetScaleX = input_.number();
-            data.offsetScaleY = input_.number();
-            data.offsetShearY = input_.number();
-            data.mixRotate = input_.number();
-            data.mixX = input_.number();
-            data.mixY = newer ? input_.number() : data.mixX;
-            data.mixScaleX = input_.number();
-            data.mixScaleY = newer ? input_.number() : data.mixScaleX;
-            data.mixShearY = input_.number();
+            if (packed) {
+                readPackedTransform(data);
+            } else {
+                readTransform(data);
+            }
             model_.transformConstraints.push_back(std::move(data));
         }
         const std::size_t paths = input_.count();
         for (std::size_t i = 0; i < paths; ++i) {
             auto data = constraintHeader<PathConstraintData>();
             data.target = input_.index(model_.slots.size(), "a constraint's slot");
+            readPath(data);
+            model_.pathConstraints.push_back(std::move(data));
+        }
+        if (packed) {
+            const std::size_t physics = input_.count();
+            for (std::size_t i = 0; i < physics; ++i) {
+                model_.physicsConstraints.push_back(readPhysics());
+            }
+        }
+    }
+
+    // IK settings up to 4.1: mix, softness, bend direction, compress, stretch, uniform.
+    void readIk(IkConstraintData& data) {
+        data.mix = input_.number();
+        data.softness = input_.number() * scale_;
+        data.bendDirection = static_cast<std::int8_t>(input_.byte()) < 0 ? -1 : 1;
+        data.compress = input_.boolean();
+        data.stretch = input_.boolean();
+        data.uniform = input_.boolean();
+    }
+
+    // 4.2 IK settings in a flag byte: skin, bend direction, compress, stretch, uniform, a
+    // mix other than 0 (given as a number unless it is 1) and a softness number.
+    void readPackedIk(IkConstraintData& data) {
+        const std::uint8_t flags = input_.byte();
+        data.skinRequired = (flags & 1) != 0;
+        data.bendDirection = (flags & 2) != 0 ? 1 : -1;
+        data.compress = (flags & 4) != 0;
+        data.stretch = (flags & 8) != 0;
+        data.uniform = (flags & 16) != 0;
+        data.mix = (flags & 32) != 0 ? numberIf(flags, 64, 1) : 0;
+        data.softness = numberIf(flags, 128, 0, scale_);
+    }
+
+    // Transform settings up to 4.1: space, offsets and mixes (one per axis from 4.0).
+    void readTransform(TransformConstraintData& data) {
+        const bool newer = layout_ != Layout::V38;
+        data.local = input_.boolean();
+        data.relative = input_.boolean();
+        data.offsetRotation = input_.number();
+        data.offsetX = input_.number() * scale_;
+        data.offsetY = input_.number() * scale_;
+        data.offsetScaleX = input_.number();
+        data.offsetScaleY = input_.number();
+        data.offsetShearY = input_.number();
+        data.mixRotate = input_.number();
+        data.mixX = input_.number();
+        data.mixY = newer ? input_.number() : data.mixX;
+        data.mixScaleX = input_.number();
+        data.mixScaleY = newer ? input_.number() : data.mixScaleX;
+        data.mixShearY = input_.number();
+    }
+
+    // 4.2 transform settings: a flag byte of skin, space and the offsets given, then one of
+    // the shear offset and the mixes given; what is not given is 0.
+    void readPackedTransform(TransformConstraintData& data) {
+        std::uint8_t flags = input_.byte();
+        data.skinRequired = (flags & 1) != 0;
+        data.local = (flags & 2) != 0;
+        data.relative = (flags & 4) != 0;
+        data.offsetRotation = numberIf(flags, 8, 0);
+        data.offsetX = numberIf(flags, 16, 0, scale_);
+        data.offsetY = numberIf(flags, 32, 0, scale_);
+        data.offsetScaleX = numberIf(flags, 64, 0);
+        data.offsetScaleY = numberIf(flags, 128, 0);
+        flags = input_.byte();
+        data.offsetShearY = numberIf(flags, 1, 0);
+        data.mixRotate = numberIf(flags, 2, 0);
+        data.mixX = numberIf(flags, 4, 0);
+        data.mixY = numberIf(flags, 8, 0);
+        data.mixScaleX = numberIf(flags, 16, 0);
+        data.mixScaleY = numberIf(flags, 32, 0);
+        data.mixShearY = numberIf(flags, 64, 0);
+    }
+
+    // Path settings: the modes (three numbers, or from 4.2 the bits of a flag byte that
+    // also says whether a rotation offset is given), offset, position, spacing and mixes.
+    void readPath(PathConstraintData& data) {
+        if (layout_ == Layout::V42) {
+            const std::uint8_t flags = input_.byte();
+            data.positionMode = static_cast<PositionMode>(flags & 1);
+            data.spacingMode = static_cast<SpacingMode>((flags >> 1) & 3);
+            if (((flags >> 3) & 3) > 2) {
+                fail("unknown rotate mode " + std::to_string((flags >> 3) & 3));
+            }
+            data.rotateMode = static_cast<RotateMode>((flags >> 3) & 3);
+            data.offsetRotation = numberIf(flags, 128, 0);
+        } else {
             data.positionMode = modeOf<PositionMode>(2, "a position mode");
             data.spacingMode = modeOf<SpacingMode>(4, "a spacing mode");
             data.rotateMode = modeOf<RotateMode>(3, "a rotate mode");
             data.offsetRotation = input_.number();
-            data.position = input_.number();
-            if (data.positionMode == PositionMode::Fixed) {
-                data.position *= scale_;
-            }
-            data.spacing = input_.number();
-            if (data.spacingMode == SpacingMode::Length || data.spacingMode == SpacingMode::Fixed) {
-                data.spacing *= scale_;
-            }
-            data.mixRotate = input_.number();
-            data.mixX = input_.number();
-            data.mixY = newer ? input_.number() : data.mixX;
-            model_.pathConstraints.push_back(std::move(data));
         }
+        data.position = input_.number();
+        if (data.positionMode == PositionMode::Fixed) {
+            data.position *= scale_;
+        }
+        data.spacing = input_.number();
+        if (data.spacingMode == SpacingMode::Length || data.spacingMode == SpacingMode::Fixed) {
+            data.spacing *= scale_;
+        }
+        data.mixRotate = input_.number();
+        data.mixX = input_.number();
+        data.mixY = layout_ != Layout::V38 ? input_.number() : data.mixX;
+    }
+
+    // A 4.2 physics constraint: name, order, bone, a flag byte of skin and the settings
+    // given, the steps per second as a byte, the spring's numbers, and a flag byte of the
+    // settings that follow the skeleton-wide values and of a mix other than 1.
+    PhysicsConstraintData readPhysics() {
+        PhysicsConstraintData data;
+        data.name = input_.string().value_or("");
+        data.order = input_.varint();
+        data.bone = input_.index(model_.bones.size(), "a physics constraint's bone");
+        std::uint8_t flags = input_.byte();
+        data.skinRequired = (flags & 1) != 0;
+        data.x = numberIf(flags, 2, 0);
+        data.y = numberIf(flags, 4, 0);
+        data.rotate = numberIf(flags, 8, 0);
+        data.scaleX = numberIf(flags, 16, 0);
+        data.shearX = numberIf(flags, 32, 0);
+        data.limit = numberIf(flags, 64, 5000) * scale_;
+        const std::uint8_t fps = input_.byte();
+        if (fps == 0) {
+            fail("physics constraint " + inQuotes(data.name) + " has no steps per second");
+        }
+        data.step = 1.0f / static_cast<float>(fps);
+        data.inertia = input_.number();
+        data.strength = input_.number();
+        data.damping = input_.number();
+        data.massInverse = numberIf(flags, 128, 1);
+        data.wind = input_.number();
+        data.gravity = input_.number();
+        flags = input_.byte();
+        bool PhysicsConstraintData::*const globals[] = {
+            &PhysicsConstraintData::inertiaGlobal, &PhysicsConstraintData::strengthGlobal,
+            &PhysicsConstraintData::dampingGlobal, &PhysicsConstraintData::massGlobal,
+            &PhysicsConstraintData::windGlobal,    &PhysicsConstraintData::gravityGlobal,
+            &PhysicsConstraintData::mixGlobal};
+        for (std::size_t bit = 0; bit < std::size(globals); ++bit) {
+            data.*globals[bit] = (flags & (1u << bit)) != 0;
+        }
+        data.mix = numberIf(flags, 128, 1);
+        return data;
     }
 
     // The default skin (slots only), then the named skins; the default skin comes first.
@@ -433,18 +592,27 @@ private:
         }
     }
 
-    // One skin (the unnamed default skin first) with its attachments by slot.
+    // One skin (the unnamed default skin first) with its attachments by slot. Named skins
+    // list their bones and constraints; from 4.2 their name is a string of its own, an
+    // editor colour follows it, and physics constraints are listed too.
     void readSkin(bool isDefault) {
         Skin skin;
+        const bool v42 = layout_ == Layout::V42;
         if (isDefault) {
             skin.name = "default";
         } else {
-            skin.name = stringRef().value_or("");
-            const std::pair<std::vector<int>*, std::size_t> lists[] = {
+            skin.name = (v42 ? input_.string() : stringRef()).value_or("");
+            if (v42) {
+                skipNonessentialColor();
+            }
+            std::vector<std::pair<std::vector<int>*, std::size_t>> lists = {
                 {&skin.bones, model_.bones.size()},
                 {&skin.ikConstraints, model_.ikConstraints.size()},
                 {&skin.transformConstraints, model_.transformConstraints.size()},
                 {&skin.pathConstraints, model_.pathConstraints.size()}};
+            if (v42) {
+                lists.emplace_back(&skin.physicsConstraints, model_.physicsConstraints.size());
+            }
             for (const auto& [list, limit] : lists) {
                 const std::size_t count = input_.count();
                 for (std::size_t i = 0; i < count; ++i) {
@@ -464,17 +632,24 @@ private:
                 if (!name) {
                     fail("skin " + inQuotes(skin.name) + " has an attachment without a name");
                 }
-                skin.entries[{slot, *name}] = readAttachment(slot, *name);
+                skin.entries[{slot, *name}] =
+                    v42 ? readPackedAttachment(slot, *name) : readAttachment(slot, *name);
             }
         }
         model_.skins.push_back(std::move(skin));
     }
 
-    // Vertices: x, y pairs, or per vertex its bones with positions and weights.
+    // Vertices up to 4.1: a flag for weights, then the vertices.
     Vertices readVertices(std::size_t count) {
+        const bool weighted = input_.boolean();
+        return readVertices(count, weighted);
+    }
+
+    // Vertices: x, y pairs, or per vertex its bones with positions and weights.
+    Vertices readVertices(std::size_t count, bool weighted) {
         Vertices vertices;
         vertices.count = static_cast<int>(count);
-        if (!input_.boolean()) {
+        if (!weighted) {
             vertices.positions = input_.numbers(count * 2, scale_);
             return vertices;
         }
@@ -514,12 +689,7 @@ private:
                 attachment.type = AttachmentType::Region;
                 attachment.path = stringRef().value_or(attachment.name);
                 attachment.rotation = input_.number();
-                attachment.x = input_.number() * scale_;
-                attachment.y = input_.number() * scale_;
-                attachment.scaleX = input_.number();
-                attachment.scaleY = input_.number();
-                attachment.width = input_.number() * scale_;
-                attachment.height = input_.number() * scale_;
+                readRegionPlacement(attachment);
                 attachment.color = colorOf(input_.int32());
                 readSequence(attachment);
                 break;
@@ -551,8 +721,8 @@ private:
                 if (!parent) {
                     fail("a linked mesh names no parent");
                 }
-                linkedMeshes_.push_back(
-                    {index, slot, std::move(skin), std::move(*parent), inheritsDeform});
+                linkedMeshes_.push_back({index, slot, std::move(skin), std::nullopt,
+                                         std::move(*parent), inheritsDeform});
                 break;
             }
             case kPath: {
@@ -566,31 +736,174 @@ private:
                 break;
             }
             case kPoint:
-                attachment.type = AttachmentType::Point;
-                attachment.rotation = input_.number();
-                attachment.x = input_.number() * scale_;
-                attachment.y = input_.number() * scale_;
-                skipNonessentialColor();
+                readPoint(attachment);
                 break;
             default:
                 fail("unknown attachment type " + std::to_string(type));
         }
+        return addAttachment(std::move(attachment));
+    }
+
+    // Adds an attachment to the model (its path the name when none is given); its index.
+    int addAttachment(Attachment attachment) {
         if (attachment.path.empty()) {
             attachment.path = attachment.name;
         }
         model_.attachments.push_back(std::move(attachment));
-        return index;
+        return static_cast<int>(model_.attachments.size()) - 1;
     }
 
-    // The image sequence a version 4.1 region or mesh may have: a flag, then the image
-    // count, first number, digits and setup index.
+    // A region's centre, scale and size.
+    void readRegionPlacement(Attachment& region) {
+        region.x = input_.number() * scale_;
+        region.y = input_.number() * scale_;
+        region.scaleX = input_.number();
+        region.scaleY = input_.number();
+        region.width = input_.number() * scale_;
+        region.height = input_.number() * scale_;
+    }
+
+    // A point attachment: its turn and position.
+    void readPoint(Attachment& point) {
+        point.type = AttachmentType::Point;
+        point.rotation = input_.number();
+        point.x = input_.number() * scale_;
+        point.y = input_.number() * scale_;
+        skipNonessentialColor();
+    }
+
+    // A 4.2 attachment: a flag byte holding the type in its low three bits, whether a name
+    // of the attachment's own follows, and per type which settings follow.
+    int readPackedAttachment(int slot, const std::string& key) {
+        const std::uint8_t flags = input_.byte();
+        Attachment attachment;
+        attachment.name = (flags & 8) != 0 ? stringRef().value_or(key) : key;
+        const int type = flags & 7;
+        switch (type) {
+            case kRegion:
+                attachment.type = AttachmentType::Region;
+                readPackedLook(attachment, flags);
+                attachment.rotation = numberIf(flags, 128, 0);
+                readRegionPlacement(attachment);
+                break;
+            case kBoundingBox:
+            case kClipping:
+                attachment.type =
+                    type == kBoundingBox ? AttachmentType::BoundingBox : AttachmentType::Clipping;
+                if (type == kClipping) {
+                    attachment.clipEnd = input_.index(model_.slots.size(), "a clipping end slot");
+                }
+                attachment.vertices = readVertices(input_.count(), (flags & 16) != 0);
+                skipNonessentialColor();
+                break;
+            case kMesh:
+                readPackedMesh(attachment, flags);
+                break;
+            case kLinkedMesh:
+                readPackedLinkedMesh(attachment, flags, slot);
+                break;
+            case kPath: {
+                attachment.type = AttachmentType::Path;
+                attachment.closed = (flags & 16) != 0;
+                attachment.constantSpeed = (flags & 32) != 0;
+                const std::size_t count = input_.count();
+                attachment.vertices = readVertices(count, (flags & 64) != 0);
+                attachment.lengths = input_.numbers(count / 3, scale_);
+                skipNonessentialColor();
+                break;
+            }
+            case kPoint:
+                readPoint(attachment);
+                break;
+            default:
+                fail("unknown attachment type " + std::to_string(type));
+        }
+        return addAttachment(std::move(attachment));
+    }
+
+    // What 4.2 regions and meshes may give after their flag byte: a path, a colour and an
+    // image sequence.
+    void readPackedLook(Attachment& attachment, std::uint8_t flags) {
+        attachment.path =
+            (flags & 16) != 0 ? stringRef().value_or(attachment.name) : attachment.name;
+        attachment.color = (flags & 32) != 0 ? colorOf(input_.int32()) : Color{};
+        if ((flags & 64) != 0) {
+            readSequenceNumbers(attachment);
+        }
+    }
+
+    // A 4.2 mesh: the hull's vertex count, the vertices, their uvs, then the triangles'
+    // corners as variable-length integers, as many as a triangulation of the hull around
+    // the inner vertices has (the data gives no count); with nonessential data the
+    // edges, width and height.
+    void readPackedMesh(Attachment& mesh, std::uint8_t flags) {
+        mesh.type = AttachmentType::Mesh;
+        readPackedLook(mesh, flags);
+        const int hull = input_.varint();
+        const std::size_t count = input_.count();
+        mesh.vertices = readVertices(count, (flags & 128) != 0);
+        mesh.uvs = input_.numbers(count * 2, 1);
+        if (hull < 0 || static_cast<std::size_t>(hull) + 2 > count * 2) {
+            fail("a mesh's hull of " + std::to_string(hull) + " vertices does not fit its " +
+                 std::to_string(count));
+        }
+        mesh.hullLength = hull <= static_cast<int>(count) ? hull * 2 : -1;
+        mesh.triangles = readCorners((count * 2 - static_cast<std::size_t>(hull) - 2) * 3);
+        if (nonessential_) {
+            const std::size_t edges = input_.count();
+            for (std::size_t i = 0; i < edges; ++i) {
+                input_.varint();
+            }
+            mesh.width = input_.number() * scale_;
+            mesh.height = input_.number() * scale_;
+        }
+    }
+
+    // Vertex indices, each a variable-length integer.
+    std::vector<std::uint16_t> readCorners(std::size_t count) {
+        if (count > input_.remaining()) {
+            fail("a list of " + std::to_string(count) + " mesh indices is longer than the data");
+        }
+        std::vector<std::uint16_t> corners(count);
+        for (std::uint16_t& corner : corners) {
+            corner = static_cast<std::uint16_t>(input_.index(0x10000, "a mesh vertex"));
+        }
+        return corners;
+    }
+
+    // A 4.2 linked mesh: path, colour and sequence as a mesh's, whether it takes its
+    // parent's deform keys, the index of the parent's skin, the parent's name, and with
+    // nonessential data its width and height.
+    void readPackedLinkedMesh(Attachment& mesh, std::uint8_t flags, int slot) {
+        mesh.type = AttachmentType::Mesh;
+        readPackedLook(mesh, flags);
+        const bool inheritsDeform = (flags & 128) != 0;
+        const int skin = input_.varint();
+        auto parent = stringRef();
+        if (nonessential_) {
+            mesh.width = input_.number() * scale_;
+            mesh.height = input_.number() * scale_;
+        }
+        if (!parent) {
+            fail("a linked mesh names no parent");
+        }
+        linkedMeshes_.push_back({static_cast<int>(model_.attachments.size()), slot, std::nullopt,
+                                 skin, std::move(*parent), inheritsDeform});
+    }
+
+    // The image sequence a version 4.1 region or mesh may have: a flag, then its numbers.
     void readSequence(Attachment& attachment) {
         if (layout_ == Layout::V41 && input_.boolean()) {
-            attachment.sequence.count = input_.varint();
-            attachment.sequence.start = input_.varint();
-            attachment.sequence.digits = input_.varint();
-            attachment.sequence.setupIndex = input_.varint();
+            readSequenceNumbers(attachment);
         }
+    }
+
+    // An image sequence's count, first number, digits and setup index.
+    void readSequenceNumbers(Attachment& attachment) {
+        attachment.sequence.count = input_.varint();
+        attachment.sequence.start = input_.varint();
+        attachment.sequence.digits = input_.varint();
+        attachment.sequence.setupIndex = input_.varint();
     }
 
     // Skips the editor colour that data with nonessential fields carries.
@@ -623,8 +936,13 @@ private:
     // Gives linked meshes their parent mesh's shape.
     void resolveLinkedMeshes() {
         for (const LinkedMesh& linked : linkedMeshes_) {
-            const int skin = linked.skin ? model_.findSkin(*linked.skin) : model_.defaultSkin();
-            if ((linked.skin && skin < 0) ||
+            int skin = linked.skin ? model_.findSkin(*linked.skin) : model_.defaultSkin();
+            if (linked.skinIndex) {
+                skin = static_cast<std::size_t>(*linked.skinIndex) < model_.skins.size()
+                           ? *linked.skinIndex
+                           : -1;
+            }
+            if (((linked.skin || linked.skinIndex) && skin < 0) ||
                 !shareParentMesh(model_, skin, linked.slot, linked.attachment, linked.parent,
                                  linked.inheritsDeform)) {
                 fail("the parent mesh " + inQuotes(linked.parent) + " of a linked mesh is unknown");
@@ -637,7 +955,7 @@ private:
         const std::size_t count = input_.count();
         for (std::size_t i = 0; i < count; ++i) {
             EventData event;
-            event.name = stringRef().value_or("");
+            event.name = (layout_ == Layout::V42 ? input_.string() : stringRef()).value_or("");
             event.intValue = input_.varint(false);
             event.floatValue = input_.number();
             event.stringValue = input_.string().value_or("");
@@ -949,13 +1267,22 @@ private:
             const EventData& data = model_.events[static_cast<std::size_t>(fired.event)];
             fired.intValue = input_.varint(false);
             fired.floatValue = input_.number();
-            fired.stringValue = input_.boolean() ? input_.string().value_or("") : data.stringValue;
+            fired.stringValue = eventKeyString(data);
             if (!data.audioPath.empty()) {
                 fired.volume = input_.number();
                 fired.balance = input_.number();
             }
             animation.events.push_back(std::move(fired));
         }
+    }
+
+    // An event key's string: from 4.2 one of its own or none for the event's; before, a
+    // flag for whether the key has one of its own, then that string.
+    std::string eventKeyString(const EventData& data) {
+        if (layout_ == Layout::V42) {
+            return input_.string().value_or(data.stringValue);
+        }
+        return input_.boolean() ? input_.string().value_or("") : data.stringValue;
     }
 
     // How the keys of a version 4 curve timeline are laid out: the values per key (numbers
@@ -1078,7 +1405,7 @@ private:
     }
 
     // A version 4 animation's bone timelines: rotation, and translation, scale and shear
-    // of both axes or of one.
+    // of both axes or of one; from 4.2 also inherit mode keys, read past.
     void readBoneTimelines4(Animation& animation) {
         using P = Property;
         static const std::vector<Property> kKinds[] = {
@@ -1088,6 +1415,10 @@ private:
             {P::ShearY}};
         readTimelinesByTarget(model_.bones.size(), "a timeline's bone",
                               [&](int bone, std::uint8_t type) {
+                                  if (layout_ == Layout::V42 && type == kInherit42) {
+                                      readInheritKeys(animation);
+                                      return;
+                                  }
                                   if (type >= std::size(kKinds)) {
                                       fail("unknown bone timeline type " + std::to_string(type));
                                   }
@@ -1100,14 +1431,105 @@ private:
                               });
     }
 
+    // 4.2 bone inherit mode keys: per key its time and the mode as a byte. The model has
+    // no inherit keys; their last time still counts towards the animation's duration.
+    void readInheritKeys(Animation& animation) {
+        const std::size_t keys = input_.count(5);
+        for (std::size_t key = 0; key < keys; ++key) {
+            animation.duration = std::max(animation.duration, input_.number());
+            if (input_.byte() > static_cast<std::uint8_t>(Inherit::NoScaleOrReflection)) {
+                fail("unknown inherit mode in an animation");
+            }
+        }
+    }
+
+    // 4.2 IK keys: per key a flag byte, its time, the mix (none: 0; no number: 1) and the
+    // softness when given. The flags also hold the bend direction, compress and stretch,
+    // and the curve from the key before: stepped, or a Bézier each for mix and softness.
+    ValueTimeline readPackedIkKeys(int target) {
+        const std::size_t keys = input_.count(5);
+        input_.varint();
+        if (keys == 0) {
+            fail("a timeline has no keys");
+        }
+        ValueTimeline timeline;
+        timeline.target = target;
+        timeline.properties = ikProperties();
+        for (std::size_t key = 0; key < keys; ++key) {
+            const std::uint8_t flags = input_.byte();
+            const float time = input_.number();
+            const float mix = (flags & 1) != 0 ? numberIf(flags, 2, 1) : 0;
+            const float softness = numberIf(flags, 4, 0, scale_);
+            if (key > 0) {
+                readPackedIkCurve(flags, timeline.times.back(), time, timeline.curves);
+            }
+            timeline.values.insert(
+                timeline.values.end(),
+                {mix, softness, (flags & 8) != 0 ? 1.0f : -1.0f, (flags & 16) != 0 ? 1.0f : 0.0f,
+                 (flags & 32) != 0 ? 1.0f : 0.0f});
+            timeline.times.push_back(time);
+        }
+        timeline.curves.insert(timeline.curves.end(), 2, Curve{});
+        timeline.curves.insert(timeline.curves.end(), 3, Curve{Curve::Type::Stepped});
+        return timeline;
+    }
+
+    // The curves of a 4.2 IK key to the next, by the next key's flags: the mix's and the
+    // softness's, then the switches' (stepped).
+    void readPackedIkCurve(std::uint8_t flags, float time0, float time1, std::vector<Curve>& out) {
+        if ((flags & 64) != 0) {
+            out.insert(out.end(), 2, Curve{Curve::Type::Stepped});
+        } else if ((flags & 128) != 0) {
+            for (const float scale : {1.0f, scale_}) {
+                const float x1 = input_.number();
+                const float y1 = input_.number() * scale;
+                const float x2 = input_.number();
+                const float y2 = input_.number() * scale;
+                out.push_back(absoluteBezier(x1, y1, x2, y2, time0, time1));
+            }
+        } else {
+            out.insert(out.end(), 2, Curve{});
+        }
+        out.insert(out.end(), 3, Curve{Curve::Type::Stepped});
+    }
+
+    // 4.2 physics keys, read past: per constraint (its index plus one; 0 for every
+    // constraint) curve timelines of one value, and reset keys of times alone. Their last
+    // time counts towards the animation's duration.
+    void readPhysicsTimelines(Animation& animation) {
+        readTimelinesByTarget(
+            model_.physicsConstraints.size() + 1, "a physics constraint",
+            [&](int, std::uint8_t type) {
+                if (type == kPhysicsReset42) {
+                    const std::size_t keys = input_.count(4);
+                    for (std::size_t key = 0; key < keys; ++key) {
+                        animation.duration = std::max(animation.duration, input_.number());
+                    }
+                    return;
+                }
+                static constexpr std::uint8_t kCurved[] = {
+                    kPhysicsInertia42, kPhysicsStrength42, kPhysicsDamping42, kPhysicsMass42,
+                    kPhysicsWind42,    kPhysicsGravity42,  kPhysicsMix42};
+                if (std::find(std::begin(kCurved), std::end(kCurved), type) == std::end(kCurved)) {
+                    fail("unknown physics timeline type " + std::to_string(type));
+                }
+                const ValueTimeline keys = readKeys4(0, KeyShape{});
+                animation.duration = std::max(animation.duration, keys.times.back());
+            });
+    }
+
     // A version 4 animation's constraint timelines: IK (mix and softness, then the bend
-    // direction, compress and stretch as flag bytes), transform (six mixes) and path
-    // (position, spacing, or three mixes).
+    // direction, compress and stretch as flag bytes; flags of one byte from 4.2), transform
+    // (six mixes), path (position, spacing, or three mixes) and from 4.2 physics.
     void readConstraintTimelines4(Animation& animation) {
         using P = Property;
         const std::size_t ik = input_.count();
         for (std::size_t i = 0; i < ik; ++i) {
             const int target = input_.index(model_.ikConstraints.size(), "an IK constraint");
+            if (layout_ == Layout::V42) {
+                animation.values.push_back(readPackedIkKeys(target));
+                continue;
+            }
             KeyShape shape{ikProperties(), 2, 1, false, 3};
             ValueTimeline timeline = readKeys4(target, shape);
             scaleChannel(timeline, 1, scale_);
@@ -1139,6 +1561,9 @@ private:
                                                1,
                                                pathScale(target, spacing)}));
             });
+        if (layout_ == Layout::V42) {
+            readPhysicsTimelines(animation);
+        }
     }
 
     // Multiplies one channel's values and curve points by a scale.
@@ -1164,7 +1589,7 @@ private:
                 for (std::size_t k = 0; k < attachments; ++k) {
                     const int attachment = skinAttachment(skin, slot);
                     const std::uint8_t type =
-                        layout_ == Layout::V41 ? input_.byte() : std::uint8_t{kDeform4};
+                        layout_ == Layout::V40 ? std::uint8_t{kDeform4} : input_.byte();
                     if (type == kDeform4) {
                         readDeform4(slot, attachment, animation);
                     } else if (type == kSequence4) {

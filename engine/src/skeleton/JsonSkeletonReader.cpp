@@ -178,6 +178,12 @@ int majorVersion(const std::string& version) {
     return major;
 }
 
+// The number after the first dot of a version such as "4.2.18"; -1 when there is none.
+int minorVersion(const std::string& version) {
+    const std::size_t dot = version.find('.');
+    return dot == std::string::npos ? -1 : majorVersion(version.substr(dot + 1));
+}
+
 // True when the animations use the timeline names only editor version 4 writes.
 bool animationsLookNewer(const json& root) {
     const json* animations = member(root, "animations");
@@ -221,6 +227,7 @@ public:
         readIkConstraints(root);
         readTransformConstraints(root);
         readPathConstraints(root);
+        readPhysicsConstraints(root);
         readSkins(root);
         resolveLinkedMeshes();
         readEvents(root);
@@ -257,9 +264,11 @@ private:
             model_.height = number(*header, "height", 0, where) * scale_;
             model_.fps = number(*header, "fps", 30, where);
             model_.imagesPath = text(*header, "images", where).value_or("");
+            model_.referenceScale = number(*header, "referenceScale", 100, where) * scale_;
         }
         const int major = majorVersion(model_.version);
         newer_ = major >= 0 ? major >= 4 : animationsLookNewer(root);
+        folders_ = major > 4 || (major == 4 && minorVersion(model_.version) >= 2);
     }
 
     // The "bones" list, each bone after its parent.
@@ -314,7 +323,7 @@ private:
             if (!name) {
                 fail("a slot has no name");
             }
-            data.name = *name;
+            data.name = folders_ ? withoutFolder(*name) : *name;
             const std::string where = "slot " + inQuotes(data.name);
             const std::string boneName = text(slot, "bone", where).value_or("");
             data.bone = model_.findBone(boneName);
@@ -483,6 +492,50 @@ private:
             });
     }
 
+    // The physics constraints: bone, the share of each of its channels the spring moves,
+    // the spring's settings and which of them follow the skeleton-wide values.
+    void readPhysicsConstraints(const json& root) {
+        readConstraintList(
+            root, "physics", "physics constraint",
+            [&](const json& object, const std::string& name, const std::string& where) {
+                PhysicsConstraintData data;
+                data.name = name;
+                data.order = integerMember(object, "order", 0, where);
+                data.skinRequired = flag(object, "skin", false, where);
+                data.bone = knownBone(text(object, "bone", where).value_or(""), where);
+                data.x = number(object, "x", 0, where);
+                data.y = number(object, "y", 0, where);
+                data.rotate = number(object, "rotate", 0, where);
+                data.scaleX = number(object, "scaleX", 0, where);
+                data.shearX = number(object, "shearX", 0, where);
+                data.limit = number(object, "limit", 5000, where) * scale_;
+                const int fps = integerMember(object, "fps", 60, where);
+                if (fps < 1) {
+                    fail(where + ": it has no steps per second");
+                }
+                data.step = 1.0f / static_cast<float>(fps);
+                data.inertia = number(object, "inertia", 1, where);
+                data.strength = number(object, "strength", 100, where);
+                data.damping = number(object, "damping", 1, where);
+                const float mass = number(object, "mass", 1, where);
+                if (mass == 0) {
+                    fail(where + ": its mass is 0");
+                }
+                data.massInverse = 1 / mass;
+                data.wind = number(object, "wind", 0, where);
+                data.gravity = number(object, "gravity", 0, where);
+                data.mix = number(object, "mix", 1, where);
+                data.inertiaGlobal = flag(object, "inertiaGlobal", false, where);
+                data.strengthGlobal = flag(object, "strengthGlobal", false, where);
+                data.dampingGlobal = flag(object, "dampingGlobal", false, where);
+                data.massGlobal = flag(object, "massGlobal", false, where);
+                data.windGlobal = flag(object, "windGlobal", false, where);
+                data.gravityGlobal = flag(object, "gravityGlobal", false, where);
+                data.mixGlobal = flag(object, "mixGlobal", false, where);
+                model_.physicsConstraints.push_back(std::move(data));
+            });
+    }
+
     // A mode named by a text member; the fallback when absent.
     template <class Mode>
     static Mode modeOf(const json& object, const char* key, Mode fallback,
@@ -515,6 +568,8 @@ private:
              [&](const std::string& name) { return indexOf(model_.transformConstraints, name); }},
             {"path", &Skin::pathConstraints,
              [&](const std::string& name) { return indexOf(model_.pathConstraints, name); }},
+            {"physics", &Skin::physicsConstraints,
+             [&](const std::string& name) { return indexOf(model_.physicsConstraints, name); }},
         };
         for (const List& list : lists) {
             const json* names = container(skin, list.key, true, where);
@@ -821,6 +876,9 @@ private:
             }
         }
         readConstraintTimelines(object, animation, where);
+        if (const json* physics = container(object, "physics", false, where)) {
+            readPhysicsTimelines(*physics, animation, where);
+        }
         readDeforms(object, animation, where);
         const json* drawOrder = container(object, "drawOrder", true, where);
         drawOrder = drawOrder != nullptr ? drawOrder : container(object, "draworder", true, where);
@@ -936,6 +994,35 @@ private:
             for (const auto& [name, timelines] : paths->items()) {
                 readPathTimelines(name, objectItem(timelines, where), animation, where);
             }
+        }
+    }
+
+    // The physics timelines by constraint name ("" for every constraint), read past: the
+    // model keeps no physics keys, but their last time counts towards the duration.
+    void readPhysicsTimelines(const json& physics, Animation& animation, const std::string& where) {
+        static const char* const kKinds[] = {"inertia", "strength", "damping", "mass",
+                                             "wind",    "gravity",  "mix",     "reset"};
+        for (const auto& [name, timelines] : physics.items()) {
+            if (!name.empty() && indexOf(model_.physicsConstraints, name) < 0) {
+                fail(where + ": unknown physics constraint " + inQuotes(name));
+            }
+            const std::string at = where + ", physics constraint " + inQuotes(name);
+            for (const auto& [kind, keys] : objectItem(timelines, at).items()) {
+                if (std::find(std::begin(kKinds), std::end(kKinds), kind) == std::end(kKinds)) {
+                    fail(at + ": unknown timeline " + inQuotes(kind));
+                }
+                skipKeys(keys, animation, at);
+            }
+        }
+    }
+
+    // Keys the model does not keep: their last time still counts towards the duration.
+    static void skipKeys(const json& keys, Animation& animation, const std::string& where) {
+        if (!keys.is_array()) {
+            fail(where + ": the keys are not a list");
+        }
+        for (const float time : keyTimes(keys, where)) {
+            animation.duration = std::max(animation.duration, time);
         }
     }
 
@@ -1088,6 +1175,10 @@ private:
         };
         const std::string at = where + ", bone " + inQuotes(boneName);
         for (const auto& [name, keys] : timelines.items()) {
+            if (name == "inherit") {
+                readInheritKeys(keys, animation, at);
+                continue;
+            }
             const Kind* kind = nullptr;
             for (const Kind& candidate : kinds) {
                 kind = name == candidate.name ? &candidate : kind;
@@ -1109,6 +1200,16 @@ private:
             animation.values.push_back(numberTimeline(keys, bone, kind->properties, names,
                                                       kind->fallback, kind->scaled ? scale_ : 1.0f,
                                                       at));
+        }
+    }
+
+    // A bone's inherit mode keys, read past: the model changes no bone's inherit mode.
+    static void readInheritKeys(const json& keys, Animation& animation, const std::string& where) {
+        skipKeys(keys, animation, where);
+        for (const json& key : keys) {
+            if (const auto mode = text(key, "inherit", where)) {
+                inheritOf(*mode, where);
+            }
         }
     }
 
@@ -1327,6 +1428,8 @@ private:
 
     float scale_;
     bool newer_ = false;
+    // Data of version 4.2 and later, whose slot names may start with the editor's folders.
+    bool folders_ = false;
     SkeletonModel model_;
     std::vector<LinkedMesh> linkedMeshes_;
 };

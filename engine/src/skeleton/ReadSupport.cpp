@@ -167,12 +167,18 @@ void checkConstraints(const SkeletonModel& model) {
             fail(where + ": an unknown target slot");
         }
     }
+    for (const PhysicsConstraintData& physics : model.physicsConstraints) {
+        if (!inRange(physics.bone, model.bones.size())) {
+            fail("physics constraint " + inQuotes(physics.name) + ": an unknown bone");
+        }
+    }
     for (const Skin& skin : model.skins) {
         const std::pair<const std::vector<int>*, std::size_t> lists[] = {
             {&skin.bones, model.bones.size()},
             {&skin.ikConstraints, model.ikConstraints.size()},
             {&skin.transformConstraints, model.transformConstraints.size()},
-            {&skin.pathConstraints, model.pathConstraints.size()}};
+            {&skin.pathConstraints, model.pathConstraints.size()},
+            {&skin.physicsConstraints, model.physicsConstraints.size()}};
         for (const auto& [list, count] : lists) {
             for (const int index : *list) {
                 if (!inRange(index, count)) {
@@ -288,6 +294,11 @@ void fail(const std::string& message) {
 
 std::string inQuotes(const std::string& name) {
     return "\"" + name + "\"";
+}
+
+std::string withoutFolder(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 Curve shareBezier(float x1, float y1, float x2, float y2) {
@@ -407,7 +418,7 @@ void completeModel(SkeletonModel& model) {
         std::stable_sort(
             animation.events.begin(), animation.events.end(),
             [](const EventKey& left, const EventKey& right) { return left.time < right.time; });
-        animation.duration = checkAnimation(model, animation);
+        animation.duration = std::max(animation.duration, checkAnimation(model, animation));
     }
 }
 

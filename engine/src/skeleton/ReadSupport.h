@@ -24,6 +24,9 @@ public:
 // A quoted name for messages.
 std::string inQuotes(const std::string& name);
 
+// A name given with the editor's folders ("folder/name"): the part after the last slash.
+std::string withoutFolder(const std::string& name);
+
 // A Bézier curve whose control points are given as shares of the time and of the value
 // change between two keys (editor version 3 data); y stays a share until
 // resolveShareCurves() turns it into values.

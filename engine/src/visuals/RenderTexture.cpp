@@ -10,6 +10,7 @@
 #include "engine/FileUtils.h"
 #include "engine/Renderer.h"
 #include "scene/Stage.h"
+#include "visuals/OffscreenTarget.h"
 
 namespace engine {
 
@@ -38,16 +39,15 @@ bool isContainedName(const std::string& fileName) {
                         [](const std::filesystem::path& part) { return part == ".."; });
 }
 
-// Blends every pixel over opaque black.
-void makeOpaque(Image& image) {
-    std::vector<std::uint8_t>& data = image.getData();
-    for (std::size_t i = 0; i + 3 < data.size(); i += 4) {
-        const unsigned alpha = data[i + 3];
-        for (std::size_t channel = 0; channel < 3; ++channel) {
-            data[i + channel] = static_cast<std::uint8_t>((data[i + channel] * alpha + 127) / 255);
-        }
-        data[i + 3] = 255;
-    }
+// The most passes and commands kept for the GPU before they are drawn in software: a GPU
+// frame reads back and forgets them long before, so only drawing with no GPU frames to
+// carry it out (drawing switched off) gets here.
+constexpr std::size_t kMostKeptPasses = 256;
+constexpr std::size_t kMostKeptCommands = 1 << 16;
+
+// True while passes or saves wait for the GPU.
+bool hasGpuWork(detail::OffscreenTarget& target) {
+    return !target.getPasses().empty() || !target.getSaves().empty();
 }
 
 }  // namespace
@@ -63,35 +63,52 @@ std::shared_ptr<RenderTexture> RenderTexture::create(int width, int height, Text
 }
 
 RenderTexture::RenderTexture(int width, int height)
-    : buffer_(width, height), flipped_(width, height) {}
+    : target_(std::make_shared<detail::OffscreenTarget>(width, height)) {}
 
 RenderTexture::~RenderTexture() = default;
 
 bool RenderTexture::init() {
-    if (buffer_.isEmpty()) {
+    if (target_->getBase().isEmpty()) {
         return false;
     }
-    texture_ = Texture2D::createWithFrameBuffer(flipped_);
+    texture_ = target_->makeTexture();
     sprite_ = Sprite::createWithTexture(texture_);
     if (!sprite_) {
         return false;
     }
     sprite_->setFlippedY(true);
+    detail::registerOffscreenTarget(target_);
     return true;
 }
 
 void RenderTexture::begin() {
+    start(std::nullopt);
+}
+
+void RenderTexture::beginWithClear(float r, float g, float b, float a, float, int) {
+    start(toColor(r, g, b, a));
+}
+
+void RenderTexture::start(std::optional<Color4B> clearColor) {
     if (renderer_) {
         detail::warn("RenderTexture: begin() while already drawing");
         return;
     }
-    renderer_ = std::make_unique<Renderer>(buffer_);
+    if (detail::renderTexturesOnGpu()) {
+        recording_ = std::make_unique<detail::OffscreenPass>();
+        recording_->clear = clearColor;
+        renderer_ =
+            std::make_unique<Renderer>(recording_->list, target_->getWidth(), target_->getHeight());
+    } else {
+        if (hasGpuWork(*target_)) {
+            detail::settleInSoftware();
+        }
+        if (clearColor) {
+            target_->getBase().clear(*clearColor);
+        }
+        renderer_ = std::make_unique<Renderer>(target_->getBase());
+    }
     Renderer::pushCurrent(*renderer_);
-}
-
-void RenderTexture::beginWithClear(float r, float g, float b, float a, float, int) {
-    buffer_.clear(toColor(r, g, b, a));
-    begin();
 }
 
 void RenderTexture::end() {
@@ -100,25 +117,46 @@ void RenderTexture::end() {
         return;
     }
     renderer_.reset();
-    refreshTexture();
+    if (recording_) {
+        detail::OffscreenPass pass = std::move(*recording_);
+        recording_.reset();
+        addPass(std::move(pass));
+        return;
+    }
+    target_->baseChanged();
 }
 
 void RenderTexture::clear(float r, float g, float b, float a) {
-    buffer_.clear(toColor(r, g, b, a));
-    refreshTexture();
+    if (detail::renderTexturesOnGpu()) {
+        detail::OffscreenPass pass;
+        pass.clear = toColor(r, g, b, a);
+        addPass(std::move(pass));
+        return;
+    }
+    if (hasGpuWork(*target_)) {
+        detail::settleInSoftware();
+    }
+    target_->getBase().clear(toColor(r, g, b, a));
+    target_->baseChanged();
 }
 
-void RenderTexture::refreshTexture() {
-    const int height = buffer_.getHeight();
-    const auto width = static_cast<std::size_t>(buffer_.getWidth());
-    for (int y = 0; y < height; ++y) {
-        std::copy_n(buffer_.rowAt(y), width, flipped_.rowAt(height - 1 - y));
+void RenderTexture::addPass(detail::OffscreenPass pass) {
+    target_->addPass(std::move(pass));
+    if (target_->getPasses().size() > kMostKeptPasses ||
+        target_->getKeptCommands() > kMostKeptCommands) {
+        detail::settleInSoftware();
     }
-    texture_->updateWithFrameBuffer(flipped_);
+}
+
+const FrameBuffer& RenderTexture::getFrameBuffer() const {
+    return target_->getBase();
 }
 
 Image RenderTexture::getImage() const {
-    return buffer_.toImage();
+    if (target_->getPasses().empty()) {
+        return target_->getBase().toImage();
+    }
+    return target_->pictureInSoftware().toImage();
 }
 
 bool RenderTexture::saveToFile(const std::string& fileName, bool isRGBA, SaveCallback callback) {
@@ -133,19 +171,31 @@ bool RenderTexture::saveToFile(const std::string& fileName, bool isRGBA, SaveCal
         detail::warn("RenderTexture: cannot create the folder " + folder);
         return false;
     }
-    Image image = getImage();
-    if (!isRGBA) {
-        makeOpaque(image);
+    auto self = std::static_pointer_cast<RenderTexture>(weak_from_this().lock());
+    const auto announce = [self, callback, fullPath] {
+        if (callback && self) {
+            detail::runAtNextFrame(
+                [self, callback, fullPath](double) { callback(self.get(), fullPath); });
+        }
+    };
+    if (detail::renderTexturesOnGpu()) {
+        target_->addSave({0, fullPath, isRGBA, [announce, fullPath](bool written) {
+                              if (written) {
+                                  announce();
+                              } else {
+                                  detail::warn("RenderTexture: cannot write " + fullPath);
+                              }
+                          }});
+        return true;
     }
-    if (!image.saveToPNG(fullPath)) {
+    if (hasGpuWork(*target_)) {
+        detail::settleInSoftware();
+    }
+    if (!detail::writePicture(target_->getBase(), fullPath, isRGBA)) {
         detail::warn("RenderTexture: cannot write " + fullPath);
         return false;
     }
-    auto self = std::static_pointer_cast<RenderTexture>(weak_from_this().lock());
-    if (callback && self) {
-        detail::runAtNextFrame(
-            [self, callback, fullPath](double) { callback(self.get(), fullPath); });
-    }
+    announce();
     return true;
 }
 

@@ -23,6 +23,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/FrameBuffer.h"
 #include "engine/Image.h"
 #include "playdock/playdock.h"
 
@@ -50,6 +51,11 @@ struct FrameCopy {
     // The frame whose premultiplied pixels `premultiplied` holds; 0 for none.
     std::uint64_t premultipliedCopied = 0;
     engine::Image premultiplied;
+    // Whether the last drawn frame went through OpenGL ES, and the frame whose pixels were
+    // read back from GL into `glFrame` (0 for none).
+    bool drawnWithGles = false;
+    std::uint64_t glRead = 0;
+    engine::FrameBuffer glFrame{0, 0};
 };
 
 // Everything this interface keeps between calls; only the engine's thread (or, before the

@@ -133,7 +133,8 @@ struct PLAYDOCK_API Skin {
     // (slot index, attachment name) -> index into SkeletonModel::attachments.
     std::map<std::pair<int, std::string>, int, SlotNameLess> entries;
     // The skin-required bones and constraints the skin shows (indices in their lists).
-    std::vector<int> bones, ikConstraints, transformConstraints, pathConstraints;
+    std::vector<int> bones, ikConstraints, transformConstraints, pathConstraints,
+        physicsConstraints;
 };
 
 // Bends a chain of one or two bones so that its tip reaches a target bone.
@@ -180,6 +181,24 @@ struct PLAYDOCK_API PathConstraintData {
     float offsetRotation = 0;
     float position = 0, spacing = 0;
     float mixRotate = 1, mixX = 1, mixY = 1;
+};
+
+// Makes a bone trail, sway and settle after its parent moves, as if hung on a spring. The
+// model keeps the settings; poses do not simulate the spring.
+struct PLAYDOCK_API PhysicsConstraintData {
+    std::string name;
+    int order = 0;
+    bool skinRequired = false;
+    int bone = 0;
+    // How strongly the spring moves the bone's x, y, rotation, x scale and x shear.
+    float x = 0, y = 0, rotate = 0, scaleX = 0, shearX = 0;
+    float limit = 5000;      // the fastest movement the spring takes in, per second
+    float step = 1.0f / 60;  // seconds per simulation step
+    float inertia = 1, strength = 100, damping = 1, massInverse = 1, wind = 0, gravity = 0;
+    float mix = 1;
+    // Whether each setting follows the skeleton-wide value rather than this constraint's.
+    bool inertiaGlobal = false, strengthGlobal = false, dampingGlobal = false, massGlobal = false,
+         windGlobal = false, gravityGlobal = false, mixGlobal = false;
 };
 
 struct PLAYDOCK_API EventData {
@@ -325,6 +344,7 @@ struct PLAYDOCK_API EventKey {
 
 struct PLAYDOCK_API Animation {
     std::string name;
+    // The last key time; before the model is complete, that of keys the model does not keep.
     float duration = 0;
     std::vector<ValueTimeline> values;
     std::vector<AttachmentTimeline> attachments;
@@ -338,6 +358,8 @@ struct PLAYDOCK_API SkeletonModel {
     std::string hash;
     std::string version;
     float x = 0, y = 0, width = 0, height = 0;
+    // The size the skeleton was drawn at, which physics settings are relative to.
+    float referenceScale = 100;
     std::string imagesPath;
     float fps = 30;
     std::vector<BoneData> bones;
@@ -348,6 +370,7 @@ struct PLAYDOCK_API SkeletonModel {
     std::vector<IkConstraintData> ikConstraints;
     std::vector<TransformConstraintData> transformConstraints;
     std::vector<PathConstraintData> pathConstraints;
+    std::vector<PhysicsConstraintData> physicsConstraints;
     std::vector<EventData> events;
     std::vector<Animation> animations;
 

@@ -1,7 +1,7 @@
 // Readers of skeleton data into a model: the JSON data of editor versions 3 and 4 (skins
 // as a map of skin name to slots, or as a list of named skins; timeline keys and curves
 // of either version, chosen by the version in the skeleton header and by the shape of
-// the data) and the binary data of editor versions 3.8, 4.0 and 4.1 (the layout chosen
+// the data) and the binary data of editor versions 3.8, 4.0, 4.1 and 4.2 (the layout chosen
 // by the version in the header). Input is never trusted: counts, indices, sizes and the
 // bone tree are checked, a failure names what is wrong, and what a reader allocates
 // stays proportional to the input's size.
