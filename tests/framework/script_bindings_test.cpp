@@ -24,19 +24,6 @@ using ::testing::IsEmpty;
 
 class ScriptBindingsTest : public ScriptFixture {
 protected:
-    // Runs a chunk in the current state; "" when it ran, else the error message.
-    static std::string run(const std::string& chunk) {
-        try {
-            ScriptState::current()->run([&chunk](lua_State* lua) {
-                ScriptState::loadText(lua, chunk, "=test");
-                lua_call(lua, 0, 0);
-            });
-            return "";
-        } catch (const ScriptError& failure) {
-            return failure.what();
-        }
-    }
-
     // Runs each chunk; each must run without an error.
     static void runAll(const std::vector<const char*>& chunks) {
         for (const char* chunk : chunks) {
