@@ -156,7 +156,9 @@ void sendMixed(bool android, long long step, long long& sequence) {
 }
 
 // The heap in use in kilobytes: the arena's blocks and the mmapped ones (the frame buffer,
-// large pictures), which the arena count leaves out.
+// large pictures), which the arena count leaves out. Blocks parked in glibc's per-thread
+// caches count as in use: those caches fill over the first ~15,000 script launches (about
+// 100 KB) and then stay; GLIBC_TUNABLES=glibc.malloc.tcache_count=0 leaves them out.
 std::size_t heapKilobytes() {
     const struct mallinfo2 info = mallinfo2();
     return (info.uordblks + info.hblkhd) / 1024;

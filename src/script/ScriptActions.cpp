@@ -169,14 +169,9 @@ int forever(lua_State* lua) {
 
 // call(function): an instant action that calls the function.
 int call(lua_State* lua) {
-    luaL_checktype(lua, 1, LUA_TFUNCTION);
-    lua_pushvalue(lua, 1);
-    ScriptRef function = ScriptRef::take(ScriptState::of(lua));
-    pushAction(lua, engine::CallFunc::create([function = std::move(function)] {
-                   if (const std::shared_ptr<ScriptState> state = function.state()) {
-                       state->callReporting(function, nullptr);
-                   }
-               }));
+    ScriptRef function = heldFunction(lua, 1);
+    pushAction(lua, engine::CallFunc::create(
+                        [function = std::move(function)] { function.callReporting(nullptr); }));
     return 1;
 }
 

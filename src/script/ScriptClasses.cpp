@@ -81,21 +81,10 @@ std::shared_ptr<BaseScene> checkScene(lua_State* lua, int index) {
     return checkNodeAs<BaseScene>(lua, index, kSceneBase);
 }
 
-// A Lua function argument held for a native callback.
-ScriptRef checkFunction(lua_State* lua, int index) {
-    luaL_checktype(lua, index, LUA_TFUNCTION);
-    lua_pushvalue(lua, index);
-    return ScriptRef::take(ScriptState::of(lua));
-}
-
 // A native callback that calls a held Lua function with no arguments; its errors are
 // reported and end the call.
 std::function<void()> reportingCallback(ScriptRef function) {
-    return [function = std::move(function)] {
-        if (const std::shared_ptr<ScriptState> state = function.state()) {
-            state->callReporting(function, nullptr);
-        }
-    };
+    return [function = std::move(function)] { function.callReporting(nullptr); };
 }
 
 // ---- GameManager methods ----
@@ -221,11 +210,9 @@ int managerRemoveRequiredByName(lua_State* lua) {
 int managerRegisterEvent(lua_State* lua) {
     auto manager = checkGameManager(lua, 1);
     const std::string name = checkText(lua, 2);
-    ScriptRef function = checkFunction(lua, 3);
+    ScriptRef function = heldFunction(lua, 3);
     manager->registerEvent(name, [function = std::move(function)](const Value* userData) {
-        if (const std::shared_ptr<ScriptState> state = function.state()) {
-            state->callReporting(function, userData);
-        }
+        function.callReporting(userData);
     });
     return 0;
 }
@@ -383,6 +370,14 @@ int sceneOnEnterAI(lua_State* lua) {
     return 0;
 }
 
+// scene:onKeyReleased(keyCode) from Lua: the base routes the back key to onKeyBack().
+int sceneOnKeyReleased(lua_State* lua) {
+    auto scene = checkScene(lua, 1);
+    const auto code = static_cast<engine::KeyCode>(luaL_checkinteger(lua, 2));
+    PLAYDOCK_BASE_CALL(scene, BaseScene, onKeyReleased, code, nullptr);
+    return 0;
+}
+
 // scene:onCoinRewardShow() from Lua; a Lua error for a bad argument.
 int sceneOnCoinRewardShow(lua_State* lua) {
     auto scene = checkScene(lua, 1);
@@ -399,7 +394,7 @@ std::optional<float> fadeTime(lua_State* lua) {
 }
 BaseScene::FadeCallback fadeCallback(lua_State* lua) {
     return lua_isnoneornil(lua, 3) ? BaseScene::FadeCallback()
-                                   : reportingCallback(checkFunction(lua, 3));
+                                   : reportingCallback(heldFunction(lua, 3));
 }
 
 #define PLAYDOCK_FADE(name)                            \
@@ -477,6 +472,7 @@ const luaL_Reg kSceneMethods[] = {
     {"onEnterTransitionFinish", guarded<scene_onEnterTransitionFinish>},
     {"onExitTransitionStart", guarded<scene_onExitTransitionStart>},
     {"onKeyBack", guarded<scene_onKeyBack>},
+    {"onKeyReleased", guarded<sceneOnKeyReleased>},
     {"addPicBack", guarded<scene_addPicBack>},
     {"addCocosMark", guarded<scene_addCocosMark>},
     {"checkShowAIEntry", guarded<scene_checkShowAIEntry>},
@@ -789,6 +785,16 @@ void ScriptScene::onSnapshotAndSave(const NodeList& nodes) {
     };
     if (!script_.callOverride("onSnapshotAndSave", argument)) {
         BaseScene::onSnapshotAndSave(nodes);
+    }
+}
+
+void ScriptScene::onKeyReleased(engine::KeyCode keyCode, engine::Event* event) {
+    const auto argument = [keyCode](lua_State* lua) {
+        lua_pushinteger(lua, static_cast<lua_Integer>(keyCode));
+        return 1;
+    };
+    if (!script_.callOverride("onKeyReleased", argument)) {
+        BaseScene::onKeyReleased(keyCode, event);
     }
 }
 

@@ -43,37 +43,10 @@ namespace fs = std::filesystem;
 
 // ---- Callbacks ----
 
-// A Lua function argument held for a native callback.
-ScriptRef heldFunction(lua_State* lua, int index) {
-    luaL_checktype(lua, index, LUA_TFUNCTION);
-    lua_pushvalue(lua, index);
-    return ScriptRef::take(ScriptState::of(lua));
-}
-
-// Calls a held function with the arguments `arguments` pushes; an error is reported and
-// ends the call. Returns the truth of its first result (false after an error).
-template <class Arguments>
-bool callHeld(const ScriptRef& function, Arguments arguments) {
-    const std::shared_ptr<ScriptState> state = function.state();
-    bool result = false;
-    if (state) {
-        state->runReporting([&](lua_State* lua) {
-            function.push(lua);
-            const int count = arguments(lua);
-            lua_call(lua, count, 1);
-            result = lua_toboolean(lua, -1) != 0;
-            lua_pop(lua, 1);
-        });
-    }
-    return result;
-}
-
 // Calls a held function with the seconds since its last call, as the engine's timers do.
 void callTimed(const ScriptRef& function, float dt) {
-    if (const std::shared_ptr<ScriptState> state = function.state()) {
-        const Value seconds(static_cast<double>(dt));
-        state->callReporting(function, &seconds);
-    }
+    const Value seconds(static_cast<double>(dt));
+    function.callReporting(&seconds);
 }
 
 // ---- Creation ----
@@ -749,6 +722,14 @@ int directorGetVisibleOrigin(lua_State* lua) {
     return 2;
 }
 
+// engine.director.getWinSize() from Lua: width, height of the design resolution.
+int directorGetWinSize(lua_State* lua) {
+    const engine::Size size = engine::Director::getInstance()->getWinSize();
+    lua_pushnumber(lua, size.width);
+    lua_pushnumber(lua, size.height);
+    return 2;
+}
+
 // engine.director.getRunningScene() from Lua; a Lua error for a bad argument.
 int directorGetRunningScene(lua_State* lua) {
     pushNode(lua, engine::Director::getInstance()->getRunningScene());
@@ -782,6 +763,7 @@ int directorGetFrameRate(lua_State* lua) {
 const luaL_Reg kDirector[] = {
     {"getVisibleSize", guarded<directorGetVisibleSize>},
     {"getVisibleOrigin", guarded<directorGetVisibleOrigin>},
+    {"getWinSize", guarded<directorGetWinSize>},
     {"getRunningScene", guarded<directorGetRunningScene>},
     {"pause", guarded<directorPause>},
     {"resume", guarded<directorResume>},
@@ -874,7 +856,8 @@ bool insideWritablePath(const std::string& path) {
     return baseEnd == base.end() || (std::next(baseEnd) == base.end() && baseEnd->empty());
 }
 
-// The name of a file a script may read; a Lua error otherwise.
+}  // namespace
+
 std::string readableName(lua_State* lua, int index) {
     std::string name = checkText(lua, index);
     const bool allowed = plainName(name) && (name.front() != '/' || insideWritablePath(name));
@@ -886,6 +869,8 @@ std::string readableName(lua_State* lua, int index) {
     }
     return name;
 }
+
+namespace {
 
 // engine.files.getStringFromFile() from Lua; a Lua error for a bad argument.
 int filesGetString(lua_State* lua) {
@@ -919,18 +904,56 @@ int filesWritablePath(lua_State* lua) {
     return 1;
 }
 
+// The path inside the writable path of a name a script writes; a Lua error for a name that
+// would leave it.
+fs::path writablePathOf(lua_State* lua, int index) {
+    const std::string name = checkText(lua, index);
+    if (!plainName(name) || name.front() == '/') {
+        luaL_error(lua, "scripts write files only inside the writable path ('%s' refused)",
+                   name.c_str());
+    }
+    return fs::path(engine::FileUtils::getInstance()->getWritablePath()) / name;
+}
+
 // writeStringToFile(text, name): `name` relative to the writable path; true when written.
 int filesWriteString(lua_State* lua) {
     const std::string text = checkText(lua, 1);
-    const std::string name = checkText(lua, 2);
-    if (!plainName(name) || name.front() == '/') {
-        return luaL_error(lua, "scripts write files only inside the writable path ('%s' refused)",
-                          name.c_str());
-    }
+    const fs::path target = writablePathOf(lua, 2);
     engine::FileUtils* files = engine::FileUtils::getInstance();
-    const fs::path target = fs::path(files->getWritablePath()) / name;
     files->createDirectory(target.parent_path().string());
     lua_pushboolean(lua, files->writeStringToFile(text, target.string()) ? 1 : 0);
+    return 1;
+}
+
+// createDirectory(name): a folder (with its parents) inside the writable path; true when it
+// exists afterwards.
+int filesCreateDirectory(lua_State* lua) {
+    const fs::path target = writablePathOf(lua, 1);
+    lua_pushboolean(lua,
+                    engine::FileUtils::getInstance()->createDirectory(target.string()) ? 1 : 0);
+    return 1;
+}
+
+// engine.files.isDirectoryExist(name) from Lua: a folder in the writable path (a relative
+// name) or inside it (an absolute one).
+int filesIsDirectoryExist(lua_State* lua) {
+    const std::string name = readableName(lua, 1);
+    engine::FileUtils* files = engine::FileUtils::getInstance();
+    const std::string path =
+        name.front() == '/' ? name : (fs::path(files->getWritablePath()) / name).string();
+    lua_pushboolean(lua, files->isDirectoryExist(path) ? 1 : 0);
+    return 1;
+}
+
+// engine.files.getFileSize(name) from Lua: bytes; nil when the file is not found.
+int filesGetFileSize(lua_State* lua) {
+    const std::optional<std::uintmax_t> size =
+        engine::FileUtils::getInstance()->getFileSize(readableName(lua, 1));
+    if (size) {
+        lua_pushinteger(lua, static_cast<lua_Integer>(*size));
+    } else {
+        lua_pushnil(lua);
+    }
     return 1;
 }
 
@@ -940,6 +963,9 @@ const luaL_Reg kFiles[] = {
     {"fullPathForFilename", guarded<filesFullPath>},
     {"getWritablePath", guarded<filesWritablePath>},
     {"writeStringToFile", guarded<filesWriteString>},
+    {"createDirectory", guarded<filesCreateDirectory>},
+    {"isDirectoryExist", guarded<filesIsDirectoryExist>},
+    {"getFileSize", guarded<filesGetFileSize>},
     {nullptr, nullptr},
 };
 
@@ -964,6 +990,27 @@ int texturesRemoveUnused(lua_State*) {
     return 0;
 }
 
+// engine.textures.addImage(file) from Lua: the picture decoded into the cache ahead of its
+// use; true when it was read.
+int texturesAddImage(lua_State* lua) {
+    lua_pushboolean(lua,
+                    engine::TextureCache::getInstance()->addImage(readableName(lua, 1)) ? 1 : 0);
+    return 1;
+}
+
+// engine.textures.removeTextureForKey(file) from Lua.
+int texturesRemoveForKey(lua_State* lua) {
+    engine::TextureCache::getInstance()->removeTextureForKey(checkText(lua, 1));
+    return 0;
+}
+
+// engine.textures.getTotalMemorySize() from Lua: bytes of every cached picture.
+int texturesMemory(lua_State* lua) {
+    lua_pushinteger(
+        lua, static_cast<lua_Integer>(engine::TextureCache::getInstance()->getTotalMemorySize()));
+    return 1;
+}
+
 // engine.textures.getCachedTextureInfo() from Lua; a Lua error for a bad argument.
 int texturesInfo(lua_State* lua) {
     lua_pushstring(lua, engine::TextureCache::getInstance()->getCachedTextureInfo().c_str());
@@ -975,6 +1022,9 @@ const luaL_Reg kTextures[] = {
     {"removeAllTextures", guarded<texturesRemoveAll>},
     {"removeUnusedTextures", guarded<texturesRemoveUnused>},
     {"getCachedTextureInfo", guarded<texturesInfo>},
+    {"addImage", guarded<texturesAddImage>},
+    {"removeTextureForKey", guarded<texturesRemoveForKey>},
+    {"getTotalMemorySize", guarded<texturesMemory>},
     {nullptr, nullptr},
 };
 

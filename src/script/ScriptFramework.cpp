@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "audio/SoundManager.h"
 #include "bridge/MessageCenter.h"
@@ -19,8 +20,10 @@
 #include "core/EventManager.h"
 #include "core/GlobalConfig.h"
 #include "core/config.h"
+#include "engine/Layer.h"
 #include "engine/Node.h"
 #include "engine/Sprite.h"
+#include "engine/Widget.h"
 #include "proto/ProtoCodec.h"
 #include "proto/ProtoManager.h"
 #include "script/internal/ScriptBindings.h"
@@ -125,6 +128,32 @@ int scriptCcSensorLog(lua_State* lua) {
 int scriptNewSensorLog(lua_State* lua) {
     Value data = valueAt(lua, 2);
     newSensorLog(valueAt(lua, 1), lua_isnoneornil(lua, 2) ? nullptr : &data);
+    return 0;
+}
+
+// ccSensorCmd(kind, body [, useDefaultParams]): one telemetry record of the kind; true for
+// the default parameters unless false is passed.
+int scriptCcSensorCmd(lua_State* lua) {
+    const std::optional<std::string> kind = optText(lua, 1);
+    Value body = valueAt(lua, 2);
+    ccSensorCmd(kind ? std::optional<std::string_view>(*kind) : std::nullopt, &body,
+                lua_isnoneornil(lua, 3) || lua_toboolean(lua, 3) != 0);
+    return 0;
+}
+
+// checkFileExists(fileName, {relativePath, ...}) from Lua: the host is told where the file
+// was looked for.
+int scriptCheckFileExists(lua_State* lua) {
+    const std::string file = checkText(lua, 1);
+    luaL_checktype(lua, 2, LUA_TTABLE);
+    std::vector<std::string> paths;
+    const lua_Integer count = luaL_len(lua, 2);
+    for (lua_Integer index = 1; index <= count; ++index) {
+        lua_geti(lua, 2, index);
+        paths.push_back(checkText(lua, -1));
+        lua_pop(lua, 1);
+    }
+    checkFileExists(file, paths);
     return 0;
 }
 
@@ -279,9 +308,7 @@ int eventRegister(lua_State* lua) {
     const std::shared_ptr<EventManager> events = CocosManager::getInstance()->getEventManager();
     EventManager::Listener listener =
         events->registerEvent(name, [function = std::move(function)](const Value* userData) {
-            if (const std::shared_ptr<ScriptState> open = function.state()) {
-                open->callReporting(function, userData);
-            }
+            function.callReporting(userData);
         });
     const std::weak_ptr<EventManager> owner = events;
     const int id = state.onClose([owner, listener] {
@@ -349,6 +376,96 @@ int centerUserId(lua_State* lua) {
     return pushResult(lua, MessageCenter::callNativeUserId());
 }
 
+// A host query or notice of no argument that returns the host's value.
+template <std::optional<Value> (*Query)()>
+// MessageCenter.callNativeProfile() from Lua.
+int centerQuery(lua_State* lua) {
+    return pushResult(lua, Query());
+}
+
+// A host notice with the caller's text that returns the host's value.
+template <std::optional<Value> (*Notice)(std::string_view)>
+// MessageCenter.callNativeAddUserPoint(text) from Lua; a table goes as its JSON text.
+int centerNotice(lua_State* lua) {
+    const std::optional<std::string> text = commandParams(lua, 1);
+    return pushResult(lua, Notice(text ? *text : ""));
+}
+
+// A request of the host with a URL, a body and the event key of its answer.
+template <void (*Request)(const std::string&, const Value&, const std::string&)>
+// MessageCenter.callNativeRequestTPost(url, body, key) from Lua.
+int centerBodyRequest(lua_State* lua) {
+    const std::string url = checkText(lua, 1);
+    Request(url, valueAt(lua, 2), checkText(lua, 3));
+    return 0;
+}
+
+// MessageCenter.callNativeRequestTGet(url, key) from Lua.
+int centerRequestTGet(lua_State* lua) {
+    const std::string url = checkText(lua, 1);
+    MessageCenter::callNativeRequestTGet(url, checkText(lua, 2));
+    return 0;
+}
+
+// callNativeNetRequest(method, url, body, key) from Lua; a Lua error when the body cannot
+// be written as JSON.
+int centerNetRequest(lua_State* lua) {
+    const std::string method = checkText(lua, 1);
+    const std::string url = checkText(lua, 2);
+    MessageCenter::callNativeNetRequest(method, url, valueAt(lua, 3), checkText(lua, 4));
+    return 0;
+}
+
+// callNativeShare(channel, shareType, imagePath, shareUrl, title, desc [, rotation]).
+int centerShare(lua_State* lua) {
+    const auto channel = static_cast<int>(luaL_checkinteger(lua, 1));
+    const auto type = static_cast<int>(luaL_checkinteger(lua, 2));
+    const std::string image = checkText(lua, 3);
+    const std::string url = checkText(lua, 4);
+    const std::string title = checkText(lua, 5);
+    const std::string description = checkText(lua, 6);
+    return pushResult(lua,
+                      MessageCenter::callNativeShare(channel, type, image, url, title, description,
+                                                     static_cast<int>(luaL_optinteger(lua, 7, 0))));
+}
+
+// callNativeImgShare(channel, imagePath, title [, rotation]) from Lua.
+int centerImgShare(lua_State* lua) {
+    const auto channel = static_cast<int>(luaL_checkinteger(lua, 1));
+    const std::string image = checkText(lua, 2);
+    const std::string title = checkText(lua, 3);
+    return pushResult(
+        lua, MessageCenter::callNativeImgShare(channel, image, title,
+                                               static_cast<int>(luaL_optinteger(lua, 4, 0))));
+}
+
+// callNativeUrlShare(channel, shareUrl, title, desc) from Lua.
+int centerUrlShare(lua_State* lua) {
+    const auto channel = static_cast<int>(luaL_checkinteger(lua, 1));
+    const std::string url = checkText(lua, 2);
+    const std::string title = checkText(lua, 3);
+    MessageCenter::callNativeUrlShare(channel, url, title, checkText(lua, 4));
+    return 0;
+}
+
+// callNativeShowAlert(title, message, cancelText, confirmText) from Lua.
+int centerShowAlert(lua_State* lua) {
+    const std::string title = checkText(lua, 1);
+    const std::string message = checkText(lua, 2);
+    const std::string cancel = checkText(lua, 3);
+    return pushResult(
+        lua, MessageCenter::callNativeShowAlert(title, message, cancel, checkText(lua, 4)));
+}
+
+// callNativeOssel(category, page, type, body) from Lua.
+int centerOssel(lua_State* lua) {
+    const std::string category = checkText(lua, 1);
+    const std::string page = checkText(lua, 2);
+    const std::string type = checkText(lua, 3);
+    MessageCenter::callNativeOssel(category, page, type, valueAt(lua, 4));
+    return 0;
+}
+
 // MessageCenter.callNativeLog() from Lua; a Lua error for a bad argument.
 int centerLog(lua_State* lua) {
     return pushResult(lua, MessageCenter::callNativeLog(checkText(lua, 1)));
@@ -363,6 +480,26 @@ const luaL_Reg kMessageCenter[] = {
     {"callNativeExitGame", guarded<centerExitGame>},
     {"callNativeUserId", guarded<centerUserId>},
     {"callNativeLog", guarded<centerLog>},
+    {"callNativeNetRequest", guarded<centerNetRequest>},
+    {"callNativeRequestTGet", guarded<centerRequestTGet>},
+    {"callNativeRequestTPost", guarded<centerBodyRequest<&MessageCenter::callNativeRequestTPost>>},
+    {"callNativeShare", guarded<centerShare>},
+    {"callNativeImgShare", guarded<centerImgShare>},
+    {"callNativeUrlShare", guarded<centerUrlShare>},
+    {"callNativeShowAlert", guarded<centerShowAlert>},
+    {"callNativeOssel", guarded<centerOssel>},
+    {"callNativeProfile", guarded<centerQuery<&MessageCenter::callNativeProfile>>},
+    {"callNativeCachePath", guarded<centerQuery<&MessageCenter::callNativeCachePath>>},
+    {"callNativeGetUserPoint", guarded<centerQuery<&MessageCenter::callNativeGetUserPoint>>},
+    {"callNativeGetUserPointRemainToday",
+     guarded<centerQuery<&MessageCenter::callNativeGetUserPointRemainToday>>},
+    {"callNativeGetShowPointRemainToast",
+     guarded<centerQuery<&MessageCenter::callNativeGetShowPointRemainToast>>},
+    {"callNativeSetShowPointRemainToast",
+     guarded<centerQuery<&MessageCenter::callNativeSetShowPointRemainToast>>},
+    {"callNativeGetDeviceName", guarded<centerQuery<&MessageCenter::callNativeGetDeviceName>>},
+    {"callNativeAddUserPoint", guarded<centerNotice<&MessageCenter::callNativeAddUserPoint>>},
+    {"callNativeSetNeedResume", guarded<centerNotice<&MessageCenter::callNativeSetNeedResume>>},
     {nullptr, nullptr},
 };
 
@@ -407,11 +544,17 @@ const luaL_Reg kProto[] = {
 
 // ---- Sound ----
 
-// An audio id as Lua: {engine = n} or {host = "id"}; kept as a table so both kinds fit.
+// An audio id as Lua: {engine = n}, {host = "id"}, or {host = false} when the host gave no
+// id; kept as a table so every kind fits.
 void pushAudioId(lua_State* lua, const SoundManager::AudioId& id) {
     lua_createtable(lua, 0, 1);
     if (id.isHost()) {
-        pushValue(lua, id.getHostId() ? &*id.getHostId() : nullptr);
+        // false stands for a host that gave no id, so that the table still names the host.
+        if (id.getHostId()) {
+            pushValue(lua, *id.getHostId());
+        } else {
+            lua_pushboolean(lua, 0);
+        }
         lua_setfield(lua, -2, "host");
     } else {
         lua_pushinteger(lua, id.getEngineId());
@@ -423,6 +566,10 @@ void pushAudioId(lua_State* lua, const SoundManager::AudioId& id) {
 SoundManager::AudioId checkAudioId(lua_State* lua, int index) {
     luaL_checktype(lua, index, LUA_TTABLE);
     lua_getfield(lua, index, "host");
+    if (lua_isboolean(lua, -1)) {
+        lua_pop(lua, 1);
+        return SoundManager::AudioId::fromHost(std::nullopt);
+    }
     if (!lua_isnil(lua, -1)) {
         const Value host = toValue(lua, -1);
         lua_pop(lua, 1);
@@ -444,25 +591,21 @@ int soundPlay(lua_State* lua) {
     return 1;
 }
 
+// A sound's finish callback that calls a held function with the id and the path.
+SoundManager::FinishCallback finishCallback(ScriptRef function) {
+    return [function = std::move(function)](const SoundManager::AudioId& ended, const Value* path) {
+        callHeld(function, [&](lua_State* inner) {
+            pushAudioId(inner, ended);
+            pushValue(inner, path);
+            return 2;
+        });
+    };
+}
+
 // playWithCallback(file, function(id, path)): the callback runs once when the sound ends.
 int soundPlayWithCallback(lua_State* lua) {
     const std::string file = checkText(lua, 1);
-    luaL_checktype(lua, 2, LUA_TFUNCTION);
-    lua_pushvalue(lua, 2);
-    ScriptRef function = ScriptRef::take(ScriptState::of(lua));
-    const SoundManager::AudioId id = SoundManager::playWithCallback(
-        file,
-        [function = std::move(function)](const SoundManager::AudioId& ended, const Value* path) {
-            if (const std::shared_ptr<ScriptState> open = function.state()) {
-                open->runReporting([&](lua_State* inner) {
-                    function.push(inner);
-                    pushAudioId(inner, ended);
-                    pushValue(inner, path);
-                    lua_call(inner, 2, 0);
-                });
-            }
-        });
-    pushAudioId(lua, id);
+    pushAudioId(lua, SoundManager::playWithCallback(file, finishCallback(heldFunction(lua, 2))));
     return 1;
 }
 
@@ -482,6 +625,52 @@ int soundAll(lua_State*) {
     return 0;
 }
 
+// SoundManager.setFinishCallback(id, function(id, path)): the callback runs once when the
+// sound ends, replacing an earlier one.
+int soundSetFinishCallback(lua_State* lua) {
+    const SoundManager::AudioId id = checkAudioId(lua, 1);
+    SoundManager::setFinishCallback(id, finishCallback(heldFunction(lua, 2)));
+    return 0;
+}
+
+// SoundManager.uncache(file) from Lua.
+int soundUncache(lua_State* lua) {
+    SoundManager::uncache(checkText(lua, 1));
+    return 0;
+}
+
+// SoundManager.getVolume(id) from Lua.
+int soundGetVolume(lua_State* lua) {
+    lua_pushnumber(lua, SoundManager::getVolume(checkAudioId(lua, 1)));
+    return 1;
+}
+
+// SoundManager.setVolume(id, volume) from Lua.
+int soundSetVolume(lua_State* lua) {
+    const SoundManager::AudioId id = checkAudioId(lua, 1);
+    SoundManager::setVolume(id, static_cast<float>(luaL_checknumber(lua, 2)));
+    return 0;
+}
+
+// SoundManager.isLoop(id) from Lua.
+int soundIsLoop(lua_State* lua) {
+    lua_pushboolean(lua, SoundManager::isLoop(checkAudioId(lua, 1)) ? 1 : 0);
+    return 1;
+}
+
+// SoundManager.setLoop(id, loop) from Lua.
+int soundSetLoop(lua_State* lua) {
+    const SoundManager::AudioId id = checkAudioId(lua, 1);
+    SoundManager::setLoop(id, lua_toboolean(lua, 2) != 0);
+    return 0;
+}
+
+// SoundManager.getDuration(id) from Lua: seconds.
+int soundGetDuration(lua_State* lua) {
+    lua_pushnumber(lua, SoundManager::getDuration(checkAudioId(lua, 1)));
+    return 1;
+}
+
 // SoundManager.preload() from Lua; a Lua error for a bad argument.
 int soundPreload(lua_State* lua) {
     SoundManager::preload(checkText(lua, 1));
@@ -498,6 +687,14 @@ const luaL_Reg kSound[] = {
     {"resumeAll", guarded<soundAll<&SoundManager::resumeAll>>},
     {"stopAll", guarded<soundAll<&SoundManager::stopAll>>},
     {"preload", guarded<soundPreload>},
+    {"setFinishCallback", guarded<soundSetFinishCallback>},
+    {"uncache", guarded<soundUncache>},
+    {"uncacheAll", guarded<soundAll<&SoundManager::uncacheAll>>},
+    {"getVolume", guarded<soundGetVolume>},
+    {"setVolume", guarded<soundSetVolume>},
+    {"isLoop", guarded<soundIsLoop>},
+    {"setLoop", guarded<soundSetLoop>},
+    {"getDuration", guarded<soundGetDuration>},
     {nullptr, nullptr},
 };
 
@@ -565,18 +762,49 @@ int utilsSeekNodeByName(lua_State* lua) {
     return 1;
 }
 
+// Utils.findLastOfPrefix(text, separator) from Lua: the text up to its last separator.
+int utilsFindLastOfPrefix(lua_State* lua) {
+    const std::optional<std::string> text = optText(lua, 1);
+    const std::string prefix = Utils::findLastOfPrefix(
+        text ? std::optional<std::string_view>(*text) : std::nullopt, checkText(lua, 2));
+    lua_pushlstring(lua, prefix.data(), prefix.size());
+    return 1;
+}
+
+// Utils.addTouchEventListener(widget, function(widget) [, offset]): press feedback on a
+// widget, the function called after a press ended.
+int utilsAddTouchEventListener(lua_State* lua) {
+    const auto widget = checkNodeAs<engine::ui::Widget>(lua, 1, "Widget");
+    ScriptRef function = heldFunction(lua, 2);
+    const auto offset = static_cast<float>(luaL_optnumber(lua, 3, -0.1));
+    Utils::addTouchEventListener(
+        widget.get(),
+        [function = std::move(function)](engine::Node* pressed) {
+            const std::shared_ptr<engine::Node> node =
+                pressed != nullptr ? pressed->shared_from_this() : nullptr;
+            callHeld(function, [&node](lua_State* inner) {
+                pushNode(inner, node);
+                return 1;
+            });
+        },
+        offset);
+    return 0;
+}
+
+// Utils.createMaskLayer([opacity]) from Lua: a dimming layer of the visible size.
+int utilsCreateMaskLayer(lua_State* lua) {
+    pushNode(lua, Utils::createMaskLayer(nullptr, lua_isnoneornil(lua, 1)
+                                                      ? std::nullopt
+                                                      : std::optional(luaL_checknumber(lua, 1))));
+    return 1;
+}
+
 // Utils.shakeNode() from Lua; a Lua error for a bad argument.
 int utilsShakeNode(lua_State* lua) {
     const std::shared_ptr<engine::Node> node = checkNode(lua, 1);
     std::function<void()> done;
     if (!lua_isnoneornil(lua, 2)) {
-        luaL_checktype(lua, 2, LUA_TFUNCTION);
-        lua_pushvalue(lua, 2);
-        done = [function = ScriptRef::take(ScriptState::of(lua))] {
-            if (const std::shared_ptr<ScriptState> open = function.state()) {
-                open->callReporting(function, nullptr);
-            }
-        };
+        done = [function = heldFunction(lua, 2)] { function.callReporting(nullptr); };
     }
     Utils::shakeNode(node.get(), std::move(done));
     return 0;
@@ -606,6 +834,9 @@ const luaL_Reg kUtils[] = {
     {"getDegree", guarded<utilsMeasure<&Utils::getDegree>>},
     {"seekNodeByName", guarded<utilsSeekNodeByName>},
     {"shakeNode", guarded<utilsShakeNode>},
+    {"findLastOfPrefix", guarded<utilsFindLastOfPrefix>},
+    {"addTouchEventListener", guarded<utilsAddTouchEventListener>},
+    {"createMaskLayer", guarded<utilsCreateMaskLayer>},
     {"screenCapture", guarded<utilsScreenCapture>},
     {"getCachedTextureInfo", guarded<utilsGetCachedTextureInfo>},
     {nullptr, nullptr},
@@ -647,6 +878,8 @@ void openFrameworkBindings(lua_State* lua) {
     openFunction(lua, "ccLocalLogTrace", guarded<logChannel<&ccLocalLogTrace>>);
     openFunction(lua, "ccSensorLog", guarded<scriptCcSensorLog>);
     openFunction(lua, "newSensorLog", guarded<scriptNewSensorLog>);
+    openFunction(lua, "ccSensorCmd", guarded<scriptCcSensorCmd>);
+    openFunction(lua, "checkFileExists", guarded<scriptCheckFileExists>);
     openFunction(lua, "__G__TRACKBACK__", guarded<scriptTraceback>);
     openFunction(lua, "executeCommand", guarded<scriptExecuteCommand>);
     openFunction(lua, "executeCommandWithReturn", guarded<scriptExecuteCommandWithReturn>);

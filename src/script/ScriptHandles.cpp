@@ -168,15 +168,12 @@ void pushObjectField(lua_State* lua, int index) {
 // The handle at the index: the userdata itself, or a script instance's `__object`. Null
 // when the value is neither.
 Handle* handleAt(lua_State* lua, int index) {
-    const int type = lua_type(lua, index);
     // Handles are the only full userdata a state holds (no library that makes others is
-    // opened), so the type and size tell one.
-    if (type == LUA_TUSERDATA) {
-        return lua_rawlen(lua, index) == sizeof(Handle)
-                   ? static_cast<Handle*>(lua_touserdata(lua, index))
-                   : nullptr;
+    // opened), so the size tells one; a light userdata's is 0.
+    if (void* data = lua_touserdata(lua, index)) {
+        return lua_rawlen(lua, index) == sizeof(Handle) ? static_cast<Handle*>(data) : nullptr;
     }
-    if (type != LUA_TTABLE) {
+    if (lua_type(lua, index) != LUA_TTABLE) {
         return nullptr;
     }
     pushObjectField(lua, lua_absindex(lua, index));
@@ -470,6 +467,12 @@ void pushValue(lua_State* lua, const Value* value) {
 
 Value toValue(lua_State* lua, int index) {
     return luaToValue(lua, index, 0);
+}
+
+ScriptRef heldFunction(lua_State* lua, int index) {
+    luaL_checktype(lua, index, LUA_TFUNCTION);
+    lua_pushvalue(lua, index);
+    return ScriptRef::take(ScriptState::of(lua));
 }
 
 std::string checkText(lua_State* lua, int index) {

@@ -200,6 +200,7 @@ void openSandbox(lua_State* lua) {
 void openBindings(lua_State* lua) {
     openSandbox(lua);
     openEngineBindings(lua);
+    openNodeMethodBindings(lua);
     openActionBindings(lua);
     openClassHelper(lua);
     openFrameworkBindings(lua);

@@ -35,7 +35,7 @@ constexpr int kHookInterval = 1000;
 
 // Opens the state of a launch.
 std::shared_ptr<ScriptState> openState() {
-    return std::make_shared<ScriptState>();
+    return ScriptState::open();
 }
 
 constinit RegistryEntry<ScriptState> stateEntry(kScriptStateModule, openState);
@@ -48,6 +48,21 @@ std::string nativeFrameLines() {
 }
 
 }  // namespace
+
+class ScriptState::Entry {
+public:
+    explicit Entry(ScriptState& state) : state_(state) { ++state_.depth_; }
+    ~Entry() {
+        if (--state_.depth_ == 0 && state_.closePending_) {
+            delete &state_;
+        }
+    }
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+
+private:
+    ScriptState& state_;
+};
 
 ScriptLimits& scriptLimits() {
     static ScriptLimits limits;
@@ -66,6 +81,18 @@ std::shared_ptr<ScriptState> ScriptState::ifOpen() {
         return nullptr;
     }
     return stateEntry.get();
+}
+
+std::shared_ptr<ScriptState> ScriptState::open() {
+    return std::shared_ptr<ScriptState>(new ScriptState(), &ScriptState::closeWhenIdle);
+}
+
+void ScriptState::closeWhenIdle(ScriptState* state) {
+    if (state->depth_ > 0) {
+        state->closePending_ = true;
+        return;
+    }
+    delete state;
 }
 
 ScriptState::ScriptState() : memoryBudget_(scriptLimits().memoryBudget) {
@@ -158,11 +185,11 @@ int ScriptState::traceback(lua_State* lua) {
 }
 
 bool ScriptState::enter() {
-    if (depth_ >= scriptLimits().maxEntryDepth) {
+    if (depth_ > scriptLimits().maxEntryDepth) {
         lua_pushliteral(lua_, "script calls nested too deeply");
         return false;
     }
-    if (depth_ == 0) {
+    if (depth_ == 1) {
         instructionsLeft_ = scriptLimits().instructionBudget;
         budgetBroken_ = false;
     }
@@ -170,7 +197,6 @@ bool ScriptState::enter() {
 }
 
 int ScriptState::protectedCall(const std::function<void(lua_State*)>& body) {
-    const std::shared_ptr<ScriptState> keepOpen = shared_from_this();
     if (!enter()) {
         return LUA_ERRRUN;
     }
@@ -178,9 +204,7 @@ int ScriptState::protectedCall(const std::function<void(lua_State*)>& body) {
     const int handler = lua_gettop(lua_);
     lua_pushcfunction(lua_, &ScriptState::runBody);
     lua_pushlightuserdata(lua_, const_cast<std::function<void(lua_State*)>*>(&body));
-    ++depth_;
     const int status = lua_pcall(lua_, 1, 0, handler);
-    --depth_;
     lua_remove(lua_, handler);
     return status;
 }
@@ -222,15 +246,18 @@ ScriptError ScriptState::popError() {
 }
 
 void ScriptState::run(const std::function<void(lua_State*)>& body) {
+    const Entry entry(*this);
     if (protectedCall(body) != LUA_OK) {
         throw popError();
     }
 }
 
 bool ScriptState::runReporting(const std::function<void(lua_State*)>& body) {
-    if (protectedCall(body) == LUA_OK) {
-        return true;
-    }
+    const Entry entry(*this);
+    return protectedCall(body) == LUA_OK || reportFailure();
+}
+
+bool ScriptState::reportFailure() {
     const ScriptError failure = popError();
     handleCrash(failure.what(), failure.getStack());
     return false;
@@ -242,7 +269,7 @@ bool ScriptState::callReporting(const ScriptRef& function, const Value* argument
                         (argument->is_string() &&
                          argument->get_ref<const std::string&>().size() <= kDirectTextLimit);
     const bool room = memoryBudget_ >= memoryInUse_ &&
-                      memoryBudget_ - memoryInUse_ >= kDirectHeadroom && lua_checkstack(lua_, 4);
+                      memoryBudget_ - memoryInUse_ >= kDirectHeadroom && lua_checkstack(lua_, 3);
     if (!scalar || !room) {
         return runReporting([&](lua_State* lua) {
             function.push(lua);
@@ -250,23 +277,30 @@ bool ScriptState::callReporting(const ScriptRef& function, const Value* argument
             lua_call(lua, 1, 0);
         });
     }
-    int status = LUA_ERRRUN;
-    if (enter()) {
-        lua_pushcfunction(lua_, &ScriptState::traceback);
-        const int handler = lua_gettop(lua_);
-        function.push(lua_);
+    const Entry entry(*this);
+    return callScalar(function, argument) == LUA_OK || reportFailure();
+}
+
+int ScriptState::callScalar(const ScriptRef& function, const Value* argument) {
+    if (!enter()) {
+        return LUA_ERRRUN;
+    }
+    lua_pushcfunction(lua_, &ScriptState::traceback);
+    const int handler = lua_gettop(lua_);
+    function.push(lua_);
+    if (argument != nullptr && argument->is_string()) {
+        const auto& text = argument->get_ref<const std::string&>();
+        lua_pushlstring(lua_, text.data(), text.size());
+    } else {
         pushValue(lua_, argument);
-        ++depth_;
-        status = lua_pcall(lua_, 1, 0, handler);
-        --depth_;
+    }
+    const int status = lua_pcall(lua_, 1, 0, handler);
+    if (status == LUA_OK) {
+        lua_settop(lua_, handler - 1);
+    } else {
         lua_remove(lua_, handler);
     }
-    if (status != LUA_OK) {
-        const ScriptError failure = popError();
-        handleCrash(failure.what(), failure.getStack());
-        return false;
-    }
-    return true;
+    return status;
 }
 
 void ScriptState::loadText(lua_State* lua, std::string_view text, const std::string& chunkName) {
@@ -295,11 +329,14 @@ void ScriptState::releaseHandles() {
 // ---- ScriptRef ----
 
 struct ScriptRef::Held {
+    // The state while `state` has not expired: an expired one is closed or waits for its
+    // running entries to close it, and is never entered again.
+    ScriptState* open;
     std::weak_ptr<ScriptState> state;
     int ref = LUA_NOREF;
 
-    Held(std::weak_ptr<ScriptState> owner, int reference)
-        : state(std::move(owner)), ref(reference) {}
+    Held(ScriptState& owner, int reference)
+        : open(&owner), state(owner.weak_from_this()), ref(reference) {}
     ~Held() {
         if (const std::shared_ptr<ScriptState> open = state.lock()) {
             luaL_unref(open->lua(), LUA_REGISTRYINDEX, ref);
@@ -312,7 +349,7 @@ struct ScriptRef::Held {
 ScriptRef ScriptRef::take(ScriptState& state) {
     ScriptRef reference;
     const int ref = luaL_ref(state.lua(), LUA_REGISTRYINDEX);
-    reference.held_ = std::make_shared<Held>(state.weak_from_this(), ref);
+    reference.held_ = std::make_shared<Held>(state, ref);
     return reference;
 }
 
@@ -322,6 +359,14 @@ std::shared_ptr<ScriptState> ScriptRef::state() const {
     }
     std::shared_ptr<ScriptState> open = held_->state.lock();
     return open && !open->closing_ ? open : nullptr;
+}
+
+bool ScriptRef::callReporting(const Value* argument) const {
+    if (!held_ || held_->ref == LUA_NOREF || held_->ref == LUA_REFNIL || held_->state.expired() ||
+        held_->open->closing_) {
+        return false;
+    }
+    return held_->open->callReporting(*this, argument);
 }
 
 void ScriptRef::push(lua_State* lua) const {

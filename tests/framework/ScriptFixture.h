@@ -51,6 +51,19 @@ protected:
         }
     }
 
+    // Runs a chunk in the current state; "" when it ran, else the error message.
+    static std::string run(const std::string& chunk) {
+        try {
+            ScriptState::current()->run([&chunk](lua_State* lua) {
+                ScriptState::loadText(lua, chunk, "=test");
+                lua_call(lua, 0, 0);
+            });
+            return "";
+        } catch (const ScriptError& failure) {
+            return failure.what();
+        }
+    }
+
     // Runs frames of simulated time.
     static void advance(double seconds, double frame = 1.0 / 30) {
         for (double done = 0; done < seconds - 1e-9; done += frame) {

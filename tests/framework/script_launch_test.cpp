@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "ScriptFixture.h"
 #include "bridge/NativeInterFace.h"
 #include "core/CocosManager.h"
@@ -54,6 +56,9 @@ return Manager
     script("MainScene", R"lua(
 local MainScene = class("MainScene", BaseScene)
 function MainScene:onKeyBack() ccprint("key back") end
+function MainScene:onKeyReleased(code)
+    ccprint("released " .. code); MainScene.super.onKeyReleased(self, code)
+end
 function MainScene:onCreate() ccprint("scene onCreate"); MainScene.super.onCreate(self) end
 function MainScene:initUI() ccprint("scene initUI") end
 return MainScene
@@ -71,8 +76,10 @@ return MainScene
     scene->onKeyReleased(engine::KeyCode::KEY_BACK, nullptr);
 
     const std::vector<std::string> lines = printedLines();
+    const std::string released =
+        "released " + std::to_string(static_cast<int>(engine::KeyCode::KEY_BACK));
     for (const char* expected : {"scene onCreate", "scene initUI", "back nil", "pause",
-                                 "report script-game", "key back"}) {
+                                 "report script-game", "key back", released.c_str()}) {
         EXPECT_THAT(lines, Contains(expected));
     }
     EXPECT_THAT(host.payloadsOf("memory_info"), IsEmpty());
@@ -124,6 +131,62 @@ return Manager
     EXPECT_TRUE(first.expired());
     EXPECT_THAT(printedLines(), Contains("launch 1"));
     EXPECT_THAT(printedLines(), ::testing::Not(Contains("launch 2")));
+}
+
+// The host answers a command from a listener, a timer and an action by launching the game
+// again: each old state is let go while its script still runs, goes on until the call
+// returns, and is closed then.
+TEST_F(ScriptLaunchTest, ANextLaunchStartedFromInsideACallbackClosesTheOldStateAfterIt) {
+    script("Manager", R"lua(
+local Manager = class("Manager", GameManager)
+local function relaunchAndGoOn(where)
+    local answer = executeCommandWithReturn("relaunch", where)
+    local parts = {}
+    for index = 1, 200 do parts[index] = where .. index end
+    ccprint(where .. " went on after " .. answer .. " with " .. #table.concat(parts))
+end
+function Manager:onCreate()
+    self:setCleanPath("ScriptGame")
+    local scene = self:createAndShowScene("MainScene")
+    local place = executeCommandWithReturn("place")
+    if place == "listener" then
+        EventManager.registerEvent("poke", function() relaunchAndGoOn("listener") end)
+    elseif place == "timer" then
+        engine.scheduler.after(0.1, function() relaunchAndGoOn("timer") end)
+    elseif place == "action" then
+        scene:runAction(engine.action.sequence(engine.action.delay(0.1),
+            engine.action.call(function() relaunchAndGoOn("action") end)))
+    end
+end
+return Manager
+)lua");
+    script("MainScene", kPlainScene);
+    host.setPlatform(engine::TargetPlatform::Android);
+    std::string place;
+    std::weak_ptr<ScriptState> old;
+    host.answerCommand("place", [&](const Value&) { return Value(place); });
+    host.answerCommand("relaunch", [&](const Value&) {
+        old = ScriptState::ifOpen();
+        place = "none";
+        clean();
+        EXPECT_EQ(launch("Manager"), "");
+        return Value("relaunch");
+    });
+    for (const char* where : {"listener", "timer", "action"}) {
+        SCOPED_TRACE(where);
+        place = where;
+        ASSERT_EQ(launch("Manager"), "");
+        handleCommand("poke", nullptr);
+        advance(0.2);
+
+        EXPECT_TRUE(old.lock() == nullptr);
+        EXPECT_NE(ScriptState::ifOpen(), nullptr);
+        EXPECT_EQ(place, "none");
+        EXPECT_THAT(printedLines(), Contains(std::string(where) + " went on after relaunch with " +
+                                             std::to_string(std::strlen(where) * 200 + 492)));
+        clean();
+    }
+    EXPECT_THAT(crashes(), IsEmpty());
 }
 
 TEST_F(ScriptLaunchTest, MissingScriptModuleFailsTheLaunchNamingTheFileSearched) {

@@ -16,21 +16,7 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-class ScriptSandboxTest : public ScriptFixture {
-protected:
-    // Runs a chunk in the current state; "" when it ran, else the error message.
-    static std::string run(const std::string& chunk) {
-        try {
-            ScriptState::current()->run([&chunk](lua_State* lua) {
-                ScriptState::loadText(lua, chunk, "=test");
-                lua_call(lua, 0, 0);
-            });
-            return "";
-        } catch (const ScriptError& failure) {
-            return failure.what();
-        }
-    }
-};
+class ScriptSandboxTest : public ScriptFixture {};
 
 TEST_F(ScriptSandboxTest, NothingOutsideTheStateIsReachable) {
     const char* absent[] = {"os.execute", "os.getenv",   "os.remove",      "os.exit",

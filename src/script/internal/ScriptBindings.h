@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "script/internal/ScriptState.h"
 #include "util/Value.h"
 
 namespace engine {
@@ -29,7 +30,6 @@ class Node;
 namespace playdock {
 
 class GameManager;
-class ScriptState;
 
 // ---- Opening ----
 
@@ -42,6 +42,7 @@ void openClassHelper(lua_State* lua);
 void openFrameworkBindings(lua_State* lua);
 void openEngineBindings(lua_State* lua);
 void openActionBindings(lua_State* lua);
+void openNodeMethodBindings(lua_State* lua);
 
 // Lets go of every handle of the state.
 void releaseAllHandles(ScriptState& state);
@@ -103,6 +104,35 @@ Value toValue(lua_State* lua, int index);
 
 // The text argument at the index; a Lua error when it is none.
 std::string checkText(lua_State* lua, int index);
+// The file name argument at the index that a script may read: a relative name (found
+// through the search paths) or a path inside the writable path, without ".." parts,
+// backslashes or NUL bytes; a Lua error otherwise.
+std::string readableName(lua_State* lua, int index);
+
+// ---- Callbacks ----
+
+// The Lua function argument at the index, held for a native callback; a Lua error when it
+// is no function.
+ScriptRef heldFunction(lua_State* lua, int index);
+
+// Calls a held function with the arguments `arguments` pushes (it returns their count); an
+// error is reported and ends the call. Returns the truth of its first result (false after
+// an error, or once the state is closed).
+template <class Arguments>
+bool callHeld(const ScriptRef& function, Arguments arguments) {
+    const std::shared_ptr<ScriptState> state = function.state();
+    bool result = false;
+    if (state) {
+        state->runReporting([&](lua_State* lua) {
+            function.push(lua);
+            const int count = arguments(lua);
+            lua_call(lua, count, 1);
+            result = lua_toboolean(lua, -1) != 0;
+            lua_pop(lua, 1);
+        });
+    }
+    return result;
+}
 
 // Runs a binding body; a C++ exception it lets out becomes a Lua error with its message.
 template <int (*Body)(lua_State*)>

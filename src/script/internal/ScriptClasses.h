@@ -117,6 +117,7 @@ public:
     void onEnterTransitionFinish() override;
     void onExitTransitionStart() override;
     void onKeyBack() override;
+    void onKeyReleased(engine::KeyCode keyCode, engine::Event* event) override;
     void addPicBack() override;
     void addCocosMark() override;
     void checkShowAIEntry() override;

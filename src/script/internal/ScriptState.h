@@ -6,9 +6,9 @@
 // budget for each entry from native code.
 //
 // Native code holds Lua values through ScriptRef, which outlives the state safely: once the
-// state is closed a reference pushes nothing. Every entry into Lua goes through call(),
-// which keeps the state open until the entry returns, even when a script starts the next
-// launch from inside.
+// state is closed a reference pushes nothing. A state whose last owner lets it go while an
+// entry into Lua runs (a script that starts the next launch from inside) is closed when the
+// outermost entry returns, so no entry needs to hold a share of it.
 #pragma once
 
 #ifndef PLAYDOCK_PRIVATE_HEADERS
@@ -61,9 +61,10 @@ public:
     // The state of the current launch when it is open; null otherwise.
     static std::shared_ptr<ScriptState> ifOpen();
 
-    // Opens a sandboxed state with the bindings loaded. Throws ScriptError when the state
-    // cannot be made (no memory).
-    ScriptState();
+    // Opens a sandboxed state with the bindings loaded; its close waits for the running
+    // entries to return. Throws ScriptError when the state cannot be made (no memory).
+    static std::shared_ptr<ScriptState> open();
+
     ~ScriptState();
     ScriptState(const ScriptState&) = delete;
     ScriptState& operator=(const ScriptState&) = delete;
@@ -80,8 +81,7 @@ public:
     // Calls a held function with one argument (nil for null) as a callback the engine holds:
     // runReporting()'s contract. A scalar or a short text is handed over without
     // the protected body, when the memory budget leaves room for it; this is the path of
-    // every listener, timer and action callback. The caller keeps the state open for the
-    // call (it holds the shared pointer that ScriptRef::state() gave).
+    // every listener, timer and action callback (through ScriptRef::callReporting()).
     bool callReporting(const ScriptRef& function, const Value* argument);
 
     // Compiles a text chunk and pushes its function (inside run()); a Lua error for a
@@ -116,6 +116,14 @@ public:
     static ScriptState& of(lua_State* lua);
 
 private:
+    // An entry into Lua from native code: counted while it lasts; the last one to end closes
+    // a state whose owners let it go meanwhile.
+    class Entry;
+
+    ScriptState();
+    // The deleter of the shared state: closes it now, or when the running entries end.
+    static void closeWhenIdle(ScriptState* state);
+
     // The allocator with the memory budget.
     static void* allocate(void* self, void* block, std::size_t oldSize, std::size_t newSize);
     // The count hook that enforces the instruction budget.
@@ -127,9 +135,14 @@ private:
     // Runs the body as a protected call; the error value (message and traceback) stays on
     // the stack.
     int protectedCall(const std::function<void(lua_State*)>& body);
-    // Starts an entry: the depth checked and counted, the budget renewed at the outermost.
-    // False, with the error message pushed, when the nesting is too deep.
+    // Starts a call into Lua inside an entry: the depth checked, the budget renewed at the
+    // outermost. False, with the error message pushed, when the nesting is too deep.
     bool enter();
+    // Pushes the handler, the function and its scalar argument and calls it; the status,
+    // with the error value on the stack after a failure.
+    int callScalar(const ScriptRef& function, const Value* argument);
+    // Reports the failure on top of the stack to the crash handler; false.
+    bool reportFailure();
     // The ScriptError of the failure on top of the stack, popped.
     ScriptError popError();
 
@@ -140,6 +153,7 @@ private:
     int depth_ = 0;
     bool budgetBroken_ = false;
     bool closing_ = false;
+    bool closePending_ = false;
     std::map<int, std::function<void()>> cleanups_;
     int nextCleanup_ = 1;
 };
@@ -155,6 +169,9 @@ public:
     // The value's state, kept open for the caller; null when it is closed (or closing) or
     // the reference is empty.
     std::shared_ptr<ScriptState> state() const;
+    // Calls the held function with one argument as a callback the engine holds
+    // (ScriptState::callReporting()); false, with no call, once the state is closed.
+    bool callReporting(const Value* argument) const;
     // Pushes the value onto a thread of its open state; nil when the reference is empty.
     void push(lua_State* lua) const;
     // True while the state is open and the reference holds a value.
