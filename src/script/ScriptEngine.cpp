@@ -95,14 +95,14 @@ int layerColorNew(lua_State* lua) {
 // Sprite.new([file]).
 int spriteNew(lua_State* lua) {
     pushNode(lua, lua_isnoneornil(lua, 1) ? engine::Sprite::create()
-                                          : engine::Sprite::create(checkText(lua, 1)));
+                                          : engine::Sprite::create(readableName(lua, 1)));
     return 1;
 }
 
 // engine.Scale9Sprite.new([file]) from Lua.
 int scale9New(lua_State* lua) {
     pushNode(lua, lua_isnoneornil(lua, 1) ? engine::ui::Scale9Sprite::create()
-                                          : engine::ui::Scale9Sprite::create(checkText(lua, 1)));
+                                          : engine::ui::Scale9Sprite::create(readableName(lua, 1)));
     return 1;
 }
 
@@ -110,9 +110,12 @@ int scale9New(lua_State* lua) {
 // system font family.
 int labelNew(lua_State* lua) {
     const std::string text = checkText(lua, 1);
-    const std::string font = luaL_optstring(lua, 2, "");
+    std::string font = luaL_optstring(lua, 2, "");
     const auto size = static_cast<float>(luaL_optnumber(lua, 3, 24));
     const bool trueType = font.size() > 4 && font.ends_with(".ttf");
+    if (trueType) {
+        font = readableName(lua, 2);
+    }
     pushNode(lua, trueType ? engine::Label::createWithTTF(text, font, size)
                            : engine::Label::createWithSystemFont(text, font, size));
     return 1;
@@ -124,8 +127,8 @@ int buttonNew(lua_State* lua) {
         pushNode(lua, engine::ui::Button::create());
         return 1;
     }
-    pushNode(lua, engine::ui::Button::create(checkText(lua, 1), luaL_optstring(lua, 2, ""),
-                                             luaL_optstring(lua, 3, "")));
+    pushNode(lua, engine::ui::Button::create(readableName(lua, 1), optionalReadableName(lua, 2),
+                                             optionalReadableName(lua, 3)));
     return 1;
 }
 
@@ -145,8 +148,8 @@ int renderTextureNew(lua_State* lua) {
 // SkeletonAnimation.new(skeletonFile, atlasFile [, scale]): JSON data for ".json", binary
 // otherwise.
 int skeletonNew(lua_State* lua) {
-    const std::string skeleton = checkText(lua, 1);
-    const std::string atlas = checkText(lua, 2);
+    const std::string skeleton = readableName(lua, 1);
+    const std::string atlas = readableName(lua, 2);
     const auto scale = static_cast<float>(luaL_optnumber(lua, 3, 1));
     pushNode(lua, skeleton.ends_with(".json")
                       ? engine::SkeletonAnimation::createWithJsonFile(skeleton, atlas, scale)
@@ -547,9 +550,12 @@ int buttonSetTitleText(lua_State* lua) {
     return 0;
 }
 
-// button:setTitleFontName() from Lua; a Lua error for a bad argument.
+// button:setTitleFontName(name) from Lua: a system font family, or a TrueType file (".ttf")
+// that scripts may read.
 int buttonSetTitleFontName(lua_State* lua) {
-    checkNodeAs<engine::ui::Button>(lua, 1, "Button")->setTitleFontName(checkText(lua, 2));
+    const auto button = checkNodeAs<engine::ui::Button>(lua, 1, "Button");
+    const std::string name = checkText(lua, 2);
+    button->setTitleFontName(name.ends_with(".ttf") ? readableName(lua, 2) : name);
     return 0;
 }
 
@@ -868,6 +874,11 @@ std::string readableName(lua_State* lua, int index) {
                    name.c_str());
     }
     return name;
+}
+
+std::string optionalReadableName(lua_State* lua, int index) {
+    return lua_isnoneornil(lua, index) || lua_rawlen(lua, index) == 0 ? std::string()
+                                                                      : readableName(lua, index);
 }
 
 namespace {

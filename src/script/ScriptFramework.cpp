@@ -584,7 +584,7 @@ SoundManager::AudioId checkAudioId(lua_State* lua, int index) {
 
 // SoundManager.play2d() from Lua; a Lua error for a bad argument.
 int soundPlay(lua_State* lua) {
-    const std::string file = checkText(lua, 1);
+    const std::string file = readableName(lua, 1);
     const bool loop = lua_toboolean(lua, 2) != 0;
     const auto volume = static_cast<float>(luaL_optnumber(lua, 3, 1.0));
     pushAudioId(lua, SoundManager::play2d(file, loop, volume));
@@ -604,7 +604,7 @@ SoundManager::FinishCallback finishCallback(ScriptRef function) {
 
 // playWithCallback(file, function(id, path)): the callback runs once when the sound ends.
 int soundPlayWithCallback(lua_State* lua) {
-    const std::string file = checkText(lua, 1);
+    const std::string file = readableName(lua, 1);
     pushAudioId(lua, SoundManager::playWithCallback(file, finishCallback(heldFunction(lua, 2))));
     return 1;
 }
@@ -673,7 +673,7 @@ int soundGetDuration(lua_State* lua) {
 
 // SoundManager.preload() from Lua; a Lua error for a bad argument.
 int soundPreload(lua_State* lua) {
-    SoundManager::preload(checkText(lua, 1));
+    SoundManager::preload(readableName(lua, 1));
     return 0;
 }
 

@@ -38,6 +38,15 @@ TEST_F(ScriptSandboxTest, NothingOutsideTheStateIsReachable) {
         {"engine.files.getStringFromFile('/etc/passwd')", "'/etc/passwd' refused"},
         {"engine.files.writeStringToFile('x', '../escape.txt')", "'../escape.txt' refused"},
         {"engine.files.writeStringToFile('x', '/tmp/escape.txt')", "'/tmp/escape.txt' refused"},
+        {"engine.Sprite.new('/etc/hosts.png')", "'/etc/hosts.png' refused"},
+        {"engine.Scale9Sprite.new('../panel.png')", "'../panel.png' refused"},
+        {"engine.Label.new('hi', '/usr/share/fonts/x.ttf', 20)",
+         "'/usr/share/fonts/x.ttf' refused"},
+        {"engine.Button.new('ok.png', '../pressed.png')", "'../pressed.png' refused"},
+        {"engine.SkeletonAnimation.new('/tmp/hero.json', 'hero.atlas')",
+         "'/tmp/hero.json' refused"},
+        {"SoundManager.play2d('../../ring.mp3')", "'../../ring.mp3' refused"},
+        {"SoundManager.preload('/sdcard/other/ring.mp3')", "'/sdcard/other/ring.mp3' refused"},
         {"config.DEBUG = 0", "read-only for scripts"},
     };
     for (const auto& item : refused) {

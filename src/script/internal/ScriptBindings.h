@@ -108,6 +108,8 @@ std::string checkText(lua_State* lua, int index);
 // through the search paths) or a path inside the writable path, without ".." parts,
 // backslashes or NUL bytes; a Lua error otherwise.
 std::string readableName(lua_State* lua, int index);
+// The same for an optional file name: nothing (nil, absent or empty) gives the empty text.
+std::string optionalReadableName(lua_State* lua, int index);
 
 // ---- Callbacks ----
 
