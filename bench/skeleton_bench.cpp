@@ -2,7 +2,8 @@
 // (every bone animated with Bézier rotation keys, a third also translated, 20 region
 // attachments of 48 x 48 texels) into a 750 x 1334 frame buffer, without constraints and
 // with a two-bone IK constraint and a path constraint moving a chain of four bones along
-// a two-curve path (one more slot, which shows the path), next to the floor of drawing 20
+// a two-curve path (one more slot, which shows the path), and with five physics
+// constraints springing bones of the chains, next to the floor of drawing 20
 // plain sprites of the same pictures where the skeleton's setup pose puts them. None
 // clears the buffer, so the ratios compare posing and triangle drawing with the sprite
 // path alone.
@@ -51,8 +52,28 @@ void addConstraints(json& data) {
           260, -100}}};
 }
 
+// Adds the physics constraints: bones 16 to 20 (each with a slot and a bone below it)
+// spring in x, y, rotation and x scale under gravity and wind, stepped at 60 Hz.
+void addPhysics(json& data) {
+    data["physics"] = json::array();
+    for (int bone = 16; bone <= 20; ++bone) {
+        data["physics"].push_back({{"name", "p" + std::to_string(bone)},
+                                   {"bone", "b" + std::to_string(bone)},
+                                   {"x", 0.5},
+                                   {"y", 0.5},
+                                   {"rotate", 1},
+                                   {"scaleX", 0.5},
+                                   {"damping", 0.9},
+                                   {"gravity", 2},
+                                   {"wind", 0.5}});
+    }
+}
+
+// What the skeleton carries besides its bones, slots and animation.
+enum class Extras { None, Constraints, Physics };
+
 // The skeleton: a root, then chains of bones fanning out; slots on bones 1 to 20.
-json skeletonJson(bool constrained) {
+json skeletonJson(Extras extras) {
     json bones = json::array({{{"name", "b0"}, {"x", 375}, {"y", 500}}});
     json timelines = json::object();
     for (int i = 1; i < kBones; ++i) {
@@ -87,8 +108,10 @@ json skeletonJson(bool constrained) {
                  {"slots", slots},
                  {"skins", {{"default", attachments}}},
                  {"animations", {{"move", {{"bones", timelines}}}}}};
-    if (constrained) {
+    if (extras == Extras::Constraints) {
         addConstraints(data);
+    } else if (extras == Extras::Physics) {
+        addPhysics(data);
     }
     return data;
 }
@@ -124,7 +147,7 @@ std::string atlasText() {
 }
 
 // The skeleton node, from files written to a temporary folder once.
-std::shared_ptr<SkeletonAnimation> makeSkeleton(bool constrained = false) {
+std::shared_ptr<SkeletonAnimation> makeSkeleton(Extras extras = Extras::None) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / "playdock-skeleton-bench";
     std::filesystem::create_directories(folder);
@@ -134,17 +157,17 @@ std::shared_ptr<SkeletonAnimation> makeSkeleton(bool constrained = false) {
     const std::string text = atlasText();
     std::fwrite(text.data(), 1, text.size(), file);
     std::fclose(file);
-    auto data = SkeletonData::createWithJsonData(skeletonJson(constrained).dump(), atlas);
+    auto data = SkeletonData::createWithJsonData(skeletonJson(extras).dump(), atlas);
     auto node = SkeletonAnimation::createWithData(data);
     node->setAnimation(0, "move", true);
     return node;
 }
 
 // Pose and draw of the skeleton, one frame of 1/60 s each.
-void poseAndDraw(benchmark::State& state, bool constrained) {
+void poseAndDraw(benchmark::State& state, Extras extras) {
     FrameBuffer frame(framebench::kWidth, framebench::kHeight);
     auto root = Node::create();
-    auto skeleton = makeSkeleton(constrained);
+    auto skeleton = makeSkeleton(extras);
     root->addChild(skeleton);
     for (auto _ : state) {
         skeleton->update(1.0f / 60);
@@ -157,15 +180,21 @@ void poseAndDraw(benchmark::State& state, bool constrained) {
 }
 
 void BM_SkeletonPoseAndDraw(benchmark::State& state) {
-    poseAndDraw(state, false);
+    poseAndDraw(state, Extras::None);
 }
 BENCHMARK(BM_SkeletonPoseAndDraw)->Unit(benchmark::kMicrosecond);
 
 // The same with the IK and the path constraint applied every frame.
 void BM_SkeletonWithConstraintsPoseAndDraw(benchmark::State& state) {
-    poseAndDraw(state, true);
+    poseAndDraw(state, Extras::Constraints);
 }
 BENCHMARK(BM_SkeletonWithConstraintsPoseAndDraw)->Unit(benchmark::kMicrosecond);
+
+// The same with the five physics constraints simulated every frame.
+void BM_SkeletonWithPhysicsPoseAndDraw(benchmark::State& state) {
+    poseAndDraw(state, Extras::Physics);
+}
+BENCHMARK(BM_SkeletonWithPhysicsPoseAndDraw)->Unit(benchmark::kMicrosecond);
 
 // The floor: 20 sprites of the same regions, placed as the setup pose places them.
 void BM_SkeletonFloorOf20Sprites(benchmark::State& state) {

@@ -1,6 +1,6 @@
 // What the skeleton fuzz targets share: posing a model that a reader accepted through
-// every animation at a few times, skins included, so bad references that slipped past
-// the readers' checks would read out of bounds under the sanitizers.
+// every animation at a few times with physics stepped, skins included, so bad references
+// that slipped past the readers' checks would read out of bounds under the sanitizers.
 #pragma once
 
 #include <memory>
@@ -24,6 +24,7 @@ inline void exercise(const std::shared_ptr<engine::skeleton::SkeletonModel>& mod
         state.addAnimation(1, static_cast<int>(animation), false, 0.1f);
         for (const float step : {0.0f, 0.05f, 0.4f, 1.7f}) {
             state.update(step);
+            skeleton.update(step);
             state.apply(skeleton);
             for (std::size_t slot = 0; slot < model->slots.size(); ++slot) {
                 skeleton.computeWorldVertices(static_cast<int>(slot), vertices);

@@ -1,6 +1,7 @@
 // Skeletal-animation nodes: loading JSON and binary data with their atlas, skins and
 // animations by name (unknown names refused), track timing with loops, completion and
-// queues, listeners, per-frame updates while running, and the drawn attachments.
+// queues, listeners, per-frame updates while running (physics stepped with the frame
+// time), and the drawn attachments.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -220,6 +221,41 @@ TEST_F(SkeletonAnimationTest, RunningNodesAdvanceEveryFrameAndDrawTheirAttachmen
     arm->setAnimation(0, "wave", false);
     arm->update(0.5f);
     EXPECT_TRUE(colorNear(pixelAt(36, 50), kBlack)) << "the upper arm turned away";
+}
+
+// A root sliding 40 to the right over a second, and a tail on a spring on it.
+const char* const kSpringJson = R"({
+  "skeleton": {"spine": "4.2.43"},
+  "bones": [{"name": "root"}, {"name": "tail", "parent": "root", "length": 20}],
+  "physics": [{"name": "spring", "bone": "tail", "x": 1, "damping": 0.9}],
+  "animations": {"slide": {"bones": {"root": {"translate": [{"time": 0}, {"time": 1, "x": 40}]}}}}
+})";
+
+TEST_F(SkeletonAnimationTest, UpdatesStepPhysicsWithTheScaledFrameTime) {
+    // The node's pose matches a skeleton whose clock and animation advance by the same
+    // scaled frame times with physics updated; setToSetupPose starts the spring afresh.
+    folder.write("spine/spring.json", kSpringJson);
+    auto spring = SkeletonAnimation::createWithJsonFile("spine/spring.json", "spine/hero.atlas");
+    ASSERT_NE(spring, nullptr);
+    const auto model = spring->getSkeletonData()->getModel();
+    engine::skeleton::Skeleton reference(model);
+    engine::skeleton::AnimationState state(model);
+    ASSERT_TRUE(spring->setAnimation(0, "slide", false));
+    state.setAnimation(0, 0, false);
+    spring->setTimeScale(0.5f);
+    for (int frame = 0; frame < 40; ++frame) {
+        spring->update(1.0f / 30);
+        state.update(1.0f / 60);
+        reference.update(1.0f / 60);
+        state.apply(reference, engine::skeleton::Physics::Update);
+    }
+    const auto& posed = spring->getSkeleton();
+    EXPECT_FLOAT_EQ(posed.getTime(), reference.getTime());
+    EXPECT_FLOAT_EQ(posed.getBones()[1].worldX, reference.getBones()[1].worldX);
+    EXPECT_LT(posed.getBones()[1].worldX, posed.getBones()[0].worldX) << "the tail trails";
+    spring->setToSetupPose();
+    EXPECT_EQ(posed.getPhysicsConstraints()[0].xOffset, 0);
+    EXPECT_EQ(posed.getBones()[1].worldX, 0);
 }
 
 }  // namespace

@@ -277,7 +277,7 @@ Bytes attachment42(const Bytes& attachment) {
     return joined({header42(), kSlot42, {0, 0, 0, 0}, {1, 0, 1, 1}, attachment, {0, 0, 0}});
 }
 
-TEST(SkeletonBadData42Test, PhysicsAndInheritKeysAreReadPast) {
+TEST(SkeletonBadData42Test, PhysicsAndInheritKeysAreRead) {
     const Bytes half = {0x3F, 0, 0, 0};
     const Bytes two = {0x40, 0, 0, 0};
     const Bytes three = {0x40, 0x40, 0, 0};
@@ -301,8 +301,21 @@ TEST(SkeletonBadData42Test, PhysicsAndInheritKeysAreReadPast) {
     };
     const auto sound = readBinarySkeleton(animation42(keys(0, 1, 5)));
     ASSERT_NE(sound.model, nullptr) << sound.error;
-    EXPECT_EQ(sound.model->animations[0].duration, 3) << "the reset key is the last";
-    EXPECT_TRUE(sound.model->animations[0].values.empty());
+    const auto& animation = sound.model->animations[0];
+    EXPECT_EQ(animation.duration, 3) << "the reset key is the last";
+    ASSERT_EQ(animation.inherits.size(), 1u);
+    EXPECT_EQ(animation.inherits[0].times, (std::vector<float>{0.5f, 2}));
+    EXPECT_EQ(animation.inherits[0].modes,
+              (std::vector<engine::skeleton::Inherit>{engine::skeleton::Inherit::OnlyTranslation,
+                                                      engine::skeleton::Inherit::Normal}));
+    ASSERT_EQ(animation.physicsResets.size(), 1u);
+    EXPECT_EQ(animation.physicsResets[0].constraint, -1) << "index 0: every constraint";
+    EXPECT_EQ(animation.physicsResets[0].times, std::vector<float>{3});
+    ASSERT_EQ(animation.values.size(), 1u);
+    EXPECT_EQ(animation.values[0].target, 0);
+    EXPECT_EQ(animation.values[0].properties,
+              std::vector<engine::skeleton::Property>{engine::skeleton::Property::PhysicsWind});
+    EXPECT_EQ(animation.values[0].values, (std::vector<float>{0, 2}));
     ASSERT_EQ(sound.model->physicsConstraints.size(), 1u);
     EXPECT_FLOAT_EQ(sound.model->physicsConstraints[0].step, 1.0f / 60);
 
@@ -335,12 +348,22 @@ std::string json42(const std::string& timelines,
            physics + R"(], "animations": {"a": )" + timelines + "}}";
 }
 
-TEST(SkeletonBadData42Test, JsonPhysicsAndInheritKeysAreReadPast) {
+TEST(SkeletonBadData42Test, JsonPhysicsAndInheritKeysAreRead) {
     const auto sound = readJsonSkeleton(json42(R"({
         "bones": {"root": {"inherit": [{"time": 1, "inherit": "noScale"}, {"time": 2}]}},
         "physics": {"": {"wind": [{"time": 0, "value": 1}]}, "p": {"reset": [{"time": 3}]}}})"));
     ASSERT_NE(sound.model, nullptr) << sound.error;
-    EXPECT_EQ(sound.model->animations[0].duration, 3) << "the reset key is the last";
+    const auto& animation = sound.model->animations[0];
+    EXPECT_EQ(animation.duration, 3) << "the reset key is the last";
+    ASSERT_EQ(animation.inherits.size(), 1u);
+    EXPECT_EQ(animation.inherits[0].modes,
+              (std::vector<engine::skeleton::Inherit>{engine::skeleton::Inherit::NoScale,
+                                                      engine::skeleton::Inherit::Normal}));
+    ASSERT_EQ(animation.physicsResets.size(), 1u);
+    EXPECT_EQ(animation.physicsResets[0].constraint, 0);
+    ASSERT_EQ(animation.values.size(), 1u);
+    EXPECT_EQ(animation.values[0].target, -1) << "\"\": the skeleton-wide keys";
+    EXPECT_EQ(animation.values[0].values, std::vector<float>{1});
 
     struct Case {
         const char* name;

@@ -517,8 +517,28 @@ std::vector<std::uint8_t> dataBytes(const std::string& name) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// Poses two models through their animations in every skin and expects the same bones,
-// constraint settings and slot frames.
+// Expects two skeletons' physics springs to have the same settings and state.
+void expectSameSprings(const Skeleton& left, const Skeleton& right, const std::string& form) {
+    ASSERT_EQ(left.getPhysicsConstraints().size(), right.getPhysicsConstraints().size()) << form;
+    for (std::size_t i = 0; i < left.getPhysicsConstraints().size(); ++i) {
+        const PhysicsConstraint& a = left.getPhysicsConstraints()[i];
+        const PhysicsConstraint& b = right.getPhysicsConstraints()[i];
+        const float pairs[][2] = {{a.mix, b.mix},
+                                  {a.massInverse, b.massInverse},
+                                  {a.wind, b.wind},
+                                  {a.xOffset, b.xOffset},
+                                  {a.yOffset, b.yOffset},
+                                  {a.rotateOffset, b.rotateOffset},
+                                  {a.scaleOffset, b.scaleOffset}};
+        for (const auto& pair : pairs) {
+            EXPECT_NEAR(pair[0], pair[1], 1e-3f) << form << ", physics constraint " << i;
+        }
+    }
+}
+
+// Poses two models through their animations in every skin, frame by frame at 60 Hz with
+// physics simulated, and expects the same bones, constraint settings, springs and slot
+// frames at a few of the frames.
 void expectSamePoses(const std::shared_ptr<SkeletonModel>& json,
                      const std::shared_ptr<SkeletonModel>& binary, const std::string& form) {
     ASSERT_NE(binary, nullptr) << form;
@@ -533,11 +553,18 @@ void expectSamePoses(const std::shared_ptr<SkeletonModel>& json,
             AnimationState rightState(binary);
             leftState.setAnimation(0, static_cast<int>(animation), true);
             rightState.setAnimation(0, static_cast<int>(animation), true);
-            for (const float step : {0.0f, 0.3f, 0.45f}) {
+            for (int frame = 0; frame <= 48; ++frame) {
+                const float step = frame == 0 ? 0.0f : 1.0f / 60;
                 leftState.update(step);
                 rightState.update(step);
-                leftState.apply(left);
-                rightState.apply(right);
+                left.update(step);
+                right.update(step);
+                leftState.apply(left, Physics::Update);
+                rightState.apply(right, Physics::Update);
+                if (frame % 12 != 0) {
+                    continue;
+                }
+                expectSameSprings(left, right, form);
                 for (std::size_t bone = 0; bone < json->bones.size(); ++bone) {
                     const Bone& a = left.getBones()[bone];
                     const Bone& b = right.getBones()[bone];

@@ -29,6 +29,10 @@ enum AttachmentCode : unsigned {
     kClippingCode
 };
 
+// The 4.2 codes of bone inherit keys and of physics reset keys.
+constexpr std::uint8_t kInheritCode = 10;
+constexpr std::uint8_t kPhysicsResetCode = 8;
+
 // Bytes written in order, big-endian.
 class ByteWriter {
 public:
@@ -877,17 +881,34 @@ private:
         }
     }
 
+    // The bone timelines by bone: value keys, then (4.2) inherit mode keys.
     void writeBoneTimelines(const Animation& animation) {
         std::map<int, std::vector<const ValueTimeline*>> byBone;
+        std::map<int, std::vector<const InheritTimeline*>> inherits;
         for (const ValueTimeline& timeline : animation.values) {
             if (timeline.isBoneTimeline()) {
                 byBone[timeline.target].push_back(&timeline);
             }
         }
+        for (const InheritTimeline& timeline : animation.inherits) {
+            if (!packed_) {
+                throw WriteError("inherit keys have a binary form only in the 4.2 layout");
+            }
+            byBone[timeline.bone];
+            inherits[timeline.bone].push_back(&timeline);
+        }
         body_.size(byBone.size());
         for (const auto& [bone, timelines] : byBone) {
             body_.varint(bone);
-            body_.size(timelines.size());
+            body_.size(timelines.size() + inherits[bone].size());
+            for (const InheritTimeline* timeline : inherits[bone]) {
+                body_.byte(kInheritCode);
+                body_.size(timeline->times.size());
+                for (std::size_t key = 0; key < timeline->times.size(); ++key) {
+                    body_.number(timeline->times[key]);
+                    body_.byte(static_cast<std::uint8_t>(timeline->modes[key]));
+                }
+            }
             for (const ValueTimeline* timeline : timelines) {
                 body_.byte(static_cast<std::uint8_t>(boneTimelineCode(*timeline)));
                 if (newer_) {
@@ -988,8 +1009,42 @@ private:
             }
         }
         if (packed_) {
-            body_.varint(0);
+            writePhysicsTimelines(animation);
         }
+    }
+
+    // 4.2 physics keys by constraint (its index plus one; 0 for the skeleton-wide keys):
+    // one setting's keys per timeline, and reset keys of times alone.
+    void writePhysicsTimelines(const Animation& animation) {
+        std::map<int, std::vector<const ValueTimeline*>> byConstraint =
+            constraintTimelines(animation, TargetKind::PhysicsConstraint);
+        std::map<int, std::vector<const PhysicsResetTimeline*>> resets;
+        for (const PhysicsResetTimeline& timeline : animation.physicsResets) {
+            byConstraint[timeline.constraint];
+            resets[timeline.constraint].push_back(&timeline);
+        }
+        body_.size(byConstraint.size());
+        for (const auto& [constraint, timelines] : byConstraint) {
+            body_.varint(constraint + 1);
+            body_.size(timelines.size() + resets[constraint].size());
+            for (const ValueTimeline* timeline : timelines) {
+                body_.byte(physicsTimelineCode(timeline->properties.front()));
+                writeKeys4(*timeline, false);
+            }
+            for (const PhysicsResetTimeline* timeline : resets[constraint]) {
+                body_.byte(kPhysicsResetCode);
+                body_.size(timeline->times.size());
+                for (const float time : timeline->times) {
+                    body_.number(time);
+                }
+            }
+        }
+    }
+
+    // The 4.2 code of a physics setting's keys (3 is not used).
+    static std::uint8_t physicsTimelineCode(Property property) {
+        const int offset = static_cast<int>(property) - static_cast<int>(Property::PhysicsInertia);
+        return static_cast<std::uint8_t>(offset < 3 ? offset : offset + 1);
     }
 
     // 4.2 IK keys: per key a flag byte (whether a mix and a softness follow, the switches,
@@ -1192,6 +1247,7 @@ private:
         if (newer_) {
             body_.size(animation.values.size() + animation.attachments.size() +
                        animation.deforms.size() + animation.sequences.size() +
+                       animation.inherits.size() + animation.physicsResets.size() +
                        (animation.drawOrder ? 1 : 0) + (animation.events.empty() ? 0 : 1));
         }
         writeSlotTimelines(animation);

@@ -291,7 +291,8 @@ void addSkeleton(CLI::App& app, Action& action) {
     addSkeletonMode(*skeleton, action, false);
     addSkeletonMode(*skeleton, action, true);
     skeleton->footer(
-        "The skin, then the animations played on track 0 one after another up to --time.\n"
+        "The skin, then the animations played on track 0 one after another up to --time,\n"
+        "stepped at a fixed 60 Hz from 0 with physics simulated every step.\n"
         "Exit status: 0 done, 2 usage, 3 file missing, 7 picture not saved, 8 the data does not\n"
         "load or names no such skin or animation (the reason on stderr).");
 }

@@ -1,5 +1,6 @@
 // `playdock skeleton info|render`: the options, the pose (the skin, the animations played
-// on track 0 one after another up to the time, in steps of a frame), the JSON of the pose
+// on track 0 one after another up to the time, in fixed steps of 1/60 s that also step
+// physics), the JSON of the pose
 // and the picture of it drawn by the engine's software renderer.
 #include "SkeletonCommand.h"
 
@@ -176,12 +177,16 @@ bool pose(engine::SkeletonAnimation& node, const SkeletonOptions& options,
         node.setToSetupPose();
         return true;
     }
-    float left = *options.time;
+    // Whole frames counted rather than the time left worn down step by step, so long
+    // times do not gather rounding into the frame count.
+    const double frames = std::floor(double{*options.time} * 60);
     node.update(0);
-    while (left > 0) {
-        const float step = std::min(left, kFrame);
-        node.update(step);
-        left -= step;
+    for (double frame = 0; frame < frames; ++frame) {
+        node.update(kFrame);
+    }
+    const auto rest = static_cast<float>(double{*options.time} - frames / 60);
+    if (rest > 0) {
+        node.update(rest);
     }
     return true;
 }

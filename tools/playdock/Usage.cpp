@@ -101,11 +101,12 @@ fails its checks (the reason on stderr).
 
 Loads skeleton data (FILE.json or FILE.skel; the atlas's page images beside ATLAS) and
 poses it: the skin S, then the animations A, B, ... played on track 0 one after another
-up to T seconds (without --time: the setup pose). info prints the bones' world
-transforms, the slots, the events the animations fired (with their key times), the
-animations with their durations and the skins as JSON; render draws the pose into a PNG
-of the size (default 800x600) with the skeleton's origin at X,Y (pixels from the
-bottom left; default the centre), scaled by F (default 1).
+up to T seconds, stepped at a fixed 60 Hz from 0 with physics simulated every step, so
+the same T always gives the same pose (without --time: the setup pose). info prints the
+bones' world transforms, the slots, the events the animations fired (with their key
+times), the animations with their durations and the skins as JSON; render draws the pose
+into a PNG of the size (default 800x600) with the skeleton's origin at X,Y (pixels from
+the bottom left; default the centre), scaled by F (default 1).
 Exit status: 0 done, 2 usage, 3 file missing, 7 picture not saved, 8 the data does not
 load or names no such skin or animation (the reason on stderr).
 )";

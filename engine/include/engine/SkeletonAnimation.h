@@ -3,7 +3,9 @@
 // whether it loops, its time and a queue of animations to follow, mixed over the mix
 // time set for the pair (or the default mix, 0 unless set). Time advances through
 // update(dt) (scheduled every frame while the node runs, scaled by the time scale), which
-// poses the skeleton and then calls the listeners; update(0) poses without advancing.
+// advances the skeleton's physics clock as well, poses the skeleton (physics springs
+// simulated up to the clock) and then calls the listeners; update(0) poses without
+// advancing.
 // Unknown skin or animation names are refused (false and a log line). The node draws its
 // region and mesh attachments in skeleton space (y up, the origin at the node's origin),
 // slot, attachment and node colours and opacity multiplied in: meshes, and regions of the
@@ -57,8 +59,8 @@ public:
     // The posed skeleton (world transforms as of the last update or setToSetupPose).
     const skeleton::Skeleton& getSkeleton() const { return skeleton_; }
 
-    // Puts bones and slots back in the setup pose of the data; the animation state is
-    // kept, and the next update poses from it again.
+    // Puts bones and slots back in the setup pose of the data and starts physics springs
+    // afresh; the animation state is kept, and the next update poses from it again.
     void setToSetupPose();
 
     // Advances every track by dt times the time scale and poses the skeleton.
@@ -66,7 +68,8 @@ public:
     void setTimeScale(float scale);
     float getTimeScale() const { return timeScale_; }
 
-    // Switches the skin; false (skin unchanged) for an unknown name.
+    // Switches the skin (physics springs start afresh); false (skin unchanged) for an
+    // unknown name.
     bool setSkin(const std::string& skinName);
     // The skin set last; empty before any.
     const std::string& getCurrentSkin() const { return skin_; }

@@ -1,6 +1,7 @@
 // Applying an animation at one time to a skeleton: value timelines by their curves (bone
 // transforms relative to the setup pose, slot colours and constraint settings as keyed),
-// attachment switches, image sequence frames, vertex deformation and the draw order.
+// attachment switches, inherit modes, image sequence frames, vertex deformation and the
+// draw order; and the physics resets keyed between two times.
 #include <algorithm>
 #include <cmath>
 
@@ -57,6 +58,47 @@ float* constraintSetting(Property property, int target, Skeleton& skeleton) {
     }
 }
 
+// Whether a physics constraint's setting follows the skeleton-wide keys.
+bool isGlobal(const PhysicsConstraintData& data, Property property) {
+    const bool flags[] = {data.inertiaGlobal, data.strengthGlobal, data.dampingGlobal,
+                          data.massGlobal,    data.windGlobal,     data.gravityGlobal,
+                          data.mixGlobal};
+    return flags[static_cast<int>(property) - static_cast<int>(Property::PhysicsInertia)];
+}
+
+// Moves one physics constraint's setting towards a keyed value; mass keys the inverse.
+void mixPhysicsSetting(PhysicsConstraint& constraint, Property property, float value, float alpha) {
+    if (property == Property::PhysicsMass) {
+        float mass = 1 / constraint.massInverse;
+        mixTowards(mass, value, alpha);
+        if (mass > 0 && std::isfinite(1 / mass)) {
+            constraint.massInverse = 1 / mass;
+        }
+        return;
+    }
+    float* settings[] = {&constraint.inertia, &constraint.strength, &constraint.damping, nullptr,
+                         &constraint.wind,    &constraint.gravity,  &constraint.mix};
+    mixTowards(*settings[static_cast<int>(property) - static_cast<int>(Property::PhysicsInertia)],
+               value, alpha);
+}
+
+// Moves a physics setting of one constraint, or (target -1) of every active constraint
+// whose setting is global, towards a keyed value.
+void applyPhysicsSetting(Property property, float value, int target, Skeleton& skeleton,
+                         float alpha) {
+    std::vector<PhysicsConstraint>& constraints = skeleton.getPhysicsConstraints();
+    if (target >= 0) {
+        mixPhysicsSetting(constraints[static_cast<std::size_t>(target)], property, value, alpha);
+        return;
+    }
+    const std::vector<PhysicsConstraintData>& data = skeleton.getModel().physicsConstraints;
+    for (std::size_t i = 0; i < constraints.size(); ++i) {
+        if (constraints[i].active && isGlobal(data[i], property)) {
+            mixPhysicsSetting(constraints[i], property, value, alpha);
+        }
+    }
+}
+
 // Switches an IK constraint's bend direction, compress or stretch to a keyed value.
 void applySwitch(Property property, float value, int target, Skeleton& skeleton) {
     IkConstraint& ik = skeleton.getIkConstraints()[static_cast<std::size_t>(target)];
@@ -78,6 +120,10 @@ void applyProperty(Property property, float value, int target, Skeleton& skeleto
         if (discrete) {
             applySwitch(property, value, target, skeleton);
         }
+        return;
+    }
+    if (kind == TargetKind::PhysicsConstraint) {
+        applyPhysicsSetting(property, value, target, skeleton, alpha);
         return;
     }
     if (kind != TargetKind::Bone && kind != TargetKind::Slot) {
@@ -202,6 +248,37 @@ void applySequence(const SequenceTimeline& timeline, Skeleton& skeleton, float t
                       time - timeline.times[at], shown.sequence.count);
 }
 
+void applyInherit(const InheritTimeline& timeline, Skeleton& skeleton, float time) {
+    const int key = keyBefore(timeline.times, time);
+    if (key >= 0) {
+        skeleton.getBones()[static_cast<std::size_t>(timeline.bone)].inherit =
+            timeline.modes[static_cast<std::size_t>(key)];
+    }
+}
+
+// True when a key lies after one time and at or before another.
+bool keyBetween(const std::vector<float>& times, float after, float upTo) {
+    const auto first = std::upper_bound(times.begin(), times.end(), after);
+    return first != times.end() && *first <= upTo;
+}
+
+// Restarts the springs of a reset timeline.
+void resetPhysics(const PhysicsResetTimeline& timeline, Skeleton& skeleton) {
+    if (timeline.constraint >= 0) {
+        if (skeleton.getPhysicsConstraints()[static_cast<std::size_t>(timeline.constraint)]
+                .active) {
+            skeleton.resetPhysics(timeline.constraint);
+        }
+        return;
+    }
+    const auto& constraints = skeleton.getPhysicsConstraints();
+    for (std::size_t i = 0; i < constraints.size(); ++i) {
+        if (constraints[i].active) {
+            skeleton.resetPhysics(static_cast<int>(i));
+        }
+    }
+}
+
 void applyDrawOrder(const DrawOrderTimeline& timeline, Skeleton& skeleton, float time) {
     const int key = keyBefore(timeline.times, time);
     if (key < 0) {
@@ -242,9 +319,28 @@ void applyAnimation(const Animation& animation, Skeleton& skeleton, float time, 
         for (const SequenceTimeline& timeline : animation.sequences) {
             applySequence(timeline, skeleton, time);
         }
+        for (const InheritTimeline& timeline : animation.inherits) {
+            applyInherit(timeline, skeleton, time);
+        }
     }
     for (const DeformTimeline& timeline : animation.deforms) {
         applyDeform(timeline, skeleton, time, alpha);
+    }
+}
+
+void applyPhysicsResets(const Animation& animation, Skeleton& skeleton, float lastTime,
+                        float time) {
+    if (!std::isfinite(lastTime) || !std::isfinite(time)) {
+        return;
+    }
+    for (const PhysicsResetTimeline& timeline : animation.physicsResets) {
+        const bool crossed = lastTime <= time
+                                 ? keyBetween(timeline.times, lastTime, time)
+                                 : keyBetween(timeline.times, lastTime, animation.duration) ||
+                                       keyBetween(timeline.times, -1, time);
+        if (crossed) {
+            resetPhysics(timeline, skeleton);
+        }
     }
 }
 

@@ -39,11 +39,15 @@ float AnimationState::duration(const Entry& entry) const {
 }
 
 float AnimationState::animationTime(const Entry& entry) const {
+    return animationTimeAt(entry, entry.time);
+}
+
+float AnimationState::animationTimeAt(const Entry& entry, float trackTime) const {
     const float length = duration(entry);
-    if (!(length > 0) || !std::isfinite(entry.time)) {
+    if (!(length > 0) || !std::isfinite(trackTime)) {
         return length > 0 ? length : 0.0f;
     }
-    return entry.loop ? std::fmod(entry.time, length) : std::min(entry.time, length);
+    return entry.loop ? std::fmod(trackTime, length) : std::min(trackTime, length);
 }
 
 float AnimationState::mixDurationFor(int from, int to) const {
@@ -161,6 +165,7 @@ void AnimationState::noteProgress(int index, Entry& entry, float before) {
 void AnimationState::advance(int index, Track& track, float dt) {
     Entry& current = track.current;
     const float before = current.time;
+    current.lastTime = before;
     current.time += dt;
     noteProgress(index, current, before);
     if (track.mixingFrom) {
@@ -194,7 +199,7 @@ void AnimationState::update(float dt) {
     }
 }
 
-void AnimationState::apply(Skeleton& skeleton) const {
+void AnimationState::apply(Skeleton& skeleton, Physics physics) const {
     skeleton.setToSetupPose();
     for (const auto& [index, track] : tracks_) {
         const Animation& current =
@@ -208,8 +213,12 @@ void AnimationState::apply(Skeleton& skeleton) const {
         } else {
             applyAnimation(current, skeleton, animationTime(track.current), 1, true);
         }
+        const float last = track.current.lastTime < 0
+                               ? -1
+                               : animationTimeAt(track.current, track.current.lastTime);
+        applyPhysicsResets(current, skeleton, last, animationTime(track.current));
     }
-    skeleton.updateWorldTransform();
+    skeleton.updateWorldTransform(physics);
 }
 
 int AnimationState::getAnimation(int track) const {

@@ -7,8 +7,7 @@
 // channel in time and value; 4.1 adds image sequences to regions and meshes. 4.2 packs the
 // settings of constraints, attachments and IK keys into flag bytes (leaving out values at
 // their defaults), writes mesh triangles as variable-length integers without a count, and
-// adds physics constraints, which the model keeps but poses do not simulate; its bone
-// inherit keys and physics keys are read past.
+// adds physics constraints, bone inherit keys and physics keys.
 // Constraints come after the slots, their timelines after the bone timelines. Every count
 // is checked against the bytes left before anything is allocated.
 #include <algorithm>
@@ -1416,7 +1415,7 @@ private:
         readTimelinesByTarget(model_.bones.size(), "a timeline's bone",
                               [&](int bone, std::uint8_t type) {
                                   if (layout_ == Layout::V42 && type == kInherit42) {
-                                      readInheritKeys(animation);
+                                      animation.inherits.push_back(readInheritKeys(bone));
                                       return;
                                   }
                                   if (type >= std::size(kKinds)) {
@@ -1431,16 +1430,19 @@ private:
                               });
     }
 
-    // 4.2 bone inherit mode keys: per key its time and the mode as a byte. The model has
-    // no inherit keys; their last time still counts towards the animation's duration.
-    void readInheritKeys(Animation& animation) {
+    // 4.2 bone inherit mode keys: per key its time and the mode as a byte.
+    InheritTimeline readInheritKeys(int bone) {
         const std::size_t keys = input_.count(5);
+        InheritTimeline timeline{bone, {}, {}};
         for (std::size_t key = 0; key < keys; ++key) {
-            animation.duration = std::max(animation.duration, input_.number());
-            if (input_.byte() > static_cast<std::uint8_t>(Inherit::NoScaleOrReflection)) {
+            timeline.times.push_back(input_.number());
+            const std::uint8_t mode = input_.byte();
+            if (mode > static_cast<std::uint8_t>(Inherit::NoScaleOrReflection)) {
                 fail("unknown inherit mode in an animation");
             }
+            timeline.modes.push_back(static_cast<Inherit>(mode));
         }
+        return timeline;
     }
 
     // 4.2 IK keys: per key a flag byte, its time, the mix (none: 0; no number: 1) and the
@@ -1493,29 +1495,39 @@ private:
         out.insert(out.end(), 3, Curve{Curve::Type::Stepped});
     }
 
-    // 4.2 physics keys, read past: per constraint (its index plus one; 0 for every
-    // constraint) curve timelines of one value, and reset keys of times alone. Their last
-    // time counts towards the animation's duration.
+    // 4.2 physics keys per constraint (its index plus one; 0 for every constraint whose
+    // setting is global): curve timelines of one setting, and reset keys of times alone.
     void readPhysicsTimelines(Animation& animation) {
-        readTimelinesByTarget(
-            model_.physicsConstraints.size() + 1, "a physics constraint",
-            [&](int, std::uint8_t type) {
-                if (type == kPhysicsReset42) {
-                    const std::size_t keys = input_.count(4);
-                    for (std::size_t key = 0; key < keys; ++key) {
-                        animation.duration = std::max(animation.duration, input_.number());
-                    }
-                    return;
-                }
-                static constexpr std::uint8_t kCurved[] = {
-                    kPhysicsInertia42, kPhysicsStrength42, kPhysicsDamping42, kPhysicsMass42,
-                    kPhysicsWind42,    kPhysicsGravity42,  kPhysicsMix42};
-                if (std::find(std::begin(kCurved), std::end(kCurved), type) == std::end(kCurved)) {
-                    fail("unknown physics timeline type " + std::to_string(type));
-                }
-                const ValueTimeline keys = readKeys4(0, KeyShape{});
-                animation.duration = std::max(animation.duration, keys.times.back());
-            });
+        using P = Property;
+        readTimelinesByTarget(model_.physicsConstraints.size() + 1, "a physics constraint",
+                              [&](int target, std::uint8_t type) {
+                                  if (type == kPhysicsReset42) {
+                                      PhysicsResetTimeline timeline{target - 1, {}};
+                                      const std::size_t keys = input_.count(4);
+                                      for (std::size_t key = 0; key < keys; ++key) {
+                                          timeline.times.push_back(input_.number());
+                                      }
+                                      animation.physicsResets.push_back(std::move(timeline));
+                                      return;
+                                  }
+                                  static constexpr std::pair<std::uint8_t, Property> kCurved[] = {
+                                      {kPhysicsInertia42, P::PhysicsInertia},
+                                      {kPhysicsStrength42, P::PhysicsStrength},
+                                      {kPhysicsDamping42, P::PhysicsDamping},
+                                      {kPhysicsMass42, P::PhysicsMass},
+                                      {kPhysicsWind42, P::PhysicsWind},
+                                      {kPhysicsGravity42, P::PhysicsGravity},
+                                      {kPhysicsMix42, P::PhysicsMix}};
+                                  const auto found = std::find_if(
+                                      std::begin(kCurved), std::end(kCurved),
+                                      [&](const auto& entry) { return entry.first == type; });
+                                  if (found == std::end(kCurved)) {
+                                      fail("unknown physics timeline type " + std::to_string(type));
+                                  }
+                                  KeyShape shape;
+                                  shape.kept = {found->second};
+                                  animation.values.push_back(readKeys4(target - 1, shape));
+                              });
     }
 
     // A version 4 animation's constraint timelines: IK (mix and softness, then the bend

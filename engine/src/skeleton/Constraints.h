@@ -13,5 +13,8 @@ void applyTransformConstraint(Skeleton& skeleton, int constraint);
 // Places the constraint's bones along the path its slot shows; nothing when the slot
 // shows no path.
 void applyPathConstraint(Skeleton& skeleton, int constraint);
+// Moves the constraint's bone by its spring, simulated up to the skeleton's time as the
+// mode says.
+void applyPhysicsConstraint(Skeleton& skeleton, int constraint, Physics physics);
 
 }  // namespace engine::skeleton::detail

@@ -997,32 +997,39 @@ private:
         }
     }
 
-    // The physics timelines by constraint name ("" for every constraint), read past: the
-    // model keeps no physics keys, but their last time counts towards the duration.
+    // The physics timelines by constraint name ("" for every constraint whose setting is
+    // global): curve timelines of one setting each, and reset keys.
     void readPhysicsTimelines(const json& physics, Animation& animation, const std::string& where) {
-        static const char* const kKinds[] = {"inertia", "strength", "damping", "mass",
-                                             "wind",    "gravity",  "mix",     "reset"};
+        using P = Property;
+        static const std::pair<const char*, Property> kKinds[] = {
+            {"inertia", P::PhysicsInertia}, {"strength", P::PhysicsStrength},
+            {"damping", P::PhysicsDamping}, {"mass", P::PhysicsMass},
+            {"wind", P::PhysicsWind},       {"gravity", P::PhysicsGravity},
+            {"mix", P::PhysicsMix}};
         for (const auto& [name, timelines] : physics.items()) {
-            if (!name.empty() && indexOf(model_.physicsConstraints, name) < 0) {
+            const int target = name.empty() ? -1 : indexOf(model_.physicsConstraints, name);
+            if (!name.empty() && target < 0) {
                 fail(where + ": unknown physics constraint " + inQuotes(name));
             }
             const std::string at = where + ", physics constraint " + inQuotes(name);
             for (const auto& [kind, keys] : objectItem(timelines, at).items()) {
-                if (std::find(std::begin(kKinds), std::end(kKinds), kind) == std::end(kKinds)) {
+                if (kind == "reset") {
+                    if (!keys.is_array()) {
+                        fail(at + ": the keys are not a list");
+                    }
+                    animation.physicsResets.push_back({target, keyTimes(keys, at)});
+                    continue;
+                }
+                const Property* property = nullptr;
+                for (const auto& [label, keyed] : kKinds) {
+                    property = kind == label ? &keyed : property;
+                }
+                if (property == nullptr) {
                     fail(at + ": unknown timeline " + inQuotes(kind));
                 }
-                skipKeys(keys, animation, at);
+                animation.values.push_back(
+                    fieldTimeline(keys, target, {{*property, "value", "", 0}}, 1, at));
             }
-        }
-    }
-
-    // Keys the model does not keep: their last time still counts towards the duration.
-    static void skipKeys(const json& keys, Animation& animation, const std::string& where) {
-        if (!keys.is_array()) {
-            fail(where + ": the keys are not a list");
-        }
-        for (const float time : keyTimes(keys, where)) {
-            animation.duration = std::max(animation.duration, time);
         }
     }
 
@@ -1176,7 +1183,7 @@ private:
         const std::string at = where + ", bone " + inQuotes(boneName);
         for (const auto& [name, keys] : timelines.items()) {
             if (name == "inherit") {
-                readInheritKeys(keys, animation, at);
+                animation.inherits.push_back(readInheritKeys(keys, bone, at));
                 continue;
             }
             const Kind* kind = nullptr;
@@ -1203,14 +1210,17 @@ private:
         }
     }
 
-    // A bone's inherit mode keys, read past: the model changes no bone's inherit mode.
-    static void readInheritKeys(const json& keys, Animation& animation, const std::string& where) {
-        skipKeys(keys, animation, where);
-        for (const json& key : keys) {
-            if (const auto mode = text(key, "inherit", where)) {
-                inheritOf(*mode, where);
-            }
+    // A bone's inherit mode keys: from each key's time on the bone takes its mode.
+    static InheritTimeline readInheritKeys(const json& keys, int bone, const std::string& where) {
+        if (!keys.is_array()) {
+            fail(where + ": the keys are not a list");
         }
+        InheritTimeline timeline{bone, keyTimes(keys, where), {}};
+        for (const json& key : keys) {
+            const auto mode = text(key, "inherit", where);
+            timeline.modes.push_back(mode ? inheritOf(*mode, where) : Inherit::Normal);
+        }
+        return timeline;
     }
 
     // True when some key of a list has the member.

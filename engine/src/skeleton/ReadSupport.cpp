@@ -118,6 +118,8 @@ int targetCount(const SkeletonModel& model, const ValueTimeline& timeline) {
             return static_cast<int>(model.transformConstraints.size());
         case TargetKind::PathConstraint:
             return static_cast<int>(model.pathConstraints.size());
+        case TargetKind::PhysicsConstraint:
+            return static_cast<int>(model.physicsConstraints.size());
     }
     return 0;
 }
@@ -206,12 +208,13 @@ float checkAnimation(const SkeletonModel& model, const Animation& animation) {
     const auto slots = static_cast<int>(model.slots.size());
     for (const ValueTimeline& timeline : animation.values) {
         const int targets = targetCount(model, timeline);
+        const int lowest = timeline.targetKind() == TargetKind::PhysicsConstraint ? -1 : 0;
         if (timeline.properties.empty() ||
             std::any_of(timeline.properties.begin(), timeline.properties.end(),
                         [&](Property property) {
                             return targetKindOf(property) != timeline.targetKind();
                         }) ||
-            timeline.target < 0 || timeline.target >= targets ||
+            timeline.target < lowest || timeline.target >= targets ||
             timeline.values.size() != timeline.times.size() * timeline.properties.size() ||
             timeline.curves.size() != timeline.values.size()) {
             fail(where + ": a value timeline is malformed");
@@ -255,6 +258,20 @@ float checkAnimation(const SkeletonModel& model, const Animation& animation) {
             std::any_of(timeline.delays.begin(), timeline.delays.end(),
                         [](float delay) { return !std::isfinite(delay) || delay < 0; })) {
             fail(where + ": a sequence timeline is malformed");
+        }
+        keyTimes(timeline.times);
+    }
+    for (const InheritTimeline& timeline : animation.inherits) {
+        if (!inRange(timeline.bone, model.bones.size()) ||
+            timeline.modes.size() != timeline.times.size()) {
+            fail(where + ": an inherit timeline is malformed");
+        }
+        keyTimes(timeline.times);
+    }
+    for (const PhysicsResetTimeline& timeline : animation.physicsResets) {
+        if (timeline.constraint < -1 ||
+            timeline.constraint >= static_cast<int>(model.physicsConstraints.size())) {
+            fail(where + ": a physics reset timeline names an unknown constraint");
         }
         keyTimes(timeline.times);
     }

@@ -1,6 +1,6 @@
-// Posed skeletons: the setup pose, skins, the order of bone and constraint updates,
-// world transforms of bones by their inherit modes, and the world vertices of
-// attachments.
+// Posed skeletons: the setup pose, skins, the physics clock, the order of bone and
+// constraint updates, world transforms of bones by their inherit modes, and the world
+// vertices of attachments.
 #include "engine/skeleton/Skeleton.h"
 
 #include <algorithm>
@@ -30,6 +30,7 @@ Skeleton::Skeleton(std::shared_ptr<const SkeletonModel> model)
       ik_(model_->ikConstraints.size()),
       transforms_(model_->transformConstraints.size()),
       paths_(model_->pathConstraints.size()),
+      physics_(model_->physicsConstraints.size()),
       slots_(model_->slots.size()),
       drawOrder_(model_->slots.size()) {
     for (std::size_t i = 0; i < model_->bones.size(); ++i) {
@@ -59,6 +60,7 @@ void Skeleton::setBonesToSetupPose() {
         bone.scaleY = data.scaleY;
         bone.shearX = data.shearX;
         bone.shearY = data.shearY;
+        bone.inherit = data.inherit;
     }
     for (std::size_t i = 0; i < ik_.size(); ++i) {
         const IkConstraintData& data = model_->ikConstraints[i];
@@ -80,6 +82,39 @@ void Skeleton::setBonesToSetupPose() {
         paths_[i] = {data.position, data.spacing, data.mixRotate,
                      data.mixX,     data.mixY,    paths_[i].active};
     }
+    for (std::size_t i = 0; i < physics_.size(); ++i) {
+        const PhysicsConstraintData& data = model_->physicsConstraints[i];
+        PhysicsConstraint& constraint = physics_[i];
+        constraint.inertia = data.inertia;
+        constraint.strength = data.strength;
+        constraint.damping = data.damping;
+        constraint.massInverse = data.massInverse;
+        constraint.wind = data.wind;
+        constraint.gravity = data.gravity;
+        constraint.mix = data.mix;
+    }
+}
+
+void Skeleton::update(float delta) {
+    if (std::isfinite(delta) && delta > 0) {
+        time_ += delta;
+    }
+}
+
+void Skeleton::resetPhysics() {
+    for (std::size_t i = 0; i < physics_.size(); ++i) {
+        resetPhysics(static_cast<int>(i));
+    }
+}
+
+void Skeleton::resetPhysics(int index) {
+    PhysicsConstraint& constraint = physics_[static_cast<std::size_t>(index)];
+    constraint.reset = true;
+    constraint.lastTime = time_;
+    constraint.remaining = 0;
+    constraint.xOffset = constraint.xVelocity = constraint.yOffset = constraint.yVelocity = 0;
+    constraint.rotateOffset = constraint.rotateVelocity = 0;
+    constraint.scaleOffset = constraint.scaleVelocity = 0;
 }
 
 void Skeleton::setSlotsToSetupPose() {
@@ -100,6 +135,7 @@ bool Skeleton::setSkin(std::string_view name) {
     }
     skin_ = skin;
     buildUpdateOrder();
+    resetPhysics();
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         setAttachment(static_cast<int>(i), model_->slots[i].attachment);
     }
@@ -115,7 +151,7 @@ void Skeleton::setAttachment(int slot, const std::optional<std::string>& name) {
     target.attachment = attachment;
 }
 
-void Skeleton::updateWorldTransform() {
+void Skeleton::updateWorldTransform(Physics physics) {
     for (const UpdateStep& step : updateOrder_) {
         switch (step.kind) {
             case UpdateStep::Kind::Bone: {
@@ -133,6 +169,9 @@ void Skeleton::updateWorldTransform() {
             case UpdateStep::Kind::Path:
                 applyPathConstraint(*this, step.index);
                 break;
+            case UpdateStep::Kind::Physics:
+                applyPhysicsConstraint(*this, step.index, physics);
+                break;
         }
     }
 }
@@ -147,7 +186,7 @@ void Skeleton::buildUpdateOrder() {
     updateOrder_.clear();
     std::vector<bool> posed(bones_.size(), false);
     for (PendingConstraint& constraint : pending) {
-        orderConstraint(constraint.step, std::move(constraint.reads), *constraint.moves, posed);
+        orderConstraint(constraint.step, std::move(constraint.reads), constraint.moves, posed);
     }
     for (std::size_t i = 0; i < bones_.size(); ++i) {
         if (bones_[i].active) {
@@ -194,7 +233,7 @@ std::vector<Skeleton::PendingConstraint> Skeleton::activeConstraints() {
             bones_[static_cast<std::size_t>(data.target)].active;
         if (ik_[i].active) {
             pending.push_back(
-                {data.order, {UpdateStep::Kind::Ik, index}, {data.target}, &data.bones});
+                {data.order, {UpdateStep::Kind::Ik, index}, {data.target}, data.bones});
         }
     }
     for (std::size_t i = 0; i < transforms_.size(); ++i) {
@@ -205,7 +244,7 @@ std::vector<Skeleton::PendingConstraint> Skeleton::activeConstraints() {
             bones_[static_cast<std::size_t>(data.target)].active;
         if (transforms_[i].active) {
             pending.push_back(
-                {data.order, {UpdateStep::Kind::Transform, index}, {data.target}, &data.bones});
+                {data.order, {UpdateStep::Kind::Transform, index}, {data.target}, data.bones});
         }
     }
     for (std::size_t i = 0; i < paths_.size(); ++i) {
@@ -217,7 +256,16 @@ std::vector<Skeleton::PendingConstraint> Skeleton::activeConstraints() {
             constraintShown(false, &Skin::pathConstraints, index, reads);
         if (paths_[i].active) {
             pending.push_back(
-                {data.order, {UpdateStep::Kind::Path, index}, std::move(reads), &data.bones});
+                {data.order, {UpdateStep::Kind::Path, index}, std::move(reads), data.bones});
+        }
+    }
+    for (std::size_t i = 0; i < physics_.size(); ++i) {
+        const PhysicsConstraintData& data = model_->physicsConstraints[i];
+        const int index = static_cast<int>(i);
+        physics_[i].active =
+            constraintShown(data.skinRequired, &Skin::physicsConstraints, index, {data.bone});
+        if (physics_[i].active) {
+            pending.push_back({data.order, {UpdateStep::Kind::Physics, index}, {}, {data.bone}});
         }
     }
     return pending;
@@ -337,7 +385,7 @@ void Skeleton::updateBoneWorld(int index) {
     target.worldX = pa * bone.x + pb * bone.y + parent.worldX;
     target.worldY = pc * bone.x + pd * bone.y + parent.worldY;
     Linear local{};
-    switch (data.inherit) {
+    switch (target.inherit) {
         case Inherit::Normal:
             local = localLinear(bone.rotation, bone.scaleX, bone.scaleY, bone.shearX, bone.shearY);
             break;
@@ -379,7 +427,7 @@ void Skeleton::updateBoneWorld(int index) {
                 zc /= length;
             }
             float unit = std::sqrt(za * za + zc * zc);
-            if (data.inherit == Inherit::NoScale && pa * pd - pb * pc < 0) {
+            if (target.inherit == Inherit::NoScale && pa * pd - pb * pc < 0) {
                 unit = -unit;
             }
             const float turn = std::numbers::pi_v<float> / 2 + std::atan2(zc, za);

@@ -40,7 +40,10 @@ TargetKind targetKindOf(Property property) {
     if (property <= Property::TransformMixShearY) {
         return TargetKind::TransformConstraint;
     }
-    return TargetKind::PathConstraint;
+    if (property <= Property::PathMixY) {
+        return TargetKind::PathConstraint;
+    }
+    return TargetKind::PhysicsConstraint;
 }
 
 bool isDiscreteProperty(Property property) {

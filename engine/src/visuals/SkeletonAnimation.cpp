@@ -112,7 +112,7 @@ void SkeletonAnimation::onEnter() {
 
 void SkeletonAnimation::setToSetupPose() {
     skeleton_.setToSetupPose();
-    skeleton_.updateWorldTransform();
+    skeleton_.updateWorldTransform(skeleton::Physics::Reset);
 }
 
 void SkeletonAnimation::setTimeScale(float scale) {
@@ -206,7 +206,8 @@ void SkeletonAnimation::update(float dt) {
         return;
     }
     state_.update(dt * timeScale_);
-    state_.apply(skeleton_);
+    skeleton_.update(dt * timeScale_);
+    state_.apply(skeleton_, skeleton::Physics::Update);
     dispatchNotices();
 }
 

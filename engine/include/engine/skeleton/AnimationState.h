@@ -25,6 +25,10 @@ namespace engine::skeleton {
 // switch only when `discrete` is set.
 PLAYDOCK_API void applyAnimation(const Animation& animation, Skeleton& skeleton, float time,
                                  float alpha, bool discrete);
+// Restarts the physics springs whose reset keys lie after `lastTime` and at or before
+// `time` (past the animation's end and round from its start when `time` is the smaller).
+PLAYDOCK_API void applyPhysicsResets(const Animation& animation, Skeleton& skeleton, float lastTime,
+                                     float time);
 
 class PLAYDOCK_API AnimationState {
 public:
@@ -56,8 +60,9 @@ public:
 
     // Advances every track by dt seconds.
     void update(float dt);
-    // Poses the skeleton from its setup pose and the tracks.
-    void apply(Skeleton& skeleton) const;
+    // Poses the skeleton from its setup pose and the tracks, physics as the mode says;
+    // the physics reset keys each track passed in its last update restart their springs.
+    void apply(Skeleton& skeleton, Physics physics = Physics::Update) const;
 
     // What happened since the last call to takeNotices(), in order.
     std::vector<Notice> takeNotices() { return std::exchange(notices_, {}); }
@@ -77,6 +82,7 @@ private:
         bool loop = false;
         float delay = 0;
         float time = 0;
+        float lastTime = -1;  // the time before the last advance; -1 before any
         bool started = false;
         bool complete = false;
         double loopsDone = 0;
@@ -101,6 +107,8 @@ private:
     void noteEvents(int index, const Entry& entry, float from, float to);
     // The animation time of an entry: looped or held at the end.
     float animationTime(const Entry& entry) const;
+    // The animation time of an entry at a track time.
+    float animationTimeAt(const Entry& entry, float trackTime) const;
     float duration(const Entry& entry) const;
     float mixDurationFor(int from, int to) const;
     const std::string& nameOf(const Entry& entry) const;

@@ -183,8 +183,7 @@ struct PLAYDOCK_API PathConstraintData {
     float mixRotate = 1, mixX = 1, mixY = 1;
 };
 
-// Makes a bone trail, sway and settle after its parent moves, as if hung on a spring. The
-// model keeps the settings; poses do not simulate the spring.
+// Makes a bone trail, sway and settle after its parent moves, as if hung on a spring.
 struct PLAYDOCK_API PhysicsConstraintData {
     std::string name;
     int order = 0;
@@ -248,7 +247,14 @@ enum class Property : std::uint8_t {
     PathSpacing,
     PathMixRotate,
     PathMixX,
-    PathMixY
+    PathMixY,
+    PhysicsInertia,
+    PhysicsStrength,
+    PhysicsDamping,
+    PhysicsMass,
+    PhysicsWind,
+    PhysicsGravity,
+    PhysicsMix
 };
 
 // What the target of a value timeline is an index of.
@@ -257,7 +263,8 @@ enum class TargetKind : std::uint8_t {
     Slot,
     IkConstraint,
     TransformConstraint,
-    PathConstraint
+    PathConstraint,
+    PhysicsConstraint
 };
 
 // The kind of target a property belongs to.
@@ -271,7 +278,9 @@ PLAYDOCK_API bool isDiscreteProperty(Property property);
 // key, key after key; the curve of the last key is not used. Rotations are unwrapped so that plain
 // interpolation takes the way the editor shows.
 struct PLAYDOCK_API ValueTimeline {
-    int target = 0;  // an index in the list targetKindOf() names
+    // An index in the list targetKindOf() names; for physics settings -1 keys every
+    // constraint whose setting is global.
+    int target = 0;
     std::vector<Property> properties;
     std::vector<float> times;
     std::vector<float> values;
@@ -325,6 +334,19 @@ struct PLAYDOCK_API SequenceTimeline {
 // The frame of a sequence of `count` frames a key shows `elapsed` seconds after its time.
 PLAYDOCK_API int sequenceFrame(SequenceMode mode, int index, float delay, float elapsed, int count);
 
+// Inherit mode switches of a bone: from a key's time on, the bone takes its mode.
+struct PLAYDOCK_API InheritTimeline {
+    int bone = 0;
+    std::vector<float> times;
+    std::vector<Inherit> modes;
+};
+
+// Keys at which a physics constraint's spring (-1: every constraint's) starts afresh.
+struct PLAYDOCK_API PhysicsResetTimeline {
+    int constraint = -1;
+    std::vector<float> times;
+};
+
 // Draw orders per key: slot indices from back to front; empty for the setup order.
 struct PLAYDOCK_API DrawOrderTimeline {
     std::vector<float> times;
@@ -344,12 +366,14 @@ struct PLAYDOCK_API EventKey {
 
 struct PLAYDOCK_API Animation {
     std::string name;
-    // The last key time; before the model is complete, that of keys the model does not keep.
+    // The last key time.
     float duration = 0;
     std::vector<ValueTimeline> values;
     std::vector<AttachmentTimeline> attachments;
     std::vector<DeformTimeline> deforms;
     std::vector<SequenceTimeline> sequences;
+    std::vector<InheritTimeline> inherits;
+    std::vector<PhysicsResetTimeline> physicsResets;
     std::optional<DrawOrderTimeline> drawOrder;
     std::vector<EventKey> events;  // by time
 };
