@@ -240,9 +240,7 @@ void openActionBindings(lua_State* lua) {
     luaL_setfuncs(lua, kActionMethods, 0);
     defineType(lua, "Action", nullptr);
     lua_getglobal(lua, "engine");
-    lua_newtable(lua);
-    luaL_setfuncs(lua, kActionMakers, 0);
-    lua_setfield(lua, -2, "action");
+    openEngineTable(lua, "action", kActionMakers);
     lua_pop(lua, 1);
 }
 

@@ -1114,14 +1114,13 @@ const luaL_Reg kSkeletonMethods[] = {
     {nullptr, nullptr},
 };
 
-// Defines a table of functions under `engine`.
+}  // namespace
+
 void openEngineTable(lua_State* lua, const char* name, const luaL_Reg* functions) {
     lua_newtable(lua);
     luaL_setfuncs(lua, functions, 0);
     lua_setfield(lua, -2, name);
 }
-
-}  // namespace
 
 void openEngineBindings(lua_State* lua) {
     lua_newtable(lua);

@@ -648,9 +648,7 @@ void openNodeMethodBindings(lua_State* lua) {
     addMethods(lua, "ScrollView", kScrollViewMethods);
     addMethods(lua, "SkeletonAnimation", kSkeletonMethods);
     lua_getglobal(lua, "engine");
-    lua_newtable(lua);
-    luaL_setfuncs(lua, kSpriteFrames, 0);
-    lua_setfield(lua, -2, "spriteFrames");
+    openEngineTable(lua, "spriteFrames", kSpriteFrames);
     lua_pop(lua, 1);
 }
 

@@ -43,6 +43,8 @@ void openFrameworkBindings(lua_State* lua);
 void openEngineBindings(lua_State* lua);
 void openActionBindings(lua_State* lua);
 void openNodeMethodBindings(lua_State* lua);
+// Defines a table of functions under the `engine` table, which is on the top of the stack.
+void openEngineTable(lua_State* lua, const char* name, const luaL_Reg* functions);
 
 // Lets go of every handle of the state.
 void releaseAllHandles(ScriptState& state);
