@@ -102,8 +102,7 @@ TEST(Base64, ClassesEveryByteAtEveryOffset) {
         bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
     }
     const std::string text = base64Encode(bytes);
-    const std::string alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     for (std::size_t at = 0; at < text.size(); ++at) {
         for (int byte = 0; byte < 256; ++byte) {
             const char c = static_cast<char>(byte);
