@@ -355,20 +355,21 @@ struct Target {
     // The member of the key in the map written over (an earlier decode's taken again, or
     // a new one, which takes the key's text); nullptr when the field's map is not written
     // over, the key left as it was.
-    Value* overwriteSlot(const pb::FieldDescriptor* field, std::string& key) {
+    Value* overwriteSlot(const pb::FieldDescriptor* field, std::string_view key) {
         if (field != overwrittenField) {
             return nullptr;
         }
         Value::object_t& entries = *overwritten;
-        while (cursor != entries.end() && cursor->first < key) {
+        int order = -1;
+        while (cursor != entries.end() && (order = cursor->first.compare(key)) < 0) {
             cursor = entries.erase(cursor);
         }
-        if (cursor != entries.end() && cursor->first == key) {
+        if (cursor != entries.end() && order == 0) {
             return &(cursor++)->second;
         }
         // A key out of order, or again, lies below the cursor's: the map puts it in its place
         // (or finds it there).
-        return &entries.emplace_hint(cursor, std::move(key), Value())->second;
+        return &entries.emplace_hint(cursor, std::string(key), Value())->second;
     }
     // Drops the entries of the map written over that these bytes did not reach.
     void finishOverwrite() {
@@ -562,16 +563,20 @@ bool readEntryPart(WireCursor& in, const FieldFacts::Part& part, WireType given,
 }
 
 // The text of a map key as the object's member name: numbers in decimal, booleans as
-// "true" or "false", texts as they are.
-std::string keyText(const FieldFacts::Part& keyField, const EntryPart& key) {
+// "true" or "false", texts as they are (a view of the entry's bytes; other keys are
+// written to `spare`).
+std::string_view keyText(const FieldFacts::Part& keyField, const EntryPart& key,
+                         std::string& spare) {
     if (keyField.isString) {
-        return std::string(key.content);
+        return key.content;
     }
     if (key.scalar.is_boolean()) {
-        return key.scalar.get<bool>() ? "true" : "false";
+        spare = key.scalar.get<bool>() ? "true" : "false";
+    } else {
+        spare = key.scalar.is_number_unsigned() ? std::to_string(key.scalar.get<std::uint64_t>())
+                                                : std::to_string(key.scalar.get<std::int64_t>());
     }
-    return key.scalar.is_number_unsigned() ? std::to_string(key.scalar.get<std::uint64_t>())
-                                           : std::to_string(key.scalar.get<std::int64_t>());
+    return spare;
 }
 
 // Puts a map entry into the map's object, replacing an entry of the same key. Entries
@@ -620,7 +625,8 @@ bool readMapEntry(WireCursor& in, const FieldFacts& facts, WireType given, Targe
     } else if (first) {
         to.startOverwrite(field, object.get_ref<Value::object_t&>());
     }
-    std::string name = keyText(keyField, key);
+    std::string spare;
+    const std::string_view name = keyText(keyField, key, spare);
     const bool isText = valueField.wireType == WireType::LengthDelimited;
     if (Value* slot = to.overwriteSlot(field, name)) {
         if (isText) {
@@ -629,7 +635,7 @@ bool readMapEntry(WireCursor& in, const FieldFacts& facts, WireType given, Targe
             *slot = std::move(value.scalar);
         }
     } else {
-        putEntry(object.get_ref<Value::object_t&>(), std::move(name),
+        putEntry(object.get_ref<Value::object_t&>(), std::string(name),
                  isText ? textValue(valueField.field, value.content) : std::move(value.scalar));
     }
     to.setPresent(field, true);
