@@ -4,8 +4,9 @@
 
 #include <array>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define PLAYDOCK_BASE64_AVX2 1
+#include "util/internal/VectorUnits.h"
+
+#if defined(PLAYDOCK_HAS_AVX2_TARGET)
 #include <immintrin.h>
 #endif
 
@@ -63,7 +64,7 @@ std::string encodeBytes(const std::uint8_t* in, std::size_t size) {
     return text;
 }
 
-#if defined(PLAYDOCK_BASE64_AVX2)
+#if defined(PLAYDOCK_HAS_AVX2_TARGET)
 
 // The characters of one vector block and the bytes they stand for.
 constexpr std::size_t kBlockText = 32;
@@ -120,12 +121,6 @@ __attribute__((target("avx2"))) std::size_t decodeBlocksAvx2(const unsigned char
     return i;
 }
 
-// Whether the processor runs AVX2 code.
-bool hasAvx2() {
-    static const bool supported = __builtin_cpu_supports("avx2") != 0;
-    return supported;
-}
-
 #endif
 
 // Decodes `text` into `out`, which has room for text.size() / 4 * 3 + 2 bytes; the number
@@ -135,7 +130,7 @@ std::optional<std::size_t> decodeTo(std::string_view text, std::uint8_t* out) {
     const std::size_t size = text.size();
     std::uint8_t* const start = out;
     std::size_t i = 0;
-#if defined(PLAYDOCK_BASE64_AVX2)
+#if defined(PLAYDOCK_HAS_AVX2_TARGET)
     if (hasAvx2()) {
         i = decodeBlocksAvx2(in, size, out);
     }
