@@ -140,21 +140,20 @@ struct FieldFacts {
     Part value;
     bool valueIsMessage = false;
 
-    static FieldFacts of(const pb::FieldDescriptor* field) {
-        FieldFacts facts;
-        facts.self = Part::of(field);
-        facts.isMap = field->is_map();
-        facts.isRepeated = field->is_repeated();
-        facts.isMessage = field->cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE;
-        facts.inOneof = field->real_containing_oneof() != nullptr;
-        if (facts.isMap) {
+    // Takes the facts of another field.
+    void learn(const pb::FieldDescriptor* field) {
+        self = Part::of(field);
+        isRepeated = field->is_repeated();
+        isMessage = self.wireType == WireType::LengthDelimited &&
+                    field->cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE;
+        isMap = isMessage && isRepeated && field->is_map();
+        inOneof = field->real_containing_oneof() != nullptr;
+        if (isMap) {
             const pb::Descriptor* entry = field->message_type();
-            facts.key = Part::of(entry->map_key());
-            facts.value = Part::of(entry->map_value());
-            facts.valueIsMessage =
-                facts.value.field->cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE;
+            key = Part::of(entry->map_key());
+            value = Part::of(entry->map_value());
+            valueIsMessage = value.field->cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE;
         }
-        return facts;
     }
 };
 
@@ -718,7 +717,7 @@ bool readMessage(const pb::Descriptor* type, std::string_view bytes, Target& to,
                 }
                 continue;
             }
-            facts = FieldFacts::of(field);
+            facts.learn(field);
             lastNumber = number;
         }
         if (facts.inOneof) {
