@@ -213,6 +213,14 @@ __attribute__((target("avx2"))) std::size_t plainBlocksAvx2(const char* at, std:
 std::size_t plainRun(std::string_view text, std::size_t index) {
     const std::size_t start = index;
 #if defined(PLAYDOCK_HAS_AVX2_TARGET)
+    // Short runs (between the quotes of a JSON text) end in the first sixteen bytes.
+    if (index + 16 <= text.size()) {
+        const unsigned offset = firstSpecialOf16(text.data() + index);
+        index += offset;
+        if (offset < 16) {
+            return index - start;
+        }
+    }
     if (text.size() - index >= 64 && hasAvx2()) {
         const std::size_t blocks = (text.size() - index) / 64 * 64;
         const std::size_t run = plainBlocksAvx2(text.data() + index, blocks);
