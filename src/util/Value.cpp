@@ -470,22 +470,36 @@ std::string writeJson(const Value& value) {
     return out;
 }
 
+namespace {
+
+// The place of the quote that closes a text opened just before `start` (one not escaped by
+// an odd run of backslashes); the text's size when none does.
+std::size_t closingQuote(std::string_view text, std::size_t start) {
+    for (std::size_t from = start;;) {
+        const std::size_t quote = text.find('"', from);
+        if (quote == std::string_view::npos) {
+            return text.size();
+        }
+        std::size_t backslashes = 0;
+        while (quote - backslashes > start && text[quote - backslashes - 1] == '\\') {
+            ++backslashes;
+        }
+        if (backslashes % 2 == 0) {
+            return quote;
+        }
+        from = quote + 1;
+    }
+}
+
+}  // namespace
+
 std::size_t jsonNestingDepth(std::string_view text) {
     std::size_t depth = 0;
     std::size_t deepest = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '"') {
+            at = closingQuote(text, at + 1);
         } else if (c == '[' || c == '{') {
             deepest = std::max(deepest, ++depth);
         } else if ((c == ']' || c == '}') && depth > 0) {

@@ -120,6 +120,30 @@ TEST_F(FontTest, ChineseTextUsesAFallbackFontWithTheGlyphs) {
     EXPECT_GT(layout.glyphs[0].glyph->bitmap.width, 10);
 }
 
+TEST_F(FontTest, MeasuringWithoutRenderingGivesTheLaidOutSize) {
+    // Measuring loads glyph shapes only; a fresh font for each case measures before any
+    // glyph of it is rendered, and the layout after it renders them from those shapes.
+    const std::pair<std::string, int> cases[] = {
+        {"AV Wa\tT.", 0},
+        {"AV\nWa", 3},
+        {"\xE4\xBD\xA0"
+         "A"
+         "\xE5\xA5\xBD",
+         0},  // fallback glyphs among the face's own
+        {" ", 2},
+    };
+    for (const auto& [text, outline] : cases) {
+        const auto font = Font::create(fileOf("DejaVu Sans"), 27);
+        ASSERT_NE(font, nullptr);
+        const Size measured = font->measureText(text, outline);
+        EXPECT_EQ(measured, font->layoutText(text, TextAlignment::Right, outline).size) << text;
+        const engine::Image image = font->renderText(text, {.outlineWidth = outline});
+        EXPECT_EQ(Size(static_cast<float>(image.getWidth()), static_cast<float>(image.getHeight())),
+                  measured)
+            << text;
+    }
+}
+
 TEST_F(FontTest, InvalidUtf8MeasuresAsReplacementCharacters) {
     const auto font = cache->getSystemFont("DejaVu Sans", 20);
     const Size invalid = font->measureText("a\xFF\xE4\xBD");

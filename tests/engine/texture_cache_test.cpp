@@ -57,6 +57,28 @@ TEST(Texture2DTest, EveryChannelOverEveryAlphaPremultipliesAsOnePixelDoes) {
     }
 }
 
+TEST(Texture2DTest, OneTranslucentPixelAmongOpaqueOrClearOnesIsStillPremultiplied) {
+    // Runs of opaque or clear pixels are taken whole; one pixel of another alpha at any
+    // place in such a run must still be scaled.
+    for (const std::uint8_t runAlpha : {std::uint8_t{0}, std::uint8_t{255}}) {
+        for (const std::uint8_t oddAlpha :
+             {std::uint8_t{1}, std::uint8_t{128}, std::uint8_t{254}}) {
+            for (int place = 0; place < 8; ++place) {
+                Image image;
+                image.initWithSize(8, 1, Color4B(200, 100, 50, runAlpha));
+                image.setPixel(place, 0, Color4B(201, 99, 3, oddAlpha));
+                const auto texture = Texture2D::createWithImage(image);
+                for (int x = 0; x < 8; ++x) {
+                    ASSERT_EQ(texture->getPixels()[static_cast<std::size_t>(x)],
+                              engine::premultipliedPixel(image.getPixel(x, 0)))
+                        << "run alpha " << int{runAlpha} << ", odd alpha " << int{oddAlpha}
+                        << " at " << place << ", pixel " << x;
+                }
+            }
+        }
+    }
+}
+
 TEST(Texture2DTest, FrameBufferCopiesComeOutUpright) {
     engine::FrameBuffer buffer(2, 3);
     buffer.clear(Color4B::BLACK);

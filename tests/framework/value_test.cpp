@@ -41,6 +41,10 @@ TEST(ValueReaders, BracketsInsideTextsDoNotCount) {
     EXPECT_EQ(jsonNestingDepth(R"({"a":"[[[{{\"[[","b":[1,{"c":2}]})"), 3u);
     EXPECT_EQ(jsonNestingDepth("5"), 0u);
     EXPECT_EQ(jsonNestingDepth("]]]["), 1u);
+    // A quote after an even run of backslashes ends the text; after an odd run it does not.
+    EXPECT_EQ(jsonNestingDepth(R"(["\\",["\\\"]",[]]])"), 3u);
+    EXPECT_EQ(jsonNestingDepth(R"(["a\"[[[)"), 1u);
+    EXPECT_EQ(jsonNestingDepth(R"("[[)"), 0u);
 }
 
 // The library's reading of a text, or nullopt when it rejects the text.

@@ -118,6 +118,11 @@ TEST(RunDiagnosticsTest, CountsTheCrashHandlersEventsAndKeepsTheFirstMessage) {
     diagnostics.heard("sensor_log", event("AIvideoPage_CocosTraceback_Message", "second"));
     diagnostics.heard("sensor_log", event("AIvideoPage_CocosTraceback_Message", "first"));
     EXPECT_EQ(diagnostics.failures(), 3u);
+    // The event name spelt with escapes is still the crash handler's.
+    diagnostics.heard("sensor_log", std::string(R"({"extras":{"event_name":)"
+                                                R"("AIvideoPage_Cocos\u0054raceback_Message",)"
+                                                R"("cocos_message":"first"}})"));
+    EXPECT_EQ(diagnostics.failures(), 4u);
     EXPECT_EQ(diagnostics.firstFailure(), "first");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "playdock: the game raised an error: first\n    a\n    b\n    c\n    d\n"

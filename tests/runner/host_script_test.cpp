@@ -140,6 +140,34 @@ TEST(HostScriptTest, OptionShorthandsAreTimedLines) {
 
 // A folder given where a file belongs is no file: reading it must fail rather than give an
 // empty script, transcript or configuration.
+TEST(HostScriptTest, CommandLinesReadAsTheJsonParserReadsThem) {
+    // The framework's usual form is read directly; everything else, and every text with
+    // more than plain ASCII and one-letter escapes, must come out as the parser gives it.
+    const std::string_view cases[] = {
+        R"({"cmd":"sensor_log","params":"{\"a\":[1,2],\"b\":\"x\\\\y\"}"})",
+        R"({"cmd":"","params":""})",
+        R"({"cmd":"c","params":"tab\there \/ \"q\" \\ \b\f\n\r"})",
+        R"({"cmd":"c","params":"\u00e9 and \ud83d\ude00"})",
+        "{\"cmd\":\"c\",\"params\":\"\xC3\xA9\"}",
+        "{\"cmd\":\"c\",\"params\":\"\xFF\"}",
+        "{\"cmd\":\"c\",\"params\":\"a\tb\"}",
+        R"({"cmd":"c","params":"\x"})",
+        R"({"cmd":"c","params":"open)",
+        R"({"cmd":"c","params":"p"} )",
+        R"({"cmd":"c","params":"p"}{})",
+        R"({"cmd":"c","params":"p","cmd":"d"})",
+        R"({"cmd":"c","params":{"a":1}})",
+        R"({"cmd":"c"})",
+        R"({"params":"p","cmd":"c"})",
+        R"({"cmd":"c\")",
+        "not json",
+        "",
+    };
+    for (const std::string_view text : cases) {
+        EXPECT_EQ(commandPayloadOf(text), payloadOf(text)) << text;
+    }
+}
+
 TEST(InputsTest, FilesAreReadWholeAndFoldersNotAtAll) {
     const std::filesystem::path folder = ::testing::TempDir();
     const std::filesystem::path file = folder / "inputs-test.jsonl";

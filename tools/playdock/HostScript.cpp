@@ -265,6 +265,87 @@ Json payloadOf(std::string_view text) {
     return value.is_discarded() ? Json(std::string(text)) : value;
 }
 
+namespace {
+
+// The character a one-letter JSON escape stands for; 0 for any other letter.
+char shortEscape(char letter) {
+    switch (letter) {
+        case '"':
+        case '\\':
+        case '/':
+            return letter;
+        case 'b':
+            return '\b';
+        case 'f':
+            return '\f';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case 't':
+            return '\t';
+        default:
+            return 0;
+    }
+}
+
+// True for a byte that a JSON text may hold as it is and that reads the same in any
+// decoding: printable ASCII other than the quote and the backslash.
+bool isPlainByte(char byte) {
+    return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\';
+}
+
+// Reads a JSON text from the front of `text` (its opening quote already taken) through its
+// closing quote; nullopt when it holds anything but plain bytes and one-letter escapes.
+std::optional<std::string> takePlainText(std::string_view& text) {
+    std::string value;
+    for (std::size_t start = 0;;) {
+        std::size_t stop = start;
+        while (stop < text.size() && isPlainByte(text[stop])) {
+            ++stop;
+        }
+        if (stop + 1 >= text.size()) {
+            return std::nullopt;
+        }
+        value.append(text.substr(start, stop - start));
+        if (text[stop] == '"') {
+            text.remove_prefix(stop + 1);
+            return value;
+        }
+        const char escaped = text[stop] == '\\' ? shortEscape(text[stop + 1]) : 0;
+        if (escaped == 0) {
+            return std::nullopt;
+        }
+        value += escaped;
+        start = stop + 2;
+    }
+}
+
+// Takes `prefix` off the front of `text`; false when the text does not start with it.
+bool takePrefix(std::string_view& text, std::string_view prefix) {
+    if (!text.starts_with(prefix)) {
+        return false;
+    }
+    text.remove_prefix(prefix.size());
+    return true;
+}
+
+}  // namespace
+
+Json commandPayloadOf(std::string_view text) {
+    std::string_view rest = text;
+    if (takePrefix(rest, R"({"cmd":")")) {
+        std::optional<std::string> cmd = takePlainText(rest);
+        if (cmd && takePrefix(rest, R"(,"params":")")) {
+            std::optional<std::string> params = takePlainText(rest);
+            if (params && rest == "}") {
+                return Json{{"cmd", std::move(*cmd)}, {"params", std::move(*params)}};
+            }
+        }
+    }
+    return payloadOf(text);
+}
+
 bool HostScript::addLine(std::string_view text, std::string& error) {
     const std::size_t start = text.find_first_not_of(" \t\r");
     if (start == std::string_view::npos || text[start] == '#') {

@@ -102,4 +102,9 @@ std::optional<TimedAction> tapShorthand(std::string_view text);
 // The payload of a parameter text: its JSON value, or the text itself when it is no JSON.
 Json payloadOf(std::string_view text);
 
+// The payload of a command line's text, as payloadOf gives it. The framework's usual form,
+// {"cmd":"...","params":"..."} with texts of printable ASCII, is read without the JSON
+// parser; any other text goes through payloadOf.
+Json commandPayloadOf(std::string_view text);
+
 }  // namespace playdock_runner

@@ -41,6 +41,13 @@ std::string_view openingLevel(std::string_view text) {
     return end != std::string_view::npos && text[end] == '"' ? text.substr(0, end) : "";
 }
 
+// False when a telemetry record's text cannot hold the crash handler's event name: the
+// name is not in it as it is, nor could it be spelt with \u escapes.
+bool mayNameTraceback(std::string_view text) {
+    return text.find(kTracebackEvent) != std::string_view::npos ||
+           text.find("\\u") != std::string_view::npos;
+}
+
 // A text member of a record; "" when absent or of another kind.
 std::string textMember(const nlohmann::json& record, const char* key) {
     const auto found = record.find(key);
@@ -79,6 +86,9 @@ void RunDiagnostics::heard(const std::string& key, const std::optional<std::stri
     // A remote record below the threshold is not shown: it need not be read.
     const std::string_view opening = key == "cocos_clog" ? openingLevel(*params) : "";
     if (!opening.empty() && rankOf(opening) > threshold_) {
+        return;
+    }
+    if (key == "sensor_log" && !mayNameTraceback(*params)) {
         return;
     }
     const nlohmann::json record = nlohmann::json::parse(*params, nullptr, false);

@@ -285,23 +285,31 @@ void ScriptedHost::onConsole(void* self, const char* line) {
     const std::string text = textOf(line);
     const std::size_t tab = text.find('\t');
     const std::string tag = tab == std::string::npos ? std::string() : text.substr(0, tab);
-    Json entry = {{"route", "console"}, {"line", text}};
     std::string key = tag == "ccprint" ? "clog" : "";
     const std::string log = tag == "ccprint" ? text.substr(tab + 1) : "";
-    if (tag == "executeCommand" || tag == "executeCommandWithReturn") {
-        const Json command = payloadOf(text.substr(tab + 1));
+    const bool isCommand = tag == "executeCommand" || tag == "executeCommandWithReturn";
+    Json command;
+    if (isCommand) {
+        command = commandPayloadOf(std::string_view(text).substr(tab + 1));
         key = textMember(command, "cmd");
         const std::optional<std::string> params =
             command.is_object() && command.contains("params") && command["params"].is_string()
                 ? std::optional<std::string>(command["params"].get<std::string>())
                 : std::nullopt;
         host->answer(key, params);
-        entry = {{"route", "console"}, {"method", tag}, {"args", Json::array({command})}};
     }
     if (!host->quiet_ && !host->omitted(key, log)) {
         printLine(text);
     }
-    host->recordCall(std::move(entry), key, log);
+    // A console line is only ever recorded, never printed again: without a transcript
+    // there is nothing to build.
+    if (host->recording_) {
+        Json entry = isCommand ? Json{{"route", "console"},
+                                      {"method", tag},
+                                      {"args", Json::array({std::move(command)})}}
+                               : Json{{"route", "console"}, {"line", text}};
+        host->recordCall(std::move(entry), key, log);
+    }
 }
 
 double ScriptedHost::onClock(void* self) {

@@ -128,8 +128,29 @@ private:
 
     Font() = default;
 
-    // The glyph to use for a code point: this face's, a fallback font's, or the box.
-    std::pair<Font*, const Glyph*> findGlyph(char32_t codepoint);
+    // A glyph's hinted outline in this face, loaded once: enough to measure text, and
+    // rasterised (plain or stroked) only when a glyph is drawn.
+    struct Shape;
+
+    // The glyph a code point lays out with: the font that supplies it, its index there and
+    // its advance, and its rendered glyph when layout asked for one.
+    struct Pick {
+        Font* font = nullptr;
+        unsigned index = 0;
+        float advance = 0;
+        const Glyph* glyph = nullptr;
+    };
+
+    // The hinted shape of a code point in this face; nullptr when FreeType fails.
+    const Shape* getShape(char32_t codepoint);
+    // The glyph to use for a code point (this face's, a fallback font's, or the box),
+    // rendered when `rendered`; nullopt when FreeType fails.
+    std::optional<Pick> pickGlyph(char32_t codepoint, bool rendered);
+    // Lays out the lines of a text block, left-aligned, with rendered glyphs only when
+    // `rendered`; the index of each line's first glyph goes to `lineStarts`, with the
+    // glyph count last.
+    TextLayout layoutLines(std::string_view text, int outlineWidth, bool rendered,
+                           std::vector<std::size_t>& lineStarts);
 
     std::shared_ptr<Library> library_;
     std::unique_ptr<Face> face_;
@@ -140,6 +161,7 @@ private:
     int ascender_ = 0;
     int descender_ = 0;
     std::unordered_map<std::uint64_t, Glyph> glyphs_;
+    std::unordered_map<char32_t, std::unique_ptr<Shape>> shapes_;
 };
 
 // A font file and the index of a face in it (collections such as .ttc hold several).

@@ -65,6 +65,22 @@ struct Font::Face {
     }
 };
 
+// A glyph's index, advance and hinted outline as loaded from the face.
+struct Font::Shape {
+    unsigned index = 0;
+    float advance = 0;
+    FT_Glyph outline = nullptr;
+
+    Shape() = default;
+    Shape(const Shape&) = delete;
+    Shape& operator=(const Shape&) = delete;
+    ~Shape() {
+        if (outline != nullptr) {
+            ft().FT_Done_Glyph(outline);
+        }
+    }
+};
+
 namespace {
 
 // 26.6 fixed point to pixels, rounded up.
@@ -96,26 +112,35 @@ raster::AlphaBitmap copyBitmap(const FT_Bitmap& source) {
     return bitmap;
 }
 
-// Renders the face's loaded glyph, grown by a stroked border of the given radius.
-bool renderStroked(FT_GlyphSlot slot, FT_Stroker stroker, Glyph& glyph) {
-    FT_Glyph outline = nullptr;
-    if (ft().FT_Get_Glyph(slot, &outline) != 0) {
+// Frees a glyph image made from a shape's outline, never the outline itself.
+void releaseImage(FT_Glyph image, FT_Glyph outline) {
+    if (image != outline) {
+        ft().FT_Done_Glyph(image);
+    }
+}
+
+// Renders a hinted outline into a glyph's bitmap, grown by a stroked border of the given
+// radius when that is above zero; the outline itself is left as it is.
+bool rasterise(FT_Glyph outline, FT_Stroker stroker, int outlineWidth, Glyph& glyph) {
+    FT_Glyph image = outline;
+    if (outlineWidth > 0) {
+        ft().FT_Stroker_Set(stroker, outlineWidth * 64, FT_STROKER_LINECAP_ROUND,
+                            FT_STROKER_LINEJOIN_ROUND, 0);
+        if (outline->format == FT_GLYPH_FORMAT_OUTLINE &&
+            ft().FT_Glyph_StrokeBorder(&image, stroker, false, false) != 0) {
+            releaseImage(image, outline);
+            return false;
+        }
+    }
+    if (ft().FT_Glyph_To_Bitmap(&image, FT_RENDER_MODE_NORMAL, nullptr, image != outline) != 0) {
+        releaseImage(image, outline);
         return false;
     }
-    if (outline->format == FT_GLYPH_FORMAT_OUTLINE &&
-        ft().FT_Glyph_StrokeBorder(&outline, stroker, false, true) != 0) {
-        ft().FT_Done_Glyph(outline);
-        return false;
-    }
-    if (ft().FT_Glyph_To_Bitmap(&outline, FT_RENDER_MODE_NORMAL, nullptr, true) != 0) {
-        ft().FT_Done_Glyph(outline);
-        return false;
-    }
-    const auto* rendered = reinterpret_cast<FT_BitmapGlyph>(outline);
+    const auto* rendered = reinterpret_cast<FT_BitmapGlyph>(image);
     glyph.bitmap = copyBitmap(rendered->bitmap);
     glyph.left = rendered->left;
     glyph.top = rendered->top;
-    ft().FT_Done_Glyph(outline);
+    releaseImage(image, outline);
     return true;
 }
 
@@ -167,6 +192,21 @@ bool Font::hasGlyph(char32_t codepoint) const {
     return ft().FT_Get_Char_Index(face_->handle, codepoint) != 0;
 }
 
+const Font::Shape* Font::getShape(char32_t codepoint) {
+    if (const auto found = shapes_.find(codepoint); found != shapes_.end()) {
+        return found->second.get();
+    }
+    FT_Face face = face_->handle;
+    auto shape = std::make_unique<Shape>();
+    shape->index = ft().FT_Get_Char_Index(face, codepoint);
+    if (ft().FT_Load_Glyph(face, shape->index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0 ||
+        ft().FT_Get_Glyph(face->glyph, &shape->outline) != 0) {
+        return nullptr;
+    }
+    shape->advance = static_cast<float>(face->glyph->advance.x) / 64.0f;
+    return shapes_.emplace(codepoint, std::move(shape)).first->second.get();
+}
+
 const Glyph* Font::getOwnGlyph(char32_t codepoint, int outlineWidth) {
     outlineWidth = std::clamp(outlineWidth, 0, kMaxOutlineWidth);
     const std::uint64_t key =
@@ -174,27 +214,15 @@ const Glyph* Font::getOwnGlyph(char32_t codepoint, int outlineWidth) {
     if (const auto found = glyphs_.find(key); found != glyphs_.end()) {
         return &found->second;
     }
-    FT_Face face = face_->handle;
-    Glyph glyph;
-    glyph.index = ft().FT_Get_Char_Index(face, codepoint);
-    if (ft().FT_Load_Glyph(face, glyph.index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) {
+    const Shape* shape = getShape(codepoint);
+    if (shape == nullptr) {
         return nullptr;
     }
-    FT_GlyphSlot slot = face->glyph;
-    glyph.advance = static_cast<float>(slot->advance.x) / 64.0f;
-    if (outlineWidth > 0) {
-        ft().FT_Stroker_Set(face_->stroker, outlineWidth * 64, FT_STROKER_LINECAP_ROUND,
-                            FT_STROKER_LINEJOIN_ROUND, 0);
-        if (!renderStroked(slot, face_->stroker, glyph)) {
-            return nullptr;
-        }
-    } else {
-        if (ft().FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
-            return nullptr;
-        }
-        glyph.bitmap = copyBitmap(slot->bitmap);
-        glyph.left = slot->bitmap_left;
-        glyph.top = slot->bitmap_top;
+    Glyph glyph;
+    glyph.index = shape->index;
+    glyph.advance = shape->advance;
+    if (!rasterise(shape->outline, face_->stroker, outlineWidth, glyph)) {
+        return nullptr;
     }
     return &glyphs_.emplace(key, std::move(glyph)).first->second;
 }
@@ -209,24 +237,33 @@ float Font::getKerning(unsigned leftIndex, unsigned rightIndex) const {
     return static_cast<float>(delta.x) / 64.0f;
 }
 
-std::pair<Font*, const Glyph*> Font::findGlyph(char32_t codepoint) {
+std::optional<Font::Pick> Font::pickGlyph(char32_t codepoint, bool rendered) {
+    const auto pickFrom = [codepoint, rendered](Font& font) -> std::optional<Pick> {
+        if (rendered) {
+            const Glyph* glyph = font.getOwnGlyph(codepoint);
+            return glyph != nullptr
+                       ? std::optional<Pick>({&font, glyph->index, glyph->advance, glyph})
+                       : std::nullopt;
+        }
+        const Shape* shape = font.getShape(codepoint);
+        return shape != nullptr
+                   ? std::optional<Pick>({&font, shape->index, shape->advance, nullptr})
+                   : std::nullopt;
+    };
     if (!hasGlyph(codepoint)) {
         if (auto fallback = FontCache::getInstance()->getFallbackFont(codepoint, pixelSize_)) {
-            if (const Glyph* glyph = fallback->getOwnGlyph(codepoint)) {
-                return {fallback.get(), glyph};
+            if (auto pick = pickFrom(*fallback)) {
+                return pick;
             }
         }
     }
-    return {this, getOwnGlyph(codepoint)};
+    return pickFrom(*this);
 }
 
-TextLayout Font::layoutText(std::string_view text, TextAlignment alignment, int outlineWidth) {
+TextLayout Font::layoutLines(std::string_view text, int outlineWidth, bool rendered,
+                             std::vector<std::size_t>& lineStarts) {
     TextLayout layout;
-    if (text.empty()) {
-        return layout;
-    }
-    outlineWidth = std::clamp(outlineWidth, 0, kMaxOutlineWidth);
-    std::vector<std::size_t> lineStarts{0};
+    lineStarts.assign(1, 0);
     float pen = 0;
     const Font* previousFont = nullptr;
     unsigned previousIndex = 0;
@@ -244,17 +281,17 @@ TextLayout Font::layoutText(std::string_view text, TextAlignment alignment, int 
         if (isInvisibleControl(codepoint)) {
             continue;
         }
-        const auto [font, glyph] = findGlyph(codepoint);
-        if (glyph == nullptr) {
+        const std::optional<Pick> pick = pickGlyph(codepoint, rendered);
+        if (!pick) {
             continue;
         }
-        if (previousFont == font) {
-            pen += font->getKerning(previousIndex, glyph->index);
+        if (previousFont == pick->font) {
+            pen += pick->font->getKerning(previousIndex, pick->index);
         }
-        layout.glyphs.push_back({codepoint, font, glyph, pen, 0});
-        previousFont = font;
-        previousIndex = glyph->index;
-        pen += glyph->advance;
+        layout.glyphs.push_back({codepoint, pick->font, pick->glyph, pen, 0});
+        previousFont = pick->font;
+        previousIndex = pick->index;
+        pen += pick->advance;
     }
     layout.lineWidths.push_back(pen);
     layout.lineCount = static_cast<int>(layout.lineWidths.size());
@@ -263,6 +300,17 @@ TextLayout Font::layoutText(std::string_view text, TextAlignment alignment, int 
     layout.size = Size(widest + 2.0f * outlineWidth,
                        static_cast<float>(layout.lineCount * lineHeight_ + 2 * outlineWidth));
     lineStarts.push_back(layout.glyphs.size());
+    return layout;
+}
+
+TextLayout Font::layoutText(std::string_view text, TextAlignment alignment, int outlineWidth) {
+    if (text.empty()) {
+        return {};
+    }
+    outlineWidth = std::clamp(outlineWidth, 0, kMaxOutlineWidth);
+    std::vector<std::size_t> lineStarts;
+    TextLayout layout = layoutLines(text, outlineWidth, true, lineStarts);
+    const float widest = layout.size.width - 2.0f * static_cast<float>(outlineWidth);
     for (int line = 0; line < layout.lineCount; ++line) {
         const float spare = widest - layout.lineWidths[line];
         const float shift = alignment == TextAlignment::Left     ? 0.0f
@@ -278,7 +326,12 @@ TextLayout Font::layoutText(std::string_view text, TextAlignment alignment, int 
 }
 
 Size Font::measureText(std::string_view text, int outlineWidth) {
-    return layoutText(text, TextAlignment::Left, outlineWidth).size;
+    if (text.empty()) {
+        return {};
+    }
+    outlineWidth = std::clamp(outlineWidth, 0, kMaxOutlineWidth);
+    std::vector<std::size_t> lineStarts;
+    return layoutLines(text, outlineWidth, false, lineStarts).size;
 }
 
 Image Font::renderText(std::string_view text, const TextStyle& style) {

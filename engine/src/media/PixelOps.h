@@ -96,23 +96,39 @@ inline void fillPixels(std::uint32_t* pixels, std::size_t count, std::uint32_t v
     }
 }
 
-// Premultiplies `count` straight-alpha pixels (four bytes each, R G B A in memory order)
-// into packed premultiplied pixels: two at a time in 16-bit lanes, the rest one by one;
-// every value is premultipliedPixel's.
-inline void premultiplyPixels(const std::uint8_t* rgba, std::uint32_t* out, std::size_t count) {
+// Premultiplies two straight-alpha pixels (eight bytes, R G B A each) into packed
+// premultiplied pixels in 16-bit lanes; every value is premultipliedPixel's.
+inline void premultiplyPair(const std::uint8_t* rgba, std::uint32_t* out) {
     const ChannelPair alphaLanes = {0, 0, 0, 0xFFFF, 0, 0, 0, 0xFFFF};
+    BytePair bytes;
+    std::memcpy(&bytes, rgba, sizeof bytes);
+    const ChannelPair channels = __builtin_convertvector(bytes, ChannelPair);
+    const ChannelPair alpha = __builtin_shufflevector(channels, channels, 3, 3, 3, 3, 7, 7, 7, 7);
+    ChannelPair scaled = channels * alpha + 128;
+    scaled = (scaled + (scaled >> 8)) >> 8;
+    scaled = (scaled & ~alphaLanes) | (channels & alphaLanes);
+    const BytePair packed = __builtin_convertvector(scaled, BytePair);
+    std::memcpy(out, &packed, sizeof packed);
+}
+
+// Premultiplies `count` straight-alpha pixels (four bytes each, R G B A in memory order)
+// into packed premultiplied pixels. Four at a time: a run of opaque pixels is copied as it
+// is and a run of clear ones written as zero (the products for alpha 255 and 0), others
+// go two at a time in 16-bit lanes, the rest one by one; every value is premultipliedPixel's.
+inline void premultiplyPixels(const std::uint8_t* rgba, std::uint32_t* out, std::size_t count) {
+    constexpr std::uint64_t kAlphaBytes = 0xFF000000FF000000;
     std::size_t index = 0;
-    for (; index + 2 <= count; index += 2) {
-        BytePair bytes;
-        std::memcpy(&bytes, rgba + index * 4, sizeof bytes);
-        const ChannelPair channels = __builtin_convertvector(bytes, ChannelPair);
-        const ChannelPair alpha =
-            __builtin_shufflevector(channels, channels, 3, 3, 3, 3, 7, 7, 7, 7);
-        ChannelPair scaled = channels * alpha + 128;
-        scaled = (scaled + (scaled >> 8)) >> 8;
-        scaled = (scaled & ~alphaLanes) | (channels & alphaLanes);
-        const BytePair packed = __builtin_convertvector(scaled, BytePair);
-        std::memcpy(out + index, &packed, sizeof packed);
+    for (; index + 4 <= count; index += 4) {
+        std::uint64_t halves[2];
+        std::memcpy(halves, rgba + index * 4, sizeof halves);
+        if ((halves[0] & halves[1] & kAlphaBytes) == kAlphaBytes) {
+            std::memcpy(out + index, halves, sizeof halves);
+        } else if (((halves[0] | halves[1]) & kAlphaBytes) == 0) {
+            std::memset(out + index, 0, sizeof halves);
+        } else {
+            premultiplyPair(rgba + index * 4, out + index);
+            premultiplyPair(rgba + index * 4 + 8, out + index + 2);
+        }
     }
     for (; index < count; ++index) {
         const std::uint8_t* p = rgba + index * 4;
