@@ -116,6 +116,47 @@ const pb::FieldDescriptor* fieldByNumber(const pb::Descriptor* type, std::uint32
     return type->FindFieldByNumber(static_cast<int>(number));
 }
 
+// What the reader asks of a field and of a map field's key and value, taken from the
+// descriptors once for a run of occurrences of the field rather than at every one.
+struct FieldFacts {
+    // What one field (a map's key or value among them) is.
+    struct Part {
+        const pb::FieldDescriptor* field = nullptr;
+        WireType wireType = WireType::Varint;
+        bool isString = false;
+
+        static Part of(const pb::FieldDescriptor* part) {
+            return {part, wire::wireTypeOf(part), part->type() == pb::FieldDescriptor::TYPE_STRING};
+        }
+    };
+
+    Part self;
+    bool isMap = false;
+    bool isRepeated = false;
+    bool isMessage = false;
+    bool inOneof = false;
+    // For a map field: its key and its value.
+    Part key;
+    Part value;
+    bool valueIsMessage = false;
+
+    // Takes the facts of another field.
+    void learn(const pb::FieldDescriptor* field) {
+        self = Part::of(field);
+        isRepeated = field->is_repeated();
+        isMessage = self.wireType == WireType::LengthDelimited &&
+                    field->cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE;
+        isMap = isMessage && isRepeated && field->is_map();
+        inOneof = field->real_containing_oneof() != nullptr;
+        if (isMap) {
+            const pb::Descriptor* entry = field->message_type();
+            key = Part::of(entry->map_key());
+            value = Part::of(entry->map_value());
+            valueIsMessage = value.field->cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE;
+        }
+    }
+};
+
 // A scalar read off the wire, with whether it is its type's default.
 struct Scalar {
     Value value;
@@ -187,9 +228,12 @@ bool readNumber(WireCursor& in, const pb::FieldDescriptor* field, WireType type,
 }
 
 // Reads the content of a string or bytes field; strings must be valid UTF-8.
+bool readText(WireCursor& in, bool isString, std::string_view& out) {
+    return in.delimited(out) && (!isString || wire::isValidUtf8(out));
+}
+
 bool readText(WireCursor& in, const pb::FieldDescriptor* field, std::string_view& out) {
-    return in.delimited(out) &&
-           (field->type() != pb::FieldDescriptor::TYPE_STRING || wire::isValidUtf8(out));
+    return readText(in, field->type() == pb::FieldDescriptor::TYPE_STRING, out);
 }
 
 // A string or bytes field's content as a value.
@@ -201,11 +245,11 @@ Value textValue(const pb::FieldDescriptor* field, std::string_view content) {
 }
 
 // Stores a string or bytes field's content in a value; a text reuses the value's text.
-void assignText(Value& slot, const pb::FieldDescriptor* field, std::string_view content) {
-    if (field->type() == pb::FieldDescriptor::TYPE_STRING && slot.is_string()) {
+void assignText(Value& slot, const FieldFacts::Part& part, std::string_view content) {
+    if (part.isString && slot.is_string()) {
         slot.get_ref<std::string&>().assign(content);
     } else {
-        slot = textValue(field, content);
+        slot = textValue(part.field, content);
     }
 }
 
@@ -310,20 +354,21 @@ struct Target {
     // The member of the key in the map written over (an earlier decode's taken again, or
     // a new one, which takes the key's text); nullptr when the field's map is not written
     // over, the key left as it was.
-    Value* overwriteSlot(const pb::FieldDescriptor* field, std::string& key) {
+    Value* overwriteSlot(const pb::FieldDescriptor* field, std::string_view key) {
         if (field != overwrittenField) {
             return nullptr;
         }
         Value::object_t& entries = *overwritten;
-        while (cursor != entries.end() && cursor->first < key) {
+        int order = -1;
+        while (cursor != entries.end() && (order = cursor->first.compare(key)) < 0) {
             cursor = entries.erase(cursor);
         }
-        if (cursor != entries.end() && cursor->first == key) {
+        if (cursor != entries.end() && order == 0) {
             return &(cursor++)->second;
         }
         // A key out of order, or again, lies below the cursor's: the map puts it in its place
         // (or finds it there).
-        return &entries.emplace_hint(cursor, std::move(key), Value())->second;
+        return &entries.emplace_hint(cursor, std::string(key), Value())->second;
     }
     // Drops the entries of the map written over that these bytes did not reach.
     void finishOverwrite() {
@@ -388,11 +433,11 @@ Value& appendTo(Target& to, const pb::FieldDescriptor* field, bool first, bool* 
 }
 
 // Reads one occurrence of a repeated field: an element, or a packed run of numbers.
-bool readRepeated(WireCursor& in, const pb::FieldDescriptor* field, WireType given, Target& to,
-                  int depth) {
+bool readRepeated(WireCursor& in, const FieldFacts& facts, WireType given, Target& to, int depth) {
+    const pb::FieldDescriptor* field = facts.self.field;
     const bool first = to.firstTouch(field);
-    const WireType expected = wire::wireTypeOf(field);
-    if (field->cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE) {
+    const WireType expected = facts.self.wireType;
+    if (facts.isMessage) {
         if (given != expected) {
             return false;
         }
@@ -402,10 +447,10 @@ bool readRepeated(WireCursor& in, const pb::FieldDescriptor* field, WireType giv
     }
     if (expected == WireType::LengthDelimited) {
         std::string_view content;
-        if (given != expected || !readText(in, field, content)) {
+        if (given != expected || !readText(in, facts.self.isString, content)) {
             return false;
         }
-        assignText(appendTo(to, field, first), field, content);
+        assignText(appendTo(to, field, first), facts.self, content);
         return true;
     }
     Scalar scalar;
@@ -446,32 +491,32 @@ Value* memberFor(Target& to, const pb::FieldDescriptor* field, bool isDefault) {
 }
 
 // Stores the content of a singular string or bytes field; a text reuses the member's text.
-void storeText(Target& to, const pb::FieldDescriptor* field, std::string_view content) {
-    Value* member = memberFor(to, field, content.empty());
+void storeText(Target& to, const FieldFacts::Part& part, std::string_view content) {
+    Value* member = memberFor(to, part.field, content.empty());
     if (member == nullptr) {
         return;
     }
-    assignText(*member, field, content);
+    assignText(*member, part, content);
 }
 
 // Reads one occurrence of a singular field.
-bool readSingular(WireCursor& in, const pb::FieldDescriptor* field, WireType given, Target& to,
-                  int depth) {
+bool readSingular(WireCursor& in, const FieldFacts& facts, WireType given, Target& to, int depth) {
+    const pb::FieldDescriptor* field = facts.self.field;
     const bool first = to.firstTouch(field);
-    const WireType expected = wire::wireTypeOf(field);
+    const WireType expected = facts.self.wireType;
     if (given != expected) {
         return false;
     }
-    if (field->cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE) {
+    if (facts.isMessage) {
         to.setPresent(field, true);
         return readSubMessage(in, field, to.out[field->name()], depth, first);
     }
     if (expected == WireType::LengthDelimited) {
         std::string_view content;
-        if (!readText(in, field, content)) {
+        if (!readText(in, facts.self.isString, content)) {
             return false;
         }
-        storeText(to, field, content);
+        storeText(to, facts.self, content);
         return true;
     }
     Scalar scalar;
@@ -490,28 +535,26 @@ struct EntryPart {
     std::string_view content;
     Value scalar;
 
-    explicit EntryPart(const pb::FieldDescriptor* part) {
-        const WireType type = wire::wireTypeOf(part);
-        if (type == WireType::Varint) {
-            scalar = varintScalar(part, 0).value;
-        } else if (type != WireType::LengthDelimited) {
-            scalar = fixedScalar(part, 0).value;
+    explicit EntryPart(const FieldFacts::Part& part) {
+        if (part.wireType == WireType::Varint) {
+            scalar = varintScalar(part.field, 0).value;
+        } else if (part.wireType != WireType::LengthDelimited) {
+            scalar = fixedScalar(part.field, 0).value;
         }
     }
 };
 
 // Reads the key or the value of a map entry; false when it cannot be read.
-bool readEntryPart(WireCursor& in, const pb::FieldDescriptor* part, WireType given,
-                   EntryPart& out) {
-    const WireType expected = wire::wireTypeOf(part);
+bool readEntryPart(WireCursor& in, const FieldFacts::Part& part, WireType given, EntryPart& out) {
+    const WireType expected = part.wireType;
     if (given != expected) {
         return false;
     }
     if (expected == WireType::LengthDelimited) {
-        return readText(in, part, out.content);
+        return readText(in, part.isString, out.content);
     }
     Scalar scalar;
-    if (!readNumber(in, part, expected, scalar)) {
+    if (!readNumber(in, part.field, expected, scalar)) {
         return false;
     }
     out.scalar = std::move(scalar.value);
@@ -519,16 +562,20 @@ bool readEntryPart(WireCursor& in, const pb::FieldDescriptor* part, WireType giv
 }
 
 // The text of a map key as the object's member name: numbers in decimal, booleans as
-// "true" or "false", texts as they are.
-std::string keyText(const pb::FieldDescriptor* keyField, const EntryPart& key) {
-    if (keyField->type() == pb::FieldDescriptor::TYPE_STRING) {
-        return std::string(key.content);
+// "true" or "false", texts as they are (a view of the entry's bytes; other keys are
+// written to `spare`).
+std::string_view keyText(const FieldFacts::Part& keyField, const EntryPart& key,
+                         std::string& spare) {
+    if (keyField.isString) {
+        return key.content;
     }
     if (key.scalar.is_boolean()) {
-        return key.scalar.get<bool>() ? "true" : "false";
+        spare = key.scalar.get<bool>() ? "true" : "false";
+    } else {
+        spare = key.scalar.is_number_unsigned() ? std::to_string(key.scalar.get<std::uint64_t>())
+                                                : std::to_string(key.scalar.get<std::int64_t>());
     }
-    return key.scalar.is_number_unsigned() ? std::to_string(key.scalar.get<std::uint64_t>())
-                                           : std::to_string(key.scalar.get<std::int64_t>());
+    return spare;
 }
 
 // Puts a map entry into the map's object, replacing an entry of the same key. Entries
@@ -544,12 +591,12 @@ void putEntry(Value::object_t& object, std::string key, Value value) {
 // Reads one entry of a map field into the field's object, which a tracked read empties at
 // its first touch; the last entry of a key wins, as in the library's map. Maps whose values
 // are messages are declined.
-bool readMapEntry(WireCursor& in, const pb::FieldDescriptor* field, WireType given, Target& to) {
-    const pb::FieldDescriptor* keyField = field->message_type()->map_key();
-    const pb::FieldDescriptor* valueField = field->message_type()->map_value();
+bool readMapEntry(WireCursor& in, const FieldFacts& facts, WireType given, Target& to) {
+    const pb::FieldDescriptor* field = facts.self.field;
+    const FieldFacts::Part& keyField = facts.key;
+    const FieldFacts::Part& valueField = facts.value;
     std::string_view bytes;
-    if (given != WireType::LengthDelimited ||
-        valueField->cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE || !in.delimited(bytes)) {
+    if (given != WireType::LengthDelimited || facts.valueIsMessage || !in.delimited(bytes)) {
         return false;
     }
     EntryPart key(keyField);
@@ -577,8 +624,9 @@ bool readMapEntry(WireCursor& in, const pb::FieldDescriptor* field, WireType giv
     } else if (first) {
         to.startOverwrite(field, object.get_ref<Value::object_t&>());
     }
-    std::string name = keyText(keyField, key);
-    const bool isText = wire::wireTypeOf(valueField) == WireType::LengthDelimited;
+    std::string spare;
+    const std::string_view name = keyText(keyField, key, spare);
+    const bool isText = valueField.wireType == WireType::LengthDelimited;
     if (Value* slot = to.overwriteSlot(field, name)) {
         if (isText) {
             assignText(*slot, valueField, value.content);
@@ -586,8 +634,8 @@ bool readMapEntry(WireCursor& in, const pb::FieldDescriptor* field, WireType giv
             *slot = std::move(value.scalar);
         }
     } else {
-        putEntry(object.get_ref<Value::object_t&>(), std::move(name),
-                 isText ? textValue(valueField, value.content) : std::move(value.scalar));
+        putEntry(object.get_ref<Value::object_t&>(), std::string(name),
+                 isText ? textValue(valueField.field, value.content) : std::move(value.scalar));
     }
     to.setPresent(field, true);
     return true;
@@ -647,6 +695,10 @@ bool readMessage(const pb::Descriptor* type, std::string_view bytes, Target& to,
         return false;
     }
     WireCursor in(bytes);
+    // The facts of the field read last: a repeated field's elements and a map's entries
+    // come in runs.
+    FieldFacts facts;
+    std::uint32_t lastNumber = 0;
     while (!in.atEnd()) {
         std::uint64_t tag = 0;
         if (!in.varint(tag, kMaxShortVarint)) {
@@ -657,22 +709,27 @@ bool readMessage(const pb::Descriptor* type, std::string_view bytes, Target& to,
         if (number == 0) {
             return false;
         }
-        const pb::FieldDescriptor* field = fieldByNumber(type, number);
-        if (field == nullptr) {
-            if (!in.skip(wireType)) {
-                return false;
+        if (number != lastNumber) {
+            const pb::FieldDescriptor* field = fieldByNumber(type, number);
+            if (field == nullptr) {
+                if (!in.skip(wireType)) {
+                    return false;
+                }
+                continue;
             }
-            continue;
+            facts.learn(field);
+            lastNumber = number;
         }
-        if (field->real_containing_oneof() != nullptr) {
+        if (facts.inOneof) {
             return false;
         }
+        const pb::FieldDescriptor* field = facts.self.field;
         const auto given = static_cast<WireType>(wireType);
         CapturedField* entry = captured.empty() ? nullptr : capturedEntry(captured, field);
-        const bool read = entry != nullptr       ? readCaptured(in, *entry, given)
-                          : field->is_map()      ? readMapEntry(in, field, given, to)
-                          : field->is_repeated() ? readRepeated(in, field, given, to, depth)
-                                                 : readSingular(in, field, given, to, depth);
+        const bool read = entry != nullptr   ? readCaptured(in, *entry, given)
+                          : facts.isMap      ? readMapEntry(in, facts, given, to)
+                          : facts.isRepeated ? readRepeated(in, facts, given, to, depth)
+                                             : readSingular(in, facts, given, to, depth);
         if (!read) {
             return false;
         }

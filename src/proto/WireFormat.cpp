@@ -15,21 +15,26 @@ namespace {
 namespace pb = google::protobuf;
 using WireFormatLite = pb::internal::WireFormatLite;
 
-// Whether every byte is below 0x80, looked at eight at a time; such bytes are valid UTF-8
-// whoever checks them.
+// Whether every byte is below 0x80, looked at eight at a time (the last eight of a text of
+// eight or more overlapping the words before); such bytes are valid UTF-8 whoever checks
+// them.
 bool isAscii(std::string_view bytes) {
     constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-    std::size_t index = 0;
+    const std::size_t size = bytes.size();
     std::uint64_t seen = 0;
-    for (; index + 8 <= bytes.size(); index += 8) {
-        std::uint64_t word = 0;
+    if (size < 8) {
+        for (const char byte : bytes) {
+            seen |= static_cast<unsigned char>(byte);
+        }
+        return (seen & kHighs) == 0;
+    }
+    std::uint64_t word = 0;
+    for (std::size_t index = 0; index + 8 <= size; index += 8) {
         std::memcpy(&word, bytes.data() + index, sizeof word);
         seen |= word;
     }
-    for (; index < bytes.size(); ++index) {
-        seen |= static_cast<unsigned char>(bytes[index]);
-    }
-    return (seen & kHighs) == 0;
+    std::memcpy(&word, bytes.data() + size - 8, sizeof word);
+    return ((seen | word) & kHighs) == 0;
 }
 
 }  // namespace

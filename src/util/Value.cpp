@@ -18,6 +18,11 @@
 #include "engine/TextExcerpt.h"
 #include "util/internal/FastJson.h"
 #include "util/internal/HostText.h"
+#include "util/internal/VectorUnits.h"
+
+#if defined(PLAYDOCK_HAS_AVX2_TARGET)
+#include <immintrin.h>
+#endif
 
 namespace playdock {
 
@@ -175,11 +180,56 @@ unsigned firstSpecialOf16(const char* at) {
     return mask == 0 ? 16 : static_cast<unsigned>(std::countr_zero(mask));
 }
 
+#if defined(PLAYDOCK_HAS_AVX2_TARGET)
+// The bytes of the 32 at `at` that may not stand as they are in a JSON string, as a mask.
+__attribute__((target("avx2"))) std::uint32_t specialsOf32(const char* at) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i low = _mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), bytes);
+    const __m256i quote = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"'));
+    const __m256i backslash = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\\'));
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_or_si256(low, _mm256_or_si256(quote, backslash))));
+}
+
+// The length of the plain run at the start of `size` bytes at `at`, looked at 64 bytes at
+// a time while whole blocks remain; a run reaching the last whole block is cut there.
+__attribute__((target("avx2"))) std::size_t plainBlocksAvx2(const char* at, std::size_t size) {
+    std::size_t index = 0;
+    for (; index + 64 <= size; index += 64) {
+        const std::uint64_t mask = specialsOf32(at + index) |
+                                   static_cast<std::uint64_t>(specialsOf32(at + index + 32)) << 32;
+        if (mask != 0) {
+            return index + static_cast<std::size_t>(std::countr_zero(mask));
+        }
+    }
+    return index;
+}
+#endif
+
 // The length of the run of bytes from `index` on that stand as they are in a JSON string
 // (no quote, backslash or control character); bytes from 0x80 up end the run too. Sixteen
-// bytes are looked at at a time; the last few are padded with a plain letter to sixteen.
+// bytes are looked at at a time (64 with AVX2 while the text is long); the last few are
+// padded with a plain letter to sixteen.
 std::size_t plainRun(std::string_view text, std::size_t index) {
     const std::size_t start = index;
+#if defined(PLAYDOCK_HAS_AVX2_TARGET)
+    // Short runs (between the quotes of a JSON text) end in the first sixteen bytes.
+    if (index + 16 <= text.size()) {
+        const unsigned offset = firstSpecialOf16(text.data() + index);
+        index += offset;
+        if (offset < 16) {
+            return index - start;
+        }
+    }
+    if (text.size() - index >= 64 && hasAvx2()) {
+        const std::size_t blocks = (text.size() - index) / 64 * 64;
+        const std::size_t run = plainBlocksAvx2(text.data() + index, blocks);
+        index += run;
+        if (run < blocks) {
+            return index - start;
+        }
+    }
+#endif
     while (index + 16 <= text.size()) {
         const unsigned offset = firstSpecialOf16(text.data() + index);
         index += offset;

@@ -93,5 +93,38 @@ TEST(Base64, RoundTripsEveryLengthAndByte) {
     }
 }
 
+// Every byte value at every offset of a text long enough for several vector blocks: a digit
+// decodes to what it stands for, whitespace is skipped, '=' is padding only at the end, any
+// other byte fails the whole text.
+TEST(Base64, ClassesEveryByteAtEveryOffset) {
+    std::vector<std::uint8_t> bytes(75);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    }
+    const std::string text = base64Encode(bytes);
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        for (int byte = 0; byte < 256; ++byte) {
+            const char c = static_cast<char>(byte);
+            std::string changed = text;
+            changed[at] = c;
+            const std::optional<std::string> decoded = base64Decode(changed);
+            if (alphabet.find(c) != std::string::npos) {
+                ASSERT_TRUE(decoded) << at << " " << byte;
+                EXPECT_EQ(base64Encode(*decoded), changed) << at << " " << byte;
+            } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+                std::string skipped = text;
+                skipped.erase(at, 1);
+                ASSERT_TRUE(decoded) << at << " " << byte;
+                EXPECT_EQ(decoded, base64Decode(skipped)) << at << " " << byte;
+            } else if (c == '=' && at == text.size() - 1) {
+                EXPECT_EQ(decoded, std::string(bytes.begin(), bytes.end() - 1)) << byte;
+            } else {
+                EXPECT_EQ(decoded, std::nullopt) << at << " " << byte;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace playdock

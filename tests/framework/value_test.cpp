@@ -160,9 +160,9 @@ TEST(ValueWriter, TextsAndNumbersAreWrittenAsTheLibraryWritesThem) {
 TEST(ValueWriter, EachSpecialByteIsFoundAtEveryPlace) {
     const std::string specials[] = {"\"", "\\", "\n", "\x01", "\x1f", "\x7f", "\xc3\xa9", "\xff"};
     for (const std::string& special : specials) {
-        for (std::size_t place = 0; place <= 40; ++place) {
+        for (std::size_t place = 0; place <= 160; ++place) {
             const std::string text =
-                std::string(place, 'a') + special + std::string(40 - place, 'b');
+                std::string(place, 'a') + special + std::string(160 - place, 'b');
             EXPECT_EQ(writeJson(text), libraryText(text)) << libraryText(text);
         }
     }

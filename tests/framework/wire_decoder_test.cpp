@@ -241,6 +241,28 @@ TEST_F(WireDecoderTest, GivesTheLibrarysValueOrDeclines) {
     }
 }
 
+// A string of every length up to three words, ASCII and then with a stray high byte or a
+// two-byte character at every offset: the text is taken exactly when it is valid UTF-8,
+// wherever the byte falls among the words the reader looks at together.
+TEST_F(WireDecoderTest, StringsAreCheckedAsUtf8AtEveryOffset) {
+    const pb::Descriptor* scalars = type("playdock.test.Scalars");
+    ASSERT_NE(scalars, nullptr);
+    for (std::size_t length = 1; length <= 24; ++length) {
+        const std::string ascii(length, 'a');
+        const std::optional<Value> plain = decodeWireDirect(scalars, delimited(14, ascii));
+        ASSERT_TRUE(plain) << length;
+        EXPECT_EQ((*plain)["v_string"], ascii);
+        for (std::size_t at = 0; at < length; ++at) {
+            SCOPED_TRACE(testing::Message() << "length " << length << " at " << at);
+            std::string stray = ascii;
+            stray[at] = '\xFF';
+            EXPECT_FALSE(decodeWireDirect(scalars, delimited(14, stray)));
+            const std::string accented = ascii.substr(0, at) + "\xC3\xA9" + ascii.substr(at);
+            EXPECT_TRUE(decodeWireDirect(scalars, delimited(14, accented)));
+        }
+    }
+}
+
 TEST_F(WireDecoderTest, AReusedValueEndsAsAFreshDecodeWouldGiveIt) {
     std::vector<Case> cases = wireCases();
     std::vector<Case> order = cases;
