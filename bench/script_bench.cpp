@@ -166,6 +166,17 @@ std::shared_ptr<engine::Scene> spriteScene() {
     return scene;
 }
 
+// Shows the scene and times its frames at 30 per second; leaves an empty scene behind.
+void runFrames(benchmark::State& state, const std::shared_ptr<engine::Scene>& scene) {
+    engine::Director* director = engine::Director::getInstance();
+    director->runWithScene(scene);
+    for (auto _ : state) {
+        director->mainLoop(1.0 / 30);
+    }
+    director->replaceScene(engine::Scene::create());
+    director->mainLoop(1.0 / 30);
+}
+
 void BM_FrameOf200SpritesMovedFromCpp(benchmark::State& state) {
     startFramework();
     freshState();
@@ -183,13 +194,7 @@ void BM_FrameOf200SpritesMovedFromCpp(benchmark::State& state) {
             }
         },
         "move");
-    engine::Director* director = engine::Director::getInstance();
-    director->runWithScene(scene);
-    for (auto _ : state) {
-        director->mainLoop(1.0 / 30);
-    }
-    director->replaceScene(engine::Scene::create());
-    director->mainLoop(1.0 / 30);
+    runFrames(state, scene);
 }
 BENCHMARK(BM_FrameOf200SpritesMovedFromCpp)->Unit(benchmark::kMicrosecond);
 
@@ -217,13 +222,7 @@ end, 0, "move")
         state.SkipWithError("the chunk did not run");
         return;
     }
-    engine::Director* director = engine::Director::getInstance();
-    director->runWithScene(scene);
-    for (auto _ : state) {
-        director->mainLoop(1.0 / 30);
-    }
-    director->replaceScene(engine::Scene::create());
-    director->mainLoop(1.0 / 30);
+    runFrames(state, scene);
 }
 BENCHMARK(BM_FrameOf200SpritesMovedFromLua)->Unit(benchmark::kMicrosecond);
 

@@ -89,47 +89,19 @@ std::function<void()> reportingCallback(ScriptRef function) {
 
 // ---- GameManager methods ----
 
-// manager:onRegisterEvent() from Lua; a Lua error for a bad argument.
-int managerOnRegisterEvent(lua_State* lua) {
-    auto manager = checkGameManager(lua, 1);
-    PLAYDOCK_BASE_CALL(manager, GameManager, onRegisterEvent);
-    return 0;
-}
-
-// manager:cocosPause() from Lua; a Lua error for a bad argument.
-int managerCocosPause(lua_State* lua) {
-    auto manager = checkGameManager(lua, 1);
-    PLAYDOCK_BASE_CALL(manager, GameManager, cocosPause);
-    return 0;
-}
-
-// manager:getMemoryInfo() from Lua; a Lua error for a bad argument.
-int managerGetMemoryInfo(lua_State* lua) {
-    auto manager = checkGameManager(lua, 1);
-    PLAYDOCK_BASE_CALL(manager, GameManager, getMemoryInfo);
-    return 0;
-}
-
-// manager:onCreate() from Lua; a Lua error for a bad argument.
-int managerOnCreate(lua_State* lua) {
-    auto manager = checkGameManager(lua, 1);
-    PLAYDOCK_BASE_CALL(manager, GameManager, onCreate);
-    return 0;
-}
-
-// manager:exitGame() from Lua; a Lua error for a bad argument.
-int managerExitGame(lua_State* lua) {
-    auto manager = checkGameManager(lua, 1);
-    PLAYDOCK_BASE_CALL(manager, GameManager, exitGame);
-    return 0;
-}
-
-// manager:clean() from Lua; a Lua error for a bad argument.
-int managerClean(lua_State* lua) {
-    auto manager = checkGameManager(lua, 1);
-    PLAYDOCK_BASE_CALL(manager, GameManager, clean);
-    return 0;
-}
+// The hooks without arguments.
+#define PLAYDOCK_MANAGER_HOOK(name)                     \
+    int manager_##name(lua_State* lua) {                \
+        auto manager = checkGameManager(lua, 1);        \
+        PLAYDOCK_BASE_CALL(manager, GameManager, name); \
+        return 0;                                       \
+    }
+PLAYDOCK_MANAGER_HOOK(onRegisterEvent)
+PLAYDOCK_MANAGER_HOOK(cocosPause)
+PLAYDOCK_MANAGER_HOOK(getMemoryInfo)
+PLAYDOCK_MANAGER_HOOK(onCreate)
+PLAYDOCK_MANAGER_HOOK(exitGame)
+PLAYDOCK_MANAGER_HOOK(clean)
 
 // The hooks that take one value ("user data").
 #define PLAYDOCK_VALUE_HOOK(name)                                         \
@@ -150,6 +122,7 @@ PLAYDOCK_VALUE_HOOK(onSceneTransitionCallback)
 PLAYDOCK_VALUE_HOOK(sendReport)
 PLAYDOCK_VALUE_HOOK(onReportCallback)
 #undef PLAYDOCK_VALUE_HOOK
+#undef PLAYDOCK_MANAGER_HOOK
 
 // manager:createAndShowScene() from Lua; a Lua error for a bad argument.
 int managerCreateAndShowScene(lua_State* lua) {
@@ -283,27 +256,27 @@ int managerIsReportWindowOpen(lua_State* lua) {
 }
 
 const luaL_Reg kManagerMethods[] = {
-    {"onRegisterEvent", guarded<managerOnRegisterEvent>},
+    {"onRegisterEvent", guarded<manager_onRegisterEvent>},
     {"appEnterBack", guarded<manager_appEnterBack>},
     {"appEnterFore", guarded<manager_appEnterFore>},
     {"exitCocos", guarded<manager_exitCocos>},
-    {"cocosPause", guarded<managerCocosPause>},
+    {"cocosPause", guarded<manager_cocosPause>},
     {"cocosResume", guarded<manager_cocosResume>},
     {"getFrameRate", guarded<manager_getFrameRate>},
     {"getFrameDeltaTime", guarded<manager_getFrameDeltaTime>},
-    {"getMemoryInfo", guarded<managerGetMemoryInfo>},
+    {"getMemoryInfo", guarded<manager_getMemoryInfo>},
     {"onMemoryInfoCallback", guarded<manager_onMemoryInfoCallback>},
     {"onSceneTransitionCallback", guarded<manager_onSceneTransitionCallback>},
     {"sendReport", guarded<manager_sendReport>},
     {"onReportCallback", guarded<manager_onReportCallback>},
-    {"onCreate", guarded<managerOnCreate>},
+    {"onCreate", guarded<manager_onCreate>},
     {"createAndShowScene", guarded<managerCreateAndShowScene>},
     {"createView", guarded<managerCreateView>},
     {"showScene", guarded<managerShowScene>},
-    {"exitGame", guarded<managerExitGame>},
+    {"exitGame", guarded<manager_exitGame>},
     {"updateGameManagerState", guarded<managerUpdateState>},
     {"setScreen", guarded<managerSetScreen>},
-    {"clean", guarded<managerClean>},
+    {"clean", guarded<manager_clean>},
     {"removeRequiredByName", guarded<managerRemoveRequiredByName>},
     {"registerEvent", guarded<managerRegisterEvent>},
     {"removeListener", guarded<managerRemoveListener>},
